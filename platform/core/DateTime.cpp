@@ -1,0 +1,53 @@
+// Conversions between day numbers and Qt's calendar types. Negative day numbers (before 1899)
+// keep the framework's convention: the integral part counts days backwards, the fraction is
+// always the time of day forwards.
+#include "core/DateTime.h"
+
+#include <cmath>
+
+namespace qelta {
+
+namespace {
+const QDate& epoch()
+{
+    static const QDate day0(1899, 12, 30);
+    return day0;
+}
+} // namespace
+
+DateTime fromQDate(const QDate& date) { return double(epoch().daysTo(date)); }
+
+DateTime encodeDate(int year, int month, int day) { return fromQDate(QDate(year, month, day)); }
+
+DateTime encodeDateTime(int year, int month, int day, int hour, int minute, int second, int ms)
+{
+    const double time = (((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + ms) / MillisecondsPerDay;
+    const double days = encodeDate(year, month, day);
+    return days >= 0 ? days + time : days - time;
+}
+
+DateTime fromQDateTime(const QDateTime& dateTime)
+{
+    const QTime t = dateTime.time();
+    const QDate d = dateTime.date();
+    return encodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec());
+}
+
+QDate toQDate(DateTime value) { return epoch().addDays(qint64(std::trunc(value))); }
+
+QDateTime toQDateTime(DateTime value)
+{
+    const double days = std::trunc(value);
+    // Round to the millisecond so that 0.5 day is exactly noon and not 11:59:59.999.
+    qint64 ms = qint64(std::llround(std::fabs(value - days) * MillisecondsPerDay));
+    QDate date = epoch().addDays(qint64(days));
+    if (ms >= qint64(MillisecondsPerDay)) {
+        ms -= qint64(MillisecondsPerDay);
+        date = date.addDays(value >= 0 ? 1 : -1);
+    }
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+DateTime now() { return fromQDateTime(QDateTime::currentDateTime()); }
+
+} // namespace qelta

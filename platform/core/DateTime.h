@@ -1,0 +1,24 @@
+// Date-times as the module counts them: a day number with the time of day as its fraction, day 0
+// being 30 December 1899. Day arithmetic is plain arithmetic on the number (a difference of
+// 0.125 is three hours), which the report window's clock check relies on.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+
+namespace qelta {
+
+using DateTime = double;
+
+constexpr double MillisecondsPerDay = 86400000.0;
+
+DateTime encodeDate(int year, int month, int day);
+DateTime encodeDateTime(int year, int month, int day, int hour, int minute, int second, int ms = 0);
+DateTime fromQDate(const QDate& date);
+DateTime fromQDateTime(const QDateTime& dateTime);
+QDate toQDate(DateTime value);
+QDateTime toQDateTime(DateTime value);
+// The workstation's local date and time.
+DateTime now();
+
+} // namespace qelta

@@ -1,0 +1,57 @@
+// The exception types of the platform. Every failure is an exception carrying a message the user
+// can read; database errors keep the database's own text as their message and the statement they
+// happened in as context.
+#pragma once
+
+#include <QString>
+#include <exception>
+
+namespace qelta {
+
+class Error : public std::exception {
+public:
+    explicit Error(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+    ~Error() override;
+    const QString& message() const { return message_; }
+    const char* what() const noexcept override { return utf8_.constData(); }
+
+private:
+    QString message_;
+    QByteArray utf8_;
+};
+
+// A value could not be converted ("Could not convert variant of type (Null) into type (String)",
+// "'abc' is not a valid floating point value").
+class ConversionError : public Error {
+public:
+    using Error::Error;
+};
+
+// Misuse of a component: unknown parameter or field, a closed dataset, an open database whose
+// parameters are changed, a refused handle.
+class ComponentError : public Error {
+public:
+    using Error::Error;
+};
+
+// An error reported by the database. message() is the database's own text, context() tells what
+// was being done ("preparing", "executing") and on which statement.
+class DatabaseError : public Error {
+public:
+    DatabaseError(QString message, QString context = {}, int nativeCode = 0)
+        : Error(std::move(message)), context_(std::move(context)), nativeCode_(nativeCode) {}
+    const QString& context() const { return context_; }
+    int nativeCode() const { return nativeCode_; }
+
+private:
+    QString context_;
+    int nativeCode_;
+};
+
+// The silent abort: ends an action without any message. Exception hooks swallow it.
+class Abort : public Error {
+public:
+    Abort() : Error(QStringLiteral("Operation aborted")) {}
+};
+
+} // namespace qelta
