@@ -14,11 +14,14 @@ struct sqlite3;
 
 namespace qelta::db {
 
-// One SQLite statement of a compiled text. `parameters` maps each "?" of `sql`, in order, to the
-// 0-based position of the value the caller bound; one input value may feed several steps.
+// One SQLite statement of a compiled text. `parameters[k]` says what SQLite parameter number k+1
+// of `sql` is bound to: a value >= 0 is the 0-based position of a value the caller bound (one
+// value may feed several parameters and several steps); a value < 0 is constants[-value - 1], a
+// value the dialect supplies itself and keeps out of the statement text (a role password).
 struct CompiledStep {
     QByteArray sql;
     std::vector<int> parameters;
+    std::vector<Variant> constants;
 };
 
 // A statement text compiled by a dialect: its steps run in order on execute(), and the last one

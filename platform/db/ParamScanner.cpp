@@ -1,0 +1,62 @@
+// The parameter scanner. It deliberately does not skip comments: a switched-off SQL fragment is a
+// comment whose colons are doubled, and that is what keeps its parameters out of the query.
+#include "db/ParamScanner.h"
+
+namespace qelta::db {
+
+namespace {
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
+}
+} // namespace
+
+ScannedSql scanParameters(const QString& sql)
+{
+    ScannedSql out;
+    out.text.reserve(sql.size());
+    QChar quote; // the quote character of the literal we are in, or null outside
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            out.text += c;
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            quote = c;
+            out.text += c;
+            continue;
+        }
+        if (c != u':') {
+            out.text += c;
+            continue;
+        }
+        if (i + 1 < n && sql[i + 1] == u':') {
+            out.text += u':';
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < n && isNameChar(sql[end]))
+            ++end;
+        if (end == i + 1) {
+            out.text += c;
+            continue;
+        }
+        const QString name = sql.mid(i + 1, end - i - 1);
+        out.occurrences << name;
+        bool known = false;
+        for (const QString& existing : out.names)
+            known = known || existing.compare(name, Qt::CaseInsensitive) == 0;
+        if (!known)
+            out.names << name;
+        out.text += u'?';
+        i = end - 1;
+    }
+    return out;
+}
+
+} // namespace qelta::db

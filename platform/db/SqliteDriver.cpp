@@ -1,0 +1,356 @@
+// The SQLite driver: connections over sqlite3 handles, statements compiled by the connection's
+// dialect into one or more prepared SQLite statements, rows copied straight from SQLite's column
+// buffers into the caller's RowStore.
+#include "db/SqliteDriver.h"
+
+#include "core/Errors.h"
+
+#include <sqlite3.h>
+
+namespace qelta::db {
+
+SqliteDialect::~SqliteDialect() = default;
+
+namespace {
+
+QString firstLine(const QString& sql)
+{
+    const QString trimmed = sql.trimmed();
+    const qsizetype br = trimmed.indexOf(u'\n');
+    return br < 0 ? trimmed : trimmed.left(br).trimmed() + QStringLiteral(" ...");
+}
+
+[[noreturn]] void fail(sqlite3* db, const QString& what, const QString& sql)
+{
+    throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)),
+                        QStringLiteral("%1: %2").arg(what, firstLine(sql)),
+                        sqlite3_extended_errcode(db));
+}
+
+// Field type of a column SQLite declared, by the affinity rules plus the date names.
+FieldType typeFromDeclaration(const char* declared)
+{
+    if (!declared)
+        return FieldType::Unknown;
+    const QByteArray d = QByteArray(declared).toUpper();
+    if (d.contains("DATE") || d.contains("TIMESTAMP"))
+        return FieldType::DateTime;
+    if (d == "TIME")
+        return FieldType::Time;
+    if (d.contains("BOOL"))
+        return FieldType::Boolean;
+    if (d.contains("INT"))
+        return FieldType::LargeInt;
+    if (d.contains("CHAR") || d.contains("TEXT"))
+        return FieldType::String;
+    if (d.contains("CLOB"))
+        return FieldType::Memo;
+    if (d.contains("BLOB"))
+        return FieldType::Blob;
+    return FieldType::Float; // REAL, NUMERIC, NUMBER, DECIMAL, ...
+}
+
+FieldType typeFromStorage(int storage)
+{
+    switch (storage) {
+    case SQLITE_INTEGER: return FieldType::LargeInt;
+    case SQLITE_FLOAT: return FieldType::Float;
+    case SQLITE_BLOB: return FieldType::Blob;
+    default: return FieldType::String;
+    }
+}
+
+void bindValue(sqlite3_stmt* stmt, int index, const Variant& v)
+{
+    switch (v.type()) {
+    case VarType::Empty:
+    case VarType::Null: sqlite3_bind_null(stmt, index); break;
+    case VarType::ShortInt: case VarType::SmallInt: case VarType::Integer: case VarType::Int64:
+    case VarType::Byte: case VarType::Word: case VarType::LongWord: case VarType::UInt64:
+        sqlite3_bind_int64(stmt, index, v.toInt64());
+        break;
+    case VarType::Boolean: sqlite3_bind_int(stmt, index, v.toBool() ? 1 : 0); break;
+    case VarType::Single: case VarType::Double: case VarType::Currency: case VarType::Date:
+        sqlite3_bind_double(stmt, index, v.toDouble());
+        break;
+    case VarType::Blob: {
+        const QByteArray bytes = v.toBytes();
+        sqlite3_bind_blob64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()),
+                            SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray utf8 = v.toString().toUtf8();
+        sqlite3_bind_text64(stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+                            SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    }
+}
+
+class SqliteStatement final : public Statement {
+public:
+    SqliteStatement(sqlite3* db, const QString& text, int placeholders, CompiledStatement compiled)
+        : db_(db), text_(text), inputs_(size_t(placeholders)), compiled_(std::move(compiled))
+    {
+        for (const CompiledStep& step : compiled_.steps) {
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v3(db_, step.sql.constData(), int(step.sql.size()),
+                                   SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+                finalizeAll();
+                fail(db_, QStringLiteral("preparing"), text_);
+            }
+            stmts_.push_back(stmt);
+        }
+    }
+    ~SqliteStatement() override { finalizeAll(); }
+
+    int parameterCount() const override { return int(inputs_.size()); }
+
+    void bind(int position, const Variant& value, FieldType) override
+    {
+        if (position < 0 || size_t(position) >= inputs_.size())
+            throw ComponentError(QStringLiteral("Parameter position %1 out of range").arg(position));
+        inputs_[size_t(position)] = value;
+    }
+
+    void execute() override
+    {
+        reset();
+        for (size_t s = 0; s < stmts_.size(); ++s) {
+            bindStep(s);
+            const bool last = s + 1 == stmts_.size();
+            int rc = sqlite3_step(stmts_[s]);
+            while (!last && rc == SQLITE_ROW)
+                rc = sqlite3_step(stmts_[s]);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+                fail(db_, QStringLiteral("executing"), text_);
+            if (last) {
+                pending_ = rc == SQLITE_ROW;
+                if (!pending_)
+                    affected_ = sqlite3_changes64(db_);
+            }
+        }
+        describeColumns();
+    }
+
+    const std::vector<ColumnInfo>& columns() const override { return columns_; }
+
+    bool fetch(RowStore& into) override
+    {
+        if (!pending_)
+            return false;
+        sqlite3_stmt* stmt = stmts_.back();
+        const int n = int(columns_.size());
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER: into.appendInt(sqlite3_column_int64(stmt, c)); break;
+            case SQLITE_FLOAT: into.appendReal(sqlite3_column_double(stmt, c)); break;
+            case SQLITE_TEXT: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                into.appendText(text, size_t(sqlite3_column_bytes(stmt, c)));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const void* blob = sqlite3_column_blob(stmt, c);
+                into.appendBlob(blob, size_t(sqlite3_column_bytes(stmt, c)));
+                break;
+            }
+            default: into.appendNull();
+            }
+        }
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            pending_ = false;
+            fail(db_, QStringLiteral("fetching"), text_);
+        }
+        pending_ = rc == SQLITE_ROW;
+        return true;
+    }
+
+    void reset() override
+    {
+        for (sqlite3_stmt* stmt : stmts_)
+            sqlite3_reset(stmt);
+        pending_ = false;
+        affected_ = 0;
+    }
+
+    qint64 rowsAffected() const override { return affected_; }
+
+private:
+    void bindStep(size_t s)
+    {
+        const CompiledStep& step = compiled_.steps[s];
+        sqlite3_stmt* stmt = stmts_[s];
+        const int count = sqlite3_bind_parameter_count(stmt);
+        for (int k = 0; k < count && size_t(k) < step.parameters.size(); ++k) {
+            const int source = step.parameters[size_t(k)];
+            const Variant& value = source >= 0 ? inputs_.at(size_t(source))
+                                               : step.constants.at(size_t(-source - 1));
+            bindValue(stmt, k + 1, value);
+        }
+    }
+
+    void describeColumns()
+    {
+        sqlite3_stmt* stmt = stmts_.back();
+        const int n = sqlite3_column_count(stmt);
+        if (!compiled_.columns.empty() && int(compiled_.columns.size()) == n) {
+            columns_ = compiled_.columns;
+            return;
+        }
+        columns_.clear();
+        for (int c = 0; c < n; ++c) {
+            ColumnInfo info;
+            info.name = QString::fromUtf8(sqlite3_column_name(stmt, c));
+            info.type = typeFromDeclaration(sqlite3_column_decltype(stmt, c));
+            if (info.type == FieldType::Unknown)
+                info.type = pending_ ? typeFromStorage(sqlite3_column_type(stmt, c))
+                                     : FieldType::String;
+            columns_.push_back(info);
+        }
+    }
+
+    void finalizeAll()
+    {
+        for (sqlite3_stmt* stmt : stmts_)
+            sqlite3_finalize(stmt);
+        stmts_.clear();
+    }
+
+    sqlite3* db_;
+    QString text_;
+    std::vector<Variant> inputs_;
+    CompiledStatement compiled_;
+    std::vector<sqlite3_stmt*> stmts_;
+    std::vector<ColumnInfo> columns_;
+    bool pending_ = false;
+    qint64 affected_ = 0;
+};
+
+// "?" markers outside quoted text, as the parameter scanner left them.
+int countPlaceholders(const QString& sql)
+{
+    int count = 0;
+    QChar quote;
+    for (QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'?') {
+            ++count;
+        }
+    }
+    return count;
+}
+
+class SqliteConnection final : public Connection {
+public:
+    SqliteConnection(QString driverName, sqlite3* db, std::shared_ptr<SqliteDialect> dialect)
+        : driverName_(std::move(driverName)), db_(db), dialect_(std::move(dialect)) {}
+    ~SqliteConnection() override
+    {
+        dialect_->uninstall(db_);
+        sqlite3_close_v2(db_);
+    }
+
+    std::unique_ptr<Statement> prepare(const QString& sql) override
+    {
+        const int placeholders = countPlaceholders(sql);
+        CompiledStatement compiled = dialect_->compile(db_, sql, placeholders);
+        if (compiled.steps.empty())
+            throw DatabaseError(QStringLiteral("Empty statement"), firstLine(sql));
+        return std::make_unique<SqliteStatement>(db_, sql, placeholders, std::move(compiled));
+    }
+
+    QString driverName() const override { return driverName_; }
+    sqlite3* native() const { return db_; }
+
+private:
+    QString driverName_;
+    sqlite3* db_;
+    std::shared_ptr<SqliteDialect> dialect_;
+};
+
+} // namespace
+
+void PlainSqliteDialect::install(sqlite3*, const ParamList&) {}
+
+CompiledStatement PlainSqliteDialect::compile(sqlite3*, const QString& sql, int placeholders)
+{
+    // Number the markers, so that a "?" SQLite skips (inside a comment) keeps the later ones in
+    // step with the values bound by position.
+    CompiledStep step;
+    QString text;
+    int seen = 0;
+    QChar quote;
+    for (QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'?') {
+            text += u'?' + QString::number(++seen);
+            continue;
+        }
+        text += c;
+    }
+    for (int k = 0; k < placeholders; ++k)
+        step.parameters.push_back(k);
+    step.sql = text.toUtf8();
+    CompiledStatement out;
+    out.steps.push_back(std::move(step));
+    return out;
+}
+
+SqliteDriver::SqliteDriver(QString name, std::shared_ptr<SqliteDialect> dialect)
+    : name_(std::move(name)), dialect_(std::move(dialect))
+{
+}
+
+std::unique_ptr<Connection> SqliteDriver::connect(const ParamList& params)
+{
+    QString path = params.value(QStringLiteral("SERVER NAME"));
+    if (path.isEmpty())
+        path = params.value(QStringLiteral("DATABASE NAME"));
+    if (path.isEmpty())
+        throw DatabaseError(QStringLiteral("No database file given (parameter SERVER NAME)"),
+                            QStringLiteral("connecting"));
+    int flags = SQLITE_OPEN_FULLMUTEX;
+    if (params.value(QStringLiteral("OPEN MODE")).compare(u"READ ONLY", Qt::CaseInsensitive) == 0)
+        flags |= SQLITE_OPEN_READONLY;
+    else
+        flags |= SQLITE_OPEN_READWRITE;
+    if (path == u":memory:" ||
+        params.value(QStringLiteral("CREATE")).compare(u"TRUE", Qt::CaseInsensitive) == 0)
+        flags |= SQLITE_OPEN_CREATE;
+
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db))
+                                   : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw DatabaseError(message, QStringLiteral("connecting to %1").arg(path), rc);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 5000);
+    try {
+        dialect_->install(db, params);
+    } catch (...) {
+        sqlite3_close_v2(db);
+        throw;
+    }
+    return std::make_unique<SqliteConnection>(name_, db, dialect_);
+}
+
+sqlite3* nativeSqlite(Connection& connection)
+{
+    auto* sqlite = dynamic_cast<SqliteConnection*>(&connection);
+    return sqlite ? sqlite->native() : nullptr;
+}
+
+} // namespace qelta::db
