@@ -202,8 +202,8 @@ QString formatDateTime(const QString& format, DateTime value, const FormatSettin
         default:
             out += c;
         }
-        if (lc != u' ')
-            lastWasHour = hour;
+        if (QStringView(u"dmyhnsz").contains(lc))
+            lastWasHour = hour; // separators between "hh" and "mm" keep "mm" as minutes
         i += len;
     }
     return out;

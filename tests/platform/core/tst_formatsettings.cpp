@@ -1,0 +1,115 @@
+// Format settings from the locale, and formatting and parsing of dates and numbers with them:
+// the module's dates read day/month/year whatever order the locale prefers.
+#include "core/Errors.h"
+#include "core/FormatSettings.h"
+
+#include <QtTest>
+
+using namespace qelta;
+
+class tst_FormatSettings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void separatorsFromLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QChar>("decimal");
+        QTest::addColumn<QChar>("thousands");
+        QTest::newRow("brazil") << "pt_BR.UTF-8" << QChar(u',') << QChar(u'.');
+        QTest::newRow("english") << "en_US.UTF-8" << QChar(u'.') << QChar(u',');
+        QTest::newRow("posix") << "C" << QChar(u'.') << QChar(u',');
+    }
+    void separatorsFromLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QChar, decimal);
+        QFETCH(QChar, thousands);
+        const FormatSettings fs = FormatSettings::fromLocaleName(locale, locale);
+        QCOMPARE(fs.decimalSeparator, decimal);
+        QCOMPARE(fs.thousandSeparator, thousands);
+    }
+
+    void environmentDecides()
+    {
+        qputenv("LC_ALL", "");
+        qputenv("LC_NUMERIC", "pt_BR.UTF-8");
+        QCOMPARE(FormatSettings::fromEnvironment().decimalSeparator, QChar(u','));
+        qputenv("LC_ALL", "en_US.UTF-8");
+        QCOMPARE(FormatSettings::fromEnvironment().decimalSeparator, QChar(u'.'));
+        qunsetenv("LC_ALL");
+        qunsetenv("LC_NUMERIC");
+    }
+
+    void moduleDateUnderOtherLocale()
+    {
+        // An American locale orders dates month first; the module's own format wins.
+        FormatSettings fs = FormatSettings::fromLocaleName(QStringLiteral("en_US.UTF-8"),
+                                                           QStringLiteral("en_US.UTF-8"));
+        QCOMPARE(fs.shortDateFormat.left(1), QStringLiteral("m"));
+        fs.shortDateFormat = QStringLiteral("dd/mm/yyyy");
+        const DateTime d = encodeDate(2024, 3, 5);
+        QCOMPARE(dateToStr(d, fs), QStringLiteral("05/03/2024"));
+        QCOMPARE(strToDateTime(QStringLiteral("05/03/2024"), fs), d);
+    }
+
+    void formatDateTime_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("report-stamp") << "dd/mm/yyyy hh:nn" << "05/03/2024 07:08";
+        QTest::newRow("minutes-after-hour") << "hh:mm" << "07:08";
+        QTest::newRow("short-forms") << "d/m/yy h:n:s" << "5/3/24 7:8:9";
+        QTest::newRow("quoted") << "\"Dia\" dd" << "Dia 05";
+        QTest::newRow("milliseconds") << "ss.zzz" << "09.000";
+        QTest::newRow("long-month") << "mmmm" << "março";
+    }
+    void formatDateTime()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, text);
+        const FormatSettings fs = FormatSettings::fromLocaleName(QStringLiteral("pt_BR"),
+                                                                 QStringLiteral("pt_BR"));
+        QCOMPARE(qelta::formatDateTime(format, encodeDateTime(2024, 3, 5, 7, 8, 9), fs), text);
+    }
+
+    void parseDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<double>("value");
+        QTest::newRow("plain") << "31/12/2023" << true << encodeDate(2023, 12, 31);
+        QTest::newRow("with-time") << "31/12/2023 13:30:15" << true
+                                   << encodeDateTime(2023, 12, 31, 13, 30, 15);
+        QTest::newRow("two-digit-year") << "01/02/24" << true << encodeDate(2024, 2, 1);
+        QTest::newRow("no-such-day") << "31/02/2024" << false << 0.0;
+        QTest::newRow("letters") << "amanhã" << false << 0.0;
+        QTest::newRow("trailing") << "01/02/2024x" << false << 0.0;
+    }
+    void parseDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(double, value);
+        FormatSettings fs;
+        DateTime out = 0;
+        QCOMPARE(tryStrToDateTime(text, out, fs), valid);
+        if (valid)
+            QCOMPARE(out, value);
+        else
+            QVERIFY_THROWS_EXCEPTION(ConversionError, strToDateTime(text, fs));
+    }
+
+    void floats()
+    {
+        FormatSettings br = FormatSettings::fromLocaleName(QStringLiteral("pt_BR"), {});
+        QCOMPARE(floatToStr(0.1 + 0.2, br), QStringLiteral("0,3"));
+        QCOMPARE(floatToStr(-1500, br), QStringLiteral("-1500"));
+        QCOMPARE(strToFloat(QStringLiteral("-1,5"), br), -1.5);
+        QVERIFY_THROWS_EXCEPTION(ConversionError, strToFloat(QStringLiteral("1.500,5"), br));
+        QVERIFY_THROWS_EXCEPTION(ConversionError, strToFloat(QString(), br));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_FormatSettings)
+#include "tst_formatsettings.moc"

@@ -1,0 +1,113 @@
+// Variant conversions: what converts, what refuses with the framework's message, and how text
+// follows the module's format settings.
+#include "core/Errors.h"
+#include "core/FormatSettings.h"
+#include "core/Variant.h"
+
+#include <QtTest>
+
+using namespace qelta;
+
+class tst_Variant : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        formatSettings() = FormatSettings::fromLocaleName(QStringLiteral("pt_BR.UTF-8"),
+                                                          QStringLiteral("pt_BR.UTF-8"));
+        formatSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy");
+    }
+
+    void toText_data()
+    {
+        QTest::addColumn<Variant>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << Variant() << "";
+        QTest::newRow("integer") << Variant::integer(-42) << "-42";
+        QTest::newRow("byte") << Variant::byte(200) << "200";
+        QTest::newRow("double-comma") << Variant::real(1234.5) << "1234,5";
+        QTest::newRow("currency") << Variant::currency(2.123456) << "2,1235";
+        QTest::newRow("date-only") << Variant::date(encodeDate(2024, 3, 5)) << "05/03/2024";
+        QTest::newRow("date-time") << Variant::date(encodeDateTime(2024, 3, 5, 14, 7, 9))
+                                   << "05/03/2024 14:07:09";
+        QTest::newRow("boolean") << Variant::boolean(true) << "True";
+        QTest::newRow("wide") << Variant::string(QStringLiteral("Pernil Suíno")) << "Pernil Suíno";
+        QTest::newRow("by-ref") << Variant::byRef(Variant::integer(7)) << "7";
+    }
+    void toText()
+    {
+        QFETCH(Variant, value);
+        QFETCH(QString, text);
+        QCOMPARE(value.toString(), text);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<Variant>("value");
+        QTest::addColumn<int>("target"); // 0 text, 1 float, 2 integer, 3 date
+        QTest::addColumn<QString>("message");
+        QTest::newRow("null-text") << Variant::null() << 0
+                                   << "Could not convert variant of type (Null) into type "
+                                      "(UnicodeString)";
+        QTest::newRow("null-float") << Variant::null() << 1
+                                    << "Could not convert variant of type (Null) into type (Double)";
+        QTest::newRow("null-date") << Variant::null() << 3
+                                   << "Could not convert variant of type (Null) into type (Date)";
+        QTest::newRow("text-float") << Variant::string(QStringLiteral("12a")) << 1
+                                    << "Could not convert variant of type (UnicodeString) into "
+                                       "type (Double)";
+        QTest::newRow("dot-under-comma") << Variant::string(QStringLiteral("1.5")) << 1
+                                         << "Could not convert variant of type (UnicodeString) "
+                                            "into type (Double)";
+        QTest::newRow("array-text") << Variant::array({Variant::integer(1)}) << 0
+                                    << "Could not convert variant of type (Array) into type "
+                                       "(UnicodeString)";
+        QTest::newRow("int-overflow") << Variant::int64(1LL << 40) << 2
+                                      << "Could not convert variant of type (Int64) into type "
+                                         "(Integer)";
+    }
+    void refusals()
+    {
+        QFETCH(Variant, value);
+        QFETCH(int, target);
+        QFETCH(QString, message);
+        try {
+            switch (target) {
+            case 0: value.toString(); break;
+            case 1: value.toDouble(); break;
+            case 2: value.toInt(); break;
+            default: value.toDateTime();
+            }
+            QFAIL("no conversion error");
+        } catch (const ConversionError& e) {
+            QCOMPARE(e.message(), message);
+        }
+    }
+
+    void numbersFromText()
+    {
+        QCOMPARE(Variant::string(QStringLiteral(" 1,25 ")).toDouble(), 1.25);
+        QCOMPARE(Variant::string(QStringLiteral("12")).toInt(), 12);
+        QCOMPARE(Variant::string(QStringLiteral("2,5")).toInt(), 2); // banker's rounding
+        QCOMPARE(Variant::string(QStringLiteral("3,5")).toInt(), 4);
+        QCOMPARE(Variant().toDouble(), 0.0);
+        QCOMPARE(Variant::boolean(true).toDouble(), -1.0);
+        QCOMPARE(Variant::string(QStringLiteral("05/03/2024")).toDateTime(),
+                 encodeDate(2024, 3, 5));
+    }
+
+    void dayNumbers()
+    {
+        // Day 0 is 30 December 1899; a quarter of a day is six hours.
+        QCOMPARE(encodeDate(1899, 12, 30), 0.0);
+        QCOMPARE(encodeDate(1900, 1, 1), 2.0);
+        QCOMPARE(encodeDateTime(2024, 3, 5, 18, 0, 0) - encodeDateTime(2024, 3, 5, 15, 0, 0), 0.125);
+        QCOMPARE(toQDateTime(encodeDateTime(2024, 3, 5, 12, 0, 0)),
+                 QDateTime(QDate(2024, 3, 5), QTime(12, 0)));
+        QCOMPARE(toQDate(-1.0), QDate(1899, 12, 29));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_Variant)
+#include "tst_variant.moc"
