@@ -60,11 +60,30 @@ Variant Field::fromCell() const
     return query_.cellValue(query_.current_, index_);
 }
 
-bool Field::isNull() const { return fromCell().isEmptyOrNull(); }
+// Reading a fetched cell directly skips building a Variant: most reads are of plain numbers and
+// texts, and this is the loop every report and export runs over every row.
+const Cell* Field::plainCell() const
+{
+    query_.requireActive("read a field");
+    return query_.plainCell(index_);
+}
+
+bool Field::isNull() const
+{
+    if (const Cell* c = plainCell())
+        return c->kind == Cell::Null;
+    return fromCell().isEmptyOrNull();
+}
 Variant Field::value() const { return fromCell(); }
 
 QString Field::asString() const
 {
+    if (const Cell* c = plainCell()) {
+        if (c->kind == Cell::Null)
+            return {};
+        if (c->kind == Cell::Text && (type_ == FieldType::String || type_ == FieldType::Memo))
+            return query_.rows_.text(*c);
+    }
     const Variant v = fromCell();
     if (v.isEmptyOrNull())
         return {};
@@ -78,6 +97,14 @@ QString Field::asString() const
 
 double Field::asFloat() const
 {
+    if (const Cell* c = plainCell()) {
+        if (c->kind == Cell::Null)
+            return 0.0;
+        if (c->kind == Cell::Real)
+            return c->d;
+        if (c->kind == Cell::Int)
+            return double(c->i);
+    }
     const Variant v = fromCell();
     return v.isEmptyOrNull() ? 0.0 : v.toDouble();
 }
@@ -466,6 +493,14 @@ Variant Query::cellValue(qint64 row, int column) const
             return cached->second;
     }
     return storedValue(row, column);
+}
+
+const Cell* Query::plainCell(int column) const
+{
+    if (isEmptyNoFetch() || (state_ == DataSetState::Edit && editBuffer_.count(column)) ||
+        (!cache_.empty() && cache_.count({current_, column})))
+        return nullptr;
+    return &rows_.cell(current_, column);
 }
 
 Variant Query::valueAt(qint64 row, int column)

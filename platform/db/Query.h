@@ -85,6 +85,7 @@ public:
 
 private:
     Variant fromCell() const;
+    const Cell* plainCell() const;
 
     Query& query_;
     int index_;
@@ -209,6 +210,8 @@ private:
     void buildFields();
     void closeCursor();
     Variant cellValue(qint64 row, int column) const;
+    // The fetched cell of the current row, or nullptr when there is none or an edit overrides it.
+    const Cell* plainCell(int column) const;
     Variant storedValue(qint64 row, int column) const;
 
     QString databaseName_;

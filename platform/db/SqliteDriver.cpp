@@ -158,6 +158,7 @@ public:
             default: into.appendNull();
             }
         }
+        into.commit();
         const int rc = sqlite3_step(stmt);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
             pending_ = false;
@@ -319,7 +320,8 @@ std::unique_ptr<Connection> SqliteDriver::connect(const ParamList& params)
     if (path.isEmpty())
         throw DatabaseError(QStringLiteral("No database file given (parameter SERVER NAME)"),
                             QStringLiteral("connecting"));
-    int flags = SQLITE_OPEN_FULLMUTEX;
+    // The layer is used from one thread only; SQLite's per-call locking would be pure cost.
+    int flags = SQLITE_OPEN_NOMUTEX;
     if (params.value(QStringLiteral("OPEN MODE")).compare(u"READ ONLY", Qt::CaseInsensitive) == 0)
         flags |= SQLITE_OPEN_READONLY;
     else

@@ -1,0 +1,168 @@
+// Fetch benchmark: reads N rows of 10 columns (integers, reals, texts, dates) once through the
+// data-access layer's Query and once with a hand-written loop on SQLite's C API, both turning
+// every value into what the application uses (a number or a QString), and prints both times and
+// the ratio. Usage: bench_fetch [rows] [database file]  (default 1000000 rows in a temp folder).
+#include "db/Database.h"
+#include "db/Query.h"
+#include "db/SqliteDriver.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <sqlite3.h>
+
+using namespace qelta::db;
+
+namespace {
+
+const char* const SelectAll = "select id, lote, produto, descricao, peso, tara, quantidade, "
+                              "producao, validade, camara from caixa";
+
+void check(int rc, sqlite3* db, const char* what)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+void createTable(const QString& path, int rows)
+{
+    sqlite3* db = nullptr;
+    check(sqlite3_open(path.toUtf8().constData(), &db), db, "open");
+    check(sqlite3_exec(db,
+                       "pragma journal_mode=off; pragma synchronous=off;"
+                       "create table caixa (id integer, lote integer, produto integer, "
+                       "descricao text, peso real, tara real, quantidade integer, producao date, "
+                       "validade date, camara text); begin;",
+                       nullptr, nullptr, nullptr),
+          db, "create");
+    sqlite3_stmt* insert = nullptr;
+    check(sqlite3_prepare_v2(db, "insert into caixa values (?,?,?,?,?,?,?,?,?,?)", -1, &insert,
+                             nullptr),
+          db, "prepare insert");
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray description = QStringLiteral("Corte suíno %1").arg(i % 997).toUtf8();
+        const QByteArray chamber = QStringLiteral("CÂMARA %1").arg(i % 12).toUtf8();
+        sqlite3_bind_int64(insert, 1, i);
+        sqlite3_bind_int64(insert, 2, i / 50);
+        sqlite3_bind_int64(insert, 3, i % 300);
+        sqlite3_bind_text(insert, 4, description.constData(), int(description.size()),
+                          SQLITE_TRANSIENT);
+        sqlite3_bind_double(insert, 5, 10 + (i % 1000) / 100.0);
+        sqlite3_bind_double(insert, 6, 0.25);
+        sqlite3_bind_int64(insert, 7, 1 + i % 4);
+        sqlite3_bind_double(insert, 8, 45000 + i % 400);
+        sqlite3_bind_double(insert, 9, 45090 + i % 400);
+        sqlite3_bind_text(insert, 10, chamber.constData(), int(chamber.size()), SQLITE_TRANSIENT);
+        check(sqlite3_step(insert), db, "insert");
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    check(sqlite3_exec(db, "commit", nullptr, nullptr, nullptr), db, "commit");
+    sqlite3_close(db);
+}
+
+struct Totals {
+    double numbers = 0;
+    qint64 characters = 0;
+    qint64 rows = 0;
+};
+
+Totals rawLoop(const QString& path)
+{
+    sqlite3* db = nullptr;
+    check(sqlite3_open(path.toUtf8().constData(), &db), db, "open");
+    sqlite3_stmt* stmt = nullptr;
+    check(sqlite3_prepare_v2(db, SelectAll, -1, &stmt, nullptr), db, "prepare");
+    Totals t;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c < 10; ++c) {
+            if (sqlite3_column_type(stmt, c) == SQLITE_TEXT) {
+                const QString s = QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                    sqlite3_column_bytes(stmt, c));
+                t.characters += s.size();
+            } else {
+                t.numbers += sqlite3_column_double(stmt, c);
+            }
+        }
+        ++t.rows;
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return t;
+}
+
+Totals queryLoop(const QString& path)
+{
+    Database database;
+    database.setDatabaseName(QStringLiteral("Bench"));
+    database.driverName = QStringLiteral("SQLITE");
+    database.setParams(ParamList({QStringLiteral("SERVER NAME=") + path}));
+    Query q(QStringLiteral("Bench"));
+    q.setText(QString::fromLatin1(SelectAll));
+    q.open();
+    std::vector<Field*> fields;
+    for (int c = 0; c < q.fieldCount(); ++c)
+        fields.push_back(&q.field(c));
+    Totals t;
+    for (; !q.eof(); q.next()) {
+        for (Field* f : fields) {
+            if (f->dataType() == FieldType::String)
+                t.characters += f->asString().size();
+            else
+                t.numbers += f->asFloat();
+        }
+        ++t.rows;
+    }
+    return t;
+}
+
+template <typename F>
+double seconds(F&& run, Totals& out)
+{
+    QElapsedTimer timer;
+    timer.start();
+    out = run();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    QTemporaryDir dir;
+    const QString path = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath("fetch.db");
+    registerDriver(std::make_shared<SqliteDriver>(QStringLiteral("SQLITE"),
+                                                  std::make_shared<PlainSqliteDialect>()));
+
+    QElapsedTimer load;
+    load.start();
+    createTable(path, rows);
+    std::printf("fetch benchmark: %d rows x 10 columns (load %.2f s)\n", rows,
+                load.nsecsElapsed() / 1e9);
+
+    // Warm the page cache once, then alternate so neither side profits from going second.
+    Totals raw, layer;
+    rawLoop(path);
+    double rawBest = 1e9, layerBest = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        rawBest = std::min(rawBest, seconds([&] { return rawLoop(path); }, raw));
+        layerBest = std::min(layerBest, seconds([&] { return queryLoop(path); }, layer));
+    }
+    if (raw.rows != layer.rows || raw.characters != layer.characters ||
+        std::abs(raw.numbers - layer.numbers) > 1e-6 * std::abs(raw.numbers)) {
+        std::fprintf(stderr, "results differ: raw %lld rows, query %lld rows\n",
+                     (long long)raw.rows, (long long)layer.rows);
+        return 1;
+    }
+    std::printf("%-22s %10s %14s\n", "", "seconds", "rows/second");
+    std::printf("%-22s %10.3f %14.0f\n", "raw SQLite C API", rawBest, rows / rawBest);
+    std::printf("%-22s %10.3f %14.0f\n", "Query (data layer)", layerBest, rows / layerBest);
+    std::printf("ratio Query / raw: %.2fx (goal: within 1.30x)\n", layerBest / rawBest);
+    return 0;
+}
