@@ -1,0 +1,214 @@
+// Painting a laid-out page. Coordinates are millimetres scaled to the device's dots; fonts are
+// sized in points, which the painter turns into pixels at the device's own resolution, so the same
+// commands give the same page on a zoomed screen image, a printer and a PDF file.
+#include "report/Document.h"
+
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace qelta::report {
+
+Document::Document(QPageSize paper, QPageLayout::Orientation orientation, QString pageDescription)
+    : paper_(std::move(paper)), orientation_(orientation),
+      pageDescription_(std::move(pageDescription))
+{
+    const QSizeF size = paper_.size(QPageSize::Millimeter);
+    pageSize_ = orientation == QPageLayout::Landscape ? size.transposed() : size;
+}
+
+Page& Document::addPage()
+{
+    pages_.emplace_back();
+    return pages_.back();
+}
+
+int Document::fontIndex(const FontSpec& spec)
+{
+    for (size_t i = 0; i < fonts_.size(); ++i)
+        if (fonts_[i] == spec)
+            return int(i);
+    fonts_.push_back(spec);
+    return int(fonts_.size() - 1);
+}
+
+int Document::addImage(const QImage& image)
+{
+    // The same picture on every page (a logo) is stored, and embedded in a PDF, once.
+    for (size_t i = 0; i < images_.size(); ++i)
+        if (images_[i].cacheKey() == image.cacheKey())
+            return int(i);
+    images_.push_back(image);
+    return int(images_.size() - 1);
+}
+
+QString Document::pageValue(const DrawCommand& command, int index) const
+{
+    const QString number = QString::number(index + 1);
+    const QString count = QString::number(pageCount());
+    switch (command.type) {
+    case DrawCommand::Type::PageNumber:
+        return number;
+    case DrawCommand::Type::PageCount:
+        return count;
+    case DrawCommand::Type::PageDescription:
+        return (command.text.isEmpty() ? pageDescription_ : command.text).arg(number, count);
+    default:
+        return command.text;
+    }
+}
+
+QStringList Document::texts(int index) const
+{
+    QStringList out;
+    for (const DrawCommand& c : page(index).commands) {
+        if (c.type == DrawCommand::Type::Text)
+            out << c.text;
+        else if (c.type >= DrawCommand::Type::PageNumber)
+            out << pageValue(c, index);
+    }
+    return out;
+}
+
+void Document::paintPage(int index, QPainter& painter) const
+{
+    paintPage(index, painter, painter.device()->logicalDpiX() / MmPerInch);
+}
+
+namespace {
+
+// Fonts and their metrics for one painting, built on first use: a listing uses a handful of fonts
+// over thousands of texts.
+class FontSet {
+public:
+    FontSet(const std::vector<FontSpec>& specs, QPaintDevice* device)
+        : specs_(specs), device_(device), fonts_(specs.size()), metrics_(specs.size())
+    {
+    }
+    const QFont& font(int i)
+    {
+        prepare(i);
+        return fonts_[size_t(i)];
+    }
+    const QFontMetricsF& metrics(int i)
+    {
+        prepare(i);
+        return *metrics_[size_t(i)];
+    }
+
+private:
+    void prepare(int i)
+    {
+        if (metrics_[size_t(i)])
+            return;
+        fonts_[size_t(i)] = toQFont(specs_[size_t(i)]);
+        metrics_[size_t(i)] = std::make_unique<QFontMetricsF>(fonts_[size_t(i)], device_);
+    }
+    const std::vector<FontSpec>& specs_;
+    QPaintDevice* device_;
+    std::vector<QFont> fonts_;
+    std::vector<std::unique_ptr<QFontMetricsF>> metrics_;
+};
+
+void paintText(QPainter& p, FontSet& fonts, const DrawCommand& c, const QString& text, double s)
+{
+    const QRectF box(c.box.x() * s, c.box.y() * s, c.box.width() * s, c.box.height() * s);
+    const QFontMetricsF& fm = fonts.metrics(c.font);
+    if (c.clip) {
+        p.save();
+        p.setClipRect(box, Qt::IntersectClip);
+    }
+    double y = box.top() + fm.ascent();
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        const QString line = text.mid(start, end - start);
+        double x = box.left();
+        if (c.alignment & (Qt::AlignRight | Qt::AlignHCenter)) {
+            const double free = box.width() - fm.horizontalAdvance(line);
+            x += (c.alignment & Qt::AlignRight) ? free : free / 2;
+        }
+        p.drawText(QPointF(x, y), line);
+        y += fm.lineSpacing();
+        start = end + 1;
+    }
+    if (c.clip)
+        p.restore();
+}
+
+void paintCheck(QPainter& p, const DrawCommand& c, double s)
+{
+    const double side = std::min(c.box.width(), c.box.height()) * s * 0.8;
+    const QRectF box(c.box.x() * s + (c.box.width() * s - side) / 2,
+                     c.box.y() * s + (c.box.height() * s - side) / 2, side, side);
+    p.setPen(QPen(c.color, std::max(1.0, c.weight * s)));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(box);
+    if (!c.checked)
+        return;
+    QPainterPath tick;
+    tick.moveTo(box.left() + side * 0.2, box.top() + side * 0.55);
+    tick.lineTo(box.left() + side * 0.42, box.top() + side * 0.78);
+    tick.lineTo(box.left() + side * 0.82, box.top() + side * 0.25);
+    p.setPen(QPen(c.color, std::max(1.0, side * 0.12)));
+    p.drawPath(tick);
+}
+
+} // namespace
+
+void Document::paintPage(int index, QPainter& painter, double s) const
+{
+    FontSet fonts(fonts_, painter.device());
+    int currentFont = -1;
+    QColor currentPen;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    for (const DrawCommand& c : page(index).commands) {
+        switch (c.type) {
+        case DrawCommand::Type::Text:
+        case DrawCommand::Type::PageNumber:
+        case DrawCommand::Type::PageCount:
+        case DrawCommand::Type::PageDescription:
+            if (c.font != currentFont) {
+                painter.setFont(fonts.font(c.font));
+                currentFont = c.font;
+            }
+            if (c.color != currentPen) {
+                painter.setPen(QPen(c.color, 0));
+                currentPen = c.color;
+            }
+            paintText(painter, fonts, c, c.type == DrawCommand::Type::Text ? c.text : pageValue(c, index), s);
+            break;
+        case DrawCommand::Type::Line: {
+            const double w = c.weight * s;
+            const double y = c.box.y() * s + w / 2;
+            painter.setPen(QPen(c.color, w, Qt::SolidLine, Qt::FlatCap));
+            painter.drawLine(QPointF(c.box.x() * s, y), QPointF(c.box.right() * s, y));
+            currentPen = QColor();
+            break;
+        }
+        case DrawCommand::Type::Rect:
+            painter.setPen(c.weight > 0 ? QPen(c.color, c.weight * s) : QPen(Qt::NoPen));
+            painter.setBrush(c.fill);
+            painter.drawRect(QRectF(c.box.x() * s, c.box.y() * s, c.box.width() * s, c.box.height() * s));
+            painter.setBrush(Qt::NoBrush);
+            currentPen = QColor();
+            break;
+        case DrawCommand::Type::Image:
+            painter.drawImage(QRectF(c.box.x() * s, c.box.y() * s, c.box.width() * s, c.box.height() * s),
+                              images_[size_t(c.image)]);
+            break;
+        case DrawCommand::Type::Check:
+            paintCheck(painter, c, s);
+            currentPen = QColor();
+            break;
+        }
+    }
+    painter.restore();
+}
+
+} // namespace qelta::report

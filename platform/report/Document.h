@@ -1,0 +1,76 @@
+// A generated report: its pages as lists of drawing commands in millimetres from the paper's
+// top-left corner. This is the single drawing path of the engine: the viewer, the printer and the
+// PDF writer all call paintPage(), so what the preview shows is exactly what prints. Page numbers
+// and the page count are filled in while painting, since the count is known only once every page
+// has been laid out.
+#pragma once
+
+#include "report/Units.h"
+
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QSizeF>
+#include <QStringList>
+#include <vector>
+
+class QPainter;
+
+namespace qelta::report {
+
+struct DrawCommand {
+    enum class Type : quint8 { Text, Line, Rect, Image, Check, PageNumber, PageCount, PageDescription };
+    Type type = Type::Text;
+    QRectF box;     // mm; for Text: the item box, lines of a memo one below the other from its top
+    QString text;   // Text: the lines, separated by "\n"
+    int font = -1;  // index into the document's fonts
+    Qt::Alignment alignment = Qt::AlignLeft;
+    bool clip = false;     // the text is wider than its box
+    double weight = 0;     // Line, Rect outline, Check frame: pen width in mm (0 = no outline)
+    QColor color;          // pen or text colour
+    QColor fill;           // Rect fill
+    int image = -1;        // index into the document's images
+    bool checked = false;
+};
+
+struct Page {
+    std::vector<DrawCommand> commands;
+};
+
+class Document {
+public:
+    Document(QPageSize paper, QPageLayout::Orientation orientation, QString pageDescription);
+
+    QSizeF pageSizeMm() const { return pageSize_; }
+    QPageSize paper() const { return paper_; }
+    QPageLayout::Orientation orientation() const { return orientation_; }
+    int pageCount() const { return int(pages_.size()); }
+    const Page& page(int index) const { return pages_.at(size_t(index)); }
+
+    // Paints page `index` (0-based) onto the painter, the paper's corner at the painter's origin,
+    // at the painter device's resolution (or `dotsPerMm` when given).
+    void paintPage(int index, QPainter& painter) const;
+    void paintPage(int index, QPainter& painter, double dotsPerMm) const;
+
+    // The texts of a page as printed, in drawing order (page numbers resolved).
+    QStringList texts(int index) const;
+    // The text a page-number command shows on page `index`.
+    QString pageValue(const DrawCommand& command, int index) const;
+
+    // --- building (used by the generator)
+    Page& addPage();
+    int fontIndex(const FontSpec& spec);
+    int addImage(const QImage& image);
+    const std::vector<FontSpec>& fonts() const { return fonts_; }
+
+private:
+    QPageSize paper_;
+    QPageLayout::Orientation orientation_;
+    QSizeF pageSize_;
+    QString pageDescription_;
+    std::vector<Page> pages_;
+    std::vector<FontSpec> fonts_;
+    std::vector<QImage> images_;
+};
+
+} // namespace qelta::report

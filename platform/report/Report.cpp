@@ -1,0 +1,375 @@
+// Report generation and output. The generator walks the pipeline once: for each record it closes
+// the groups whose field changed (footers, printed while the previous record is still current, so
+// their fields and sums describe the group that ends), opens the new ones (headers, sums reset),
+// accumulates the sums and prints the detail; a band that does not fit on the page closes the page
+// with its footer and opens the next with its header.
+#include "report/Report.h"
+
+#include "core/DateTime.h"
+#include "core/Errors.h"
+#include "report/LayoutContext.h"
+#include "report/PageFlow.h"
+#include "report/Pipeline.h"
+
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+
+namespace qelta::report {
+namespace {
+
+Report::PrintDialog& printDialog()
+{
+    static Report::PrintDialog dialog;
+    return dialog;
+}
+
+std::vector<Band*> allBands(Report& r)
+{
+    std::vector<Band*> bands{&r.pageHeader(), &r.detail(), &r.summary(), &r.pageFooter()};
+    for (const auto& g : r.groups()) {
+        bands.push_back(&g->header());
+        bands.push_back(&g->footer());
+    }
+    return bands;
+}
+
+class Generator final : public LayoutContext, public FieldBinder {
+public:
+    Generator(Report& report, std::shared_ptr<Document> document)
+        : report_(report), document_(std::move(document)), pipeline_(report.pipeline()),
+          flow_(0, 0)
+    {
+    }
+    void run();
+
+    // FieldBinder
+    int field(const QString& fieldName, const QString& where) override;
+    // LayoutContext
+    const Variant& fieldValue(int slot) const override { return current_[size_t(slot)]; }
+    double printDateTime() const override { return printed_; }
+    double printableWidth() const override { return report_.printableWidth(); }
+    Document& document() override { return *document_; }
+    Page& page() override { return *page_; }
+
+private:
+    void bindItems();
+    void readRecord(std::vector<Variant>& into) const;
+    int breakLevel() const;
+    void openGroups(int level, bool firstRecord);
+    void closeGroups(int level);
+    void printBand(Band& band, double keepWith = 0);
+    double measure(Band& band);
+    void emitBand(Band& band, double top);
+    void startPage();
+    void finishPage();
+
+    Report& report_;
+    std::shared_ptr<Document> document_;
+    DataPipeline* pipeline_;
+    PageFlow flow_;
+    Page* page_ = nullptr;
+    double printed_ = 0;
+    std::vector<int> pipelineField_; // slot -> pipeline field
+    std::vector<int> groupSlot_;     // group -> slot of its break field
+    std::vector<Variant> current_;
+    std::vector<Variant> next_;
+    std::vector<DBCalc*> calcs_;
+    std::vector<std::pair<const Item*, double>> growth_; // stretched items of the band measured last
+};
+
+int Generator::field(const QString& fieldName, const QString& where)
+{
+    if (!pipeline_)
+        throw ComponentError(QStringLiteral("Report '%1', item '%2': field '%3' has no data pipeline")
+                                 .arg(report_.name, where, fieldName));
+    const int index = pipeline_->fieldIndex(fieldName);
+    if (index < 0)
+        throw ComponentError(
+            QStringLiteral("Report '%1', item '%2': field '%3' not found in data pipeline '%4'")
+                .arg(report_.name, where, fieldName, pipeline_->name()));
+    for (size_t slot = 0; slot < pipelineField_.size(); ++slot)
+        if (pipelineField_[slot] == index)
+            return int(slot);
+    pipelineField_.push_back(index);
+    return int(pipelineField_.size() - 1);
+}
+
+void Generator::bindItems()
+{
+    for (Band* band : allBands(report_)) {
+        for (const auto& item : band->items()) {
+            item->bind(*this);
+            if (auto* calc = dynamic_cast<DBCalc*>(item.get()))
+                calcs_.push_back(calc);
+        }
+    }
+    for (const auto& g : report_.groups())
+        groupSlot_.push_back(field(g->fieldName, g->name));
+    current_.assign(pipelineField_.size(), Variant());
+    next_.assign(pipelineField_.size(), Variant());
+}
+
+void Generator::readRecord(std::vector<Variant>& into) const
+{
+    for (size_t slot = 0; slot < pipelineField_.size(); ++slot)
+        into[slot] = pipeline_->value(pipelineField_[slot]);
+}
+
+// The outermost group whose field differs between the current and the next record; the group
+// count when none does.
+int Generator::breakLevel() const
+{
+    for (size_t g = 0; g < groupSlot_.size(); ++g)
+        if (!(current_[size_t(groupSlot_[g])] == next_[size_t(groupSlot_[g])]))
+            return int(g);
+    return int(groupSlot_.size());
+}
+
+void Generator::closeGroups(int level)
+{
+    const auto& groups = report_.groups();
+    for (int g = int(groups.size()) - 1; g >= level; --g)
+        printBand(groups[size_t(g)]->footer());
+}
+
+void Generator::openGroups(int level, bool firstRecord)
+{
+    const auto& groups = report_.groups();
+    for (size_t g = size_t(level); g < groups.size(); ++g) {
+        Group& group = *groups[g];
+        if (group.newPage && !firstRecord && !flow_.empty()) {
+            finishPage();
+            startPage();
+        }
+        for (DBCalc* calc : calcs_)
+            if (calc->resetGroup == &group)
+                calc->reset();
+        // A heading alone at the foot of a page would be separated from its first line.
+        printBand(group.header(), report_.detail().height);
+    }
+}
+
+void Generator::run()
+{
+    bindItems();
+    printed_ = now();
+    for (DBCalc* calc : calcs_)
+        calc->reset();
+    if (report_.beforePrint)
+        report_.beforePrint(report_);
+    startPage();
+    bool any = false;
+    if (pipeline_) {
+        for (pipeline_->first(); !pipeline_->eof(); pipeline_->next()) {
+            readRecord(next_);
+            const int level = any ? breakLevel() : 0;
+            if (any)
+                closeGroups(level);
+            current_.swap(next_);
+            openGroups(level, !any);
+            for (DBCalc* calc : calcs_)
+                calc->accumulate(*this);
+            printBand(report_.detail());
+            any = true;
+        }
+    }
+    if (any)
+        closeGroups(0);
+    printBand(report_.summary());
+    finishPage();
+}
+
+double Generator::measure(Band& band)
+{
+    growth_.clear();
+    double height = band.height;
+    for (const auto& item : band.items()) {
+        if (!item->visible)
+            continue;
+        const double needed = item->neededHeight(*this);
+        if (needed > item->rect.h) {
+            growth_.emplace_back(item.get(), needed - item->rect.h);
+            height = std::max(height, item->rect.y + needed);
+        }
+    }
+    return height;
+}
+
+void Generator::emitBand(Band& band, double top)
+{
+    const double left = report_.margins.left();
+    for (const auto& item : band.items()) {
+        if (!item->visible)
+            continue;
+        double shift = 0;
+        for (const auto& [grown, by] : growth_)
+            if (grown == item->shiftRelativeTo)
+                shift = by;
+        item->render(*this, left, top + shift);
+    }
+}
+
+void Generator::printBand(Band& band, double keepWith)
+{
+    if (band.beforePrint)
+        band.beforePrint(band);
+    if (!band.visible)
+        return;
+    const double height = measure(band);
+    if (flow_.needsNewPage(height, keepWith)) {
+        finishPage();
+        startPage();
+        measure(band); // the new page header may have measured other memos since
+    }
+    emitBand(band, flow_.place(height));
+}
+
+void Generator::startPage()
+{
+    page_ = &document_->addPage();
+    const QSizeF paper = report_.pageSizeMm();
+    const double top = report_.margins.top();
+    Band& footer = report_.pageFooter();
+    flow_ = PageFlow(top, paper.height() - report_.margins.bottom() - footer.height);
+    Band& header = report_.pageHeader();
+    if (header.beforePrint)
+        header.beforePrint(header);
+    if (header.visible) {
+        const double height = measure(header);
+        emitBand(header, top);
+        flow_.newPage(top + height);
+    }
+}
+
+void Generator::finishPage()
+{
+    Band& footer = report_.pageFooter();
+    if (footer.beforePrint)
+        footer.beforePrint(footer);
+    if (footer.visible) {
+        measure(footer);
+        emitBand(footer, flow_.bottom());
+    }
+    if (report_.onPageGenerated)
+        report_.onPageGenerated(document_->pageCount());
+}
+
+} // namespace
+
+Item* Band::item(const QString& name) const
+{
+    for (const auto& it : items_)
+        if (it->name.compare(name, Qt::CaseInsensitive) == 0)
+            return it.get();
+    return nullptr;
+}
+
+Report::Report() = default;
+Report::~Report() = default;
+
+Group& Report::addGroup(const QString& name, const QString& fieldName)
+{
+    groups_.push_back(std::make_unique<Group>(name, fieldName));
+    return *groups_.back();
+}
+
+Item* Report::findItem(const QString& name) const
+{
+    for (Band* band : allBands(const_cast<Report&>(*this)))
+        if (Item* it = band->item(name))
+            return it;
+    return nullptr;
+}
+
+QSizeF Report::pageSizeMm() const
+{
+    const QSizeF size = paper.size(QPageSize::Millimeter);
+    return orientation == QPageLayout::Landscape ? size.transposed() : size;
+}
+
+double Report::printableWidth() const
+{
+    return pageSizeMm().width() - margins.left() - margins.right();
+}
+
+std::shared_ptr<const Document> Report::generate()
+{
+    auto doc = std::make_shared<Document>(paper, orientation, pageDescription);
+    Generator(*this, doc).run();
+    document_ = doc;
+    return doc;
+}
+
+void Report::setPrintDialog(PrintDialog dialog)
+{
+    printDialog() = std::move(dialog);
+}
+
+void Report::writePdf(const QString& fileName)
+{
+    if (fileName.isEmpty())
+        throw Error(QStringLiteral("Report '%1': no file name for the PDF output").arg(name));
+    const auto doc = generate();
+    QPdfWriter writer(fileName);
+    writer.setPageLayout(QPageLayout(paper, orientation, QMarginsF()));
+    writer.setTitle(documentName);
+    writer.setCreator(QStringLiteral("Qelta"));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw Error(QStringLiteral("Report '%1': cannot write the PDF file '%2'").arg(name, fileName));
+    for (int i = 0; i < doc->pageCount(); ++i) {
+        if (i > 0)
+            writer.newPage();
+        doc->paintPage(i, painter);
+    }
+    if (!painter.end())
+        throw Error(QStringLiteral("Report '%1': cannot finish the PDF file '%2'").arg(name, fileName));
+}
+
+void Report::printTo(QPrinter& printer)
+{
+    const auto doc = document_ ? document_ : generate();
+    printer.setDocName(documentName);
+    printer.setFullPage(true);
+    printer.setPageSize(paper);
+    printer.setPageOrientation(orientation);
+    const int from = printer.fromPage() > 0 ? printer.fromPage() - 1 : 0;
+    const int to = printer.toPage() > 0 ? std::min(printer.toPage(), doc->pageCount()) : doc->pageCount();
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw Error(QStringLiteral("Report '%1': the printer '%2' cannot start printing")
+                        .arg(name, printer.printerName()));
+    for (int i = from; i < to; ++i) {
+        if (i > from)
+            printer.newPage();
+        doc->paintPage(i, painter);
+    }
+    painter.end();
+}
+
+void Report::print()
+{
+    switch (device_) {
+    case DeviceType::Screen: {
+        const auto doc = generate();
+        if (screenDevice)
+            screenDevice(doc);
+        return;
+    }
+    case DeviceType::PdfFile:
+        writePdf(outputFileName);
+        return;
+    case DeviceType::Printer: {
+        const auto doc = generate();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(documentName);
+        if (showPrintDialog && printDialog() && !printDialog()(printer, *this, doc->pageCount()))
+            return;
+        printTo(printer);
+        return;
+    }
+    }
+}
+
+} // namespace qelta::report

@@ -1,0 +1,158 @@
+// A banded report: the paper, the bands (page header, group headers and footers, detail, summary,
+// page footer), the data pipeline and the output device. A report is declared in code, items
+// positioned in millimetres inside their bands:
+//
+//     Report r;
+//     r.setPipeline(&pipeline);
+//     r.pageHeader().height = 20;
+//     r.pageHeader().add<Label>("title", MmRect{0, 2, 100, 6}, "Stock", font(14, FontStyle::Bold));
+//     Group& line = r.addGroup("ppGroup4", "SEQUENCIAL_LINHA");
+//     auto* sum = line.footer().add<DBCalc>("total", MmRect{120, 0.5, 20, 3}, "PESO", font(7),
+//                                           Qt::AlignRight);
+//     sum->resetGroup = &line;
+//     sum->format.displayFormat = "#,0.000;-#,0.000";
+//     r.setDevice(DeviceType::Screen);  // or Printer, PdfFile with outputFileName
+//     r.print();
+//
+// generate() runs the pipeline from its first record to its last and lays out every page;
+// print() sends those pages to the chosen device. Before-print handlers of the report and of each
+// band may change items' captions and visibility just before they print.
+#pragma once
+
+#include "report/Document.h"
+#include "report/Items.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QPrinter;
+
+namespace qelta::report {
+
+class DataPipeline;
+class Report;
+
+class Band {
+public:
+    explicit Band(QString name = {}) : name(std::move(name)) {}
+    Band(const Band&) = delete;
+    Band& operator=(const Band&) = delete;
+
+    QString name;
+    double height = 0; // mm; the band grows when a stretching memo needs more
+    bool visible = true;
+    std::function<void(Band&)> beforePrint;
+
+    template <class T, class... Args>
+    T* add(Args&&... args)
+    {
+        auto item = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = item.get();
+        items_.push_back(std::move(item));
+        return raw;
+    }
+    const std::vector<std::unique_ptr<Item>>& items() const { return items_; }
+    Item* item(const QString& name) const; // nullptr when absent
+
+private:
+    std::vector<std::unique_ptr<Item>> items_;
+};
+
+// A group breaks whenever the value of its field changes from one record to the next; its header
+// prints before the group's first detail and its footer after the last.
+class Group {
+public:
+    Group(QString name, QString fieldName)
+        : name(std::move(name)), fieldName(std::move(fieldName)), header_(this->name + "Header"),
+          footer_(this->name + "Footer")
+    {
+    }
+    QString name;
+    QString fieldName;
+    bool newPage = false;              // each group after the first starts on a new page
+    bool reprintHeaderOnNewPage = false;
+    Band& header() { return header_; }
+    Band& footer() { return footer_; }
+
+private:
+    Band header_;
+    Band footer_;
+};
+
+enum class DeviceType { Screen, Printer, PdfFile };
+
+class Report {
+public:
+    Report();
+    ~Report();
+    Report(const Report&) = delete;
+    Report& operator=(const Report&) = delete;
+
+    QString name = QStringLiteral("Report");
+    QString documentName = QStringLiteral("Report");
+    QPageSize paper = QPageSize(QPageSize::A4);
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QMarginsF margins = QMarginsF(6.35, 6.35, 6.35, 6.35); // mm: left, top, right, bottom
+    // How the page-description system value words "page N of M".
+    QString pageDescription = QStringLiteral("Página %1 de %2");
+
+    Band& pageHeader() { return pageHeader_; }
+    Band& detail() { return detail_; }
+    Band& summary() { return summary_; }
+    Band& pageFooter() { return pageFooter_; }
+    Group& addGroup(const QString& name, const QString& fieldName);
+    const std::vector<std::unique_ptr<Group>>& groups() const { return groups_; }
+    // The item of that name in any band, nullptr when absent.
+    Item* findItem(const QString& name) const;
+
+    DataPipeline* pipeline() const { return pipeline_; }
+    void setPipeline(DataPipeline* pipeline) { pipeline_ = pipeline; }
+
+    std::function<void(Report&)> beforePrint;
+    // Told after each page is laid out (pages so far), so that a window can show progress.
+    std::function<void(int)> onPageGenerated;
+
+    double printableWidth() const;
+    QSizeF pageSizeMm() const;
+
+    // --- output
+    DeviceType device() const { return device_; }
+    void setDevice(DeviceType device) { device_ = device; }
+    QString outputFileName;      // PdfFile device
+    bool showPrintDialog = true; // Printer device
+    bool allowPrintToFile = false;
+
+    // Runs the pipeline and lays out every page.
+    std::shared_ptr<const Document> generate();
+    // The pages of the last generate(), nullptr before the first.
+    std::shared_ptr<const Document> document() const { return document_; }
+    // Generates and sends the pages to the device: the screen (the attached screen device is told),
+    // the printer (after the print dialog when showPrintDialog) or the PDF file outputFileName.
+    void print();
+    void writePdf(const QString& fileName);
+    // Prints on a set-up printer, honouring its page range. Throws Error when it cannot start.
+    void printTo(QPrinter& printer);
+
+    // The screen device: whoever shows pages (the viewer) attaches here.
+    std::function<void(std::shared_ptr<const Document>)> screenDevice;
+
+    // The system print dialog, installed by the viewer library so the engine needs no widgets.
+    // Returns false when the user cancelled.
+    using PrintDialog = std::function<bool(QPrinter&, const Report&, int pageCount)>;
+    static void setPrintDialog(PrintDialog dialog);
+
+private:
+    Band pageHeader_{QStringLiteral("PageHeader")};
+    Band detail_{QStringLiteral("Detail")};
+    Band summary_{QStringLiteral("Summary")};
+    Band pageFooter_{QStringLiteral("PageFooter")};
+    std::vector<std::unique_ptr<Group>> groups_;
+    DataPipeline* pipeline_ = nullptr;
+    DeviceType device_ = DeviceType::Screen;
+    std::shared_ptr<const Document> document_;
+};
+
+} // namespace qelta::report

@@ -1,0 +1,254 @@
+// The viewer renders the current page into an image at the zoom's resolution (the document sizes
+// fonts by the image's dots per inch) and shows it centred on a background with dead space around
+// it. The image is rendered again only when the page or the zoom changes.
+#include "report/viewer/Viewer.h"
+
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace qelta::report {
+
+class PageView : public QWidget {
+public:
+    explicit PageView(QWidget* parent) : QWidget(parent) {}
+    QImage image;
+    QColor background;
+    int deadSpace = 30;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), background);
+        if (!image.isNull())
+            p.drawImage(QPoint((width() - image.width()) / 2, deadSpace), image);
+    }
+};
+
+namespace {
+constexpr double ScreenMmPerInch = 25.4;
+constexpr int ScrollIncrement = 8;
+} // namespace
+
+Viewer::Viewer(QWidget* parent)
+    : QWidget(parent), scrollBox_(new QScrollArea(this)), view_(new PageView(scrollBox_))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scrollBox_);
+    scrollBox_->setWidget(view_);
+    scrollBox_->setWidgetResizable(false);
+    scrollBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scrollBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scrollBox_->setFocusPolicy(Qt::NoFocus);
+    scrollBox_->verticalScrollBar()->setSingleStep(ScrollIncrement);
+    scrollBox_->horizontalScrollBar()->setSingleStep(ScrollIncrement);
+    view_->background = palette().color(QPalette::Dark);
+    view_->image = QImage();
+}
+
+Viewer::~Viewer()
+{
+    setReport(nullptr);
+}
+
+void Viewer::setReport(Report* report)
+{
+    if (report_)
+        report_->screenDevice = nullptr;
+    report_ = report;
+    if (report_)
+        report_->screenDevice = [this](std::shared_ptr<const Document> doc) { showDocument(doc); };
+}
+
+int Viewer::pageCount() const
+{
+    return document_ ? document_->pageCount() : 0;
+}
+
+void Viewer::setStatus(const QString& text)
+{
+    if (status_ == text)
+        return;
+    status_ = text;
+    emit statusChanged();
+}
+
+void Viewer::generate()
+{
+    if (!report_ || busy_)
+        return;
+    busy_ = true;
+    auto previous = report_->onPageGenerated;
+    report_->onPageGenerated = [this](int pages) {
+        setStatus(tr("Gerando página %1").arg(pages));
+    };
+    try {
+        setStatus(tr("Gerando página 1"));
+        const auto doc = report_->generate();
+        report_->onPageGenerated = previous;
+        busy_ = false;
+        showDocument(doc);
+    } catch (...) {
+        report_->onPageGenerated = previous;
+        busy_ = false;
+        setStatus(QString());
+        throw;
+    }
+}
+
+void Viewer::showDocument(std::shared_ptr<const Document> document)
+{
+    document_ = std::move(document);
+    page_ = -1;
+    showPage(0);
+}
+
+void Viewer::showPage(int index)
+{
+    if (!document_ || document_->pageCount() == 0)
+        return;
+    index = std::clamp(index, 0, document_->pageCount() - 1);
+    const bool changed = index != page_;
+    page_ = index;
+    relayout();
+    setStatus(tr("Página %1 de %2").arg(page_ + 1).arg(document_->pageCount()));
+    if (changed)
+        emit pageChanged();
+}
+
+void Viewer::firstPage() { gotoPage(1); }
+void Viewer::priorPage() { gotoPage(absolutePageNo() - 1); }
+void Viewer::nextPage() { gotoPage(absolutePageNo() + 1); }
+void Viewer::lastPage() { gotoPage(pageCount()); }
+
+void Viewer::gotoPage(int n)
+{
+    if (busy_)
+        return;
+    showPage(n - 1);
+}
+
+double Viewer::effectiveZoom() const
+{
+    if (zoomSetting_ == ZoomSetting::Percentage || !document_)
+        return zoomPercentage_;
+    const QSizeF mm = document_->pageSizeMm();
+    const double dpi = logicalDpiX();
+    const QSize room = scrollBox_->maximumViewportSize() - QSize(2 * deadSpace_, 2 * deadSpace_);
+    // Page width leaves room for the vertical scroll bar a tall page will need.
+    const int barWidth = scrollBox_->verticalScrollBar()->sizeHint().width();
+    const double byWidth = (room.width() - barWidth) / (mm.width() / ScreenMmPerInch * dpi);
+    const double byHeight = room.height() / (mm.height() / ScreenMmPerInch * dpi);
+    const double factor = zoomSetting_ == ZoomSetting::PageWidth ? byWidth : std::min(byWidth, byHeight);
+    return std::max(1.0, factor * 100.0);
+}
+
+void Viewer::relayout()
+{
+    if (!document_ || page_ < 0)
+        return;
+    // A whole number of dots per inch, so positions and font sizes use the same resolution.
+    const int dpi = std::max(1, int(logicalDpiX() * effectiveZoom() / 100.0 + 0.5));
+    const QSizeF mm = document_->pageSizeMm();
+    const QSize size(int(mm.width() / ScreenMmPerInch * dpi + 0.5),
+                     int(mm.height() / ScreenMmPerInch * dpi + 0.5));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    const int dotsPerMeter = int(dpi / 0.0254 + 0.5);
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(pageColor_);
+    {
+        QPainter p(&image);
+        document_->paintPage(page_, p, dpi / ScreenMmPerInch);
+    }
+    view_->image = image;
+    view_->deadSpace = deadSpace_;
+    view_->resize(std::max(size.width() + 2 * deadSpace_, scrollBox_->viewport()->width()),
+                  size.height() + 2 * deadSpace_);
+    view_->update();
+}
+
+void Viewer::setZoomSetting(ZoomSetting setting)
+{
+    zoomSetting_ = setting;
+    relayout();
+}
+
+void Viewer::setZoomPercentage(int percent)
+{
+    zoomPercentage_ = std::max(1, percent);
+    zoomSetting_ = ZoomSetting::Percentage;
+    relayout();
+}
+
+void Viewer::setDeadSpace(int pixels)
+{
+    deadSpace_ = pixels;
+    relayout();
+}
+
+void Viewer::setPageColor(const QColor& color)
+{
+    pageColor_ = color;
+    relayout();
+}
+
+void Viewer::setBackgroundColor(const QColor& color)
+{
+    view_->background = color;
+    view_->update();
+}
+
+QImage Viewer::pageImage() const
+{
+    return view_->image;
+}
+
+void Viewer::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (zoomSetting_ != ZoomSetting::Percentage)
+        relayout();
+}
+
+void Viewer::print()
+{
+    if (!report_ || busy_)
+        return;
+    if (!document_)
+        generate();
+    busy_ = true;
+    const QString before = status_;
+    setStatus(tr("Imprimindo..."));
+    try {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(report_->documentName);
+        QPrintDialog dialog(&printer, this);
+        dialog.setMinMax(1, pageCount());
+        if (!report_->showPrintDialog || dialog.exec() == QDialog::Accepted)
+            report_->printTo(printer);
+    } catch (...) {
+        busy_ = false;
+        setStatus(before);
+        throw;
+    }
+    busy_ = false;
+    setStatus(before);
+}
+
+void installSystemPrintDialog()
+{
+    Report::setPrintDialog([](QPrinter& printer, const Report&, int pageCount) {
+        QPrintDialog dialog(&printer);
+        dialog.setMinMax(1, pageCount);
+        return dialog.exec() == QDialog::Accepted;
+    });
+}
+
+} // namespace qelta::report

@@ -1,0 +1,93 @@
+// The report viewer widget: shows the generated pages of a report one at a time inside a scroll
+// box, with page navigation, zoom (page width, whole page or a percentage) and printing. It paints
+// pages through the report's own drawing path, so the screen shows exactly what prints. The
+// status text tells what the viewer is doing ("Gerando página 3", "Página 2 de 5").
+#pragma once
+
+#include "report/Report.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class QScrollArea;
+class QPrinter;
+
+namespace qelta::report {
+
+enum class ZoomSetting { PageWidth, WholePage, Percentage };
+
+class PageView;
+
+class Viewer : public QWidget {
+    Q_OBJECT
+public:
+    explicit Viewer(QWidget* parent = nullptr);
+    ~Viewer() override;
+
+    // Binds the viewer as the report's screen device; nullptr unbinds.
+    void setReport(Report* report);
+    Report* report() const { return report_; }
+    // Generates the report and shows its first page.
+    void generate();
+    bool busy() const { return busy_; }
+
+    void firstPage();
+    void priorPage();
+    void nextPage();
+    void lastPage();
+    // Shows page n (1-based), clamped to the report's pages; ignored while busy.
+    void gotoPage(int n);
+    int absolutePageNo() const { return page_ + 1; }
+    int pageCount() const;
+    QString status() const { return status_; }
+
+    ZoomSetting zoomSetting() const { return zoomSetting_; }
+    void setZoomSetting(ZoomSetting setting);
+    int zoomPercentage() const { return zoomPercentage_; }
+    // Sets the percentage and the zoom setting to Percentage.
+    void setZoomPercentage(int percent);
+    // The zoom in effect as a percentage of the page's real size.
+    double effectiveZoom() const;
+
+    // Prints the generated pages on the printer, after the print dialog when the report asks.
+    void print();
+
+    QScrollArea* scrollBox() const { return scrollBox_; }
+    int deadSpace() const { return deadSpace_; }
+    void setDeadSpace(int pixels);
+    void setPageColor(const QColor& color);
+    void setBackgroundColor(const QColor& color);
+    // The current page as shown (tests and snapshots).
+    QImage pageImage() const;
+
+signals:
+    void pageChanged();
+    void statusChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void showDocument(std::shared_ptr<const Document> document);
+    void setStatus(const QString& text);
+    void showPage(int index);
+    void relayout();
+
+    Report* report_ = nullptr;
+    std::shared_ptr<const Document> document_;
+    QScrollArea* scrollBox_;
+    PageView* view_;
+    int page_ = 0;
+    bool busy_ = false;
+    QString status_;
+    ZoomSetting zoomSetting_ = ZoomSetting::PageWidth;
+    int zoomPercentage_ = 100;
+    int deadSpace_ = 30;
+    QColor pageColor_ = Qt::white;
+};
+
+// Installs the system print dialog as the engine's print dialog (Report::setPrintDialog).
+void installSystemPrintDialog();
+
+} // namespace qelta::report
