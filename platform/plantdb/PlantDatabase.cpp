@@ -1,0 +1,54 @@
+// Schema creation and session start-up on SQLite connections of the plant database.
+#include "plantdb/PlantDatabase.h"
+
+#include "core/Errors.h"
+#include "plantdb/Packages.h"
+#include "plantdb/Schema.h"
+#include "plantdb/Session.h"
+
+#include <sqlite3.h>
+
+namespace qelta::plantdb {
+
+void execSqlite(sqlite3* db, const QString& sql)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
+        sqlite3_free(message);
+        throw DatabaseError(text, QStringLiteral("executing: %1").arg(sql.left(120)));
+    }
+}
+
+void createPlantSchema(sqlite3* db, bool withIndexes)
+{
+    execSqlite(db, QStringLiteral("BEGIN"));
+    try {
+        for (const QString& statement : mainSchemaDdl(withIndexes))
+            execSqlite(db, statement);
+        execSqlite(db, QStringLiteral("COMMIT"));
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void createPlantIndexes(sqlite3* db)
+{
+    for (const QString& statement : indexDdl())
+        execSqlite(db, statement);
+    execSqlite(db, QStringLiteral("ANALYZE"));
+}
+
+std::unique_ptr<Session> beginSession(sqlite3* db, const QString& user)
+{
+    // Temporary objects stay in memory: they are the session's scratch rows, never shared.
+    execSqlite(db, QStringLiteral("PRAGMA temp_store = MEMORY"));
+    for (const QString& statement : sessionDdl())
+        execSqlite(db, statement);
+    auto session = std::make_unique<Session>(db, user.trimmed().toUpper());
+    registerPackageFunctions(db, session.get());
+    return session;
+}
+
+} // namespace qelta::plantdb

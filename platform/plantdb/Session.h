@@ -1,0 +1,57 @@
+// One database session of the plant database: what Oracle keeps per session and the module relies
+// on. Each SQLite connection opened through the plant dialect is one session, with its user, its
+// current company (QELTA.PKG_QELTA), its NLS settings (QELTA.SET_NLS_PARAMETERS), the roles it
+// enabled, and the prepared statements its package routines run. Its rows of the session tables
+// live in the connection's TEMP schema (see Schema.h).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace qelta::plantdb {
+
+class Session {
+public:
+    Session(sqlite3* db, QString user);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    sqlite3* db() const { return db_; }
+    // The Oracle user name, upper case (the USER pseudo-column).
+    const QString& user() const { return user_; }
+
+    // The current company of QELTA.PKG_QELTA; unset until SET_EMPRESA.
+    bool hasCompany() const { return hasCompany_; }
+    double company() const { return company_; }
+    void setCompany(double company) { company_ = company, hasCompany_ = true; }
+    void clearCompany() { hasCompany_ = false; }
+
+    // QELTA.SET_NLS_PARAMETERS: switches the session's NLS settings (owned by the front end's
+    // functions, which the dialect installs) to the plant's.
+    std::function<void()> setNlsParameters;
+
+    QStringList& enabledRoles() { return roles_; }
+
+    // A statement prepared once per session and reset after each use; `text` must outlive the
+    // session (a literal). Throws DatabaseError when it does not prepare.
+    sqlite3_stmt* statement(const char* text);
+    // Finalizes the prepared statements (before the connection closes).
+    void finalizeStatements();
+
+private:
+    sqlite3* db_;
+    QString user_;
+    double company_ = 0;
+    bool hasCompany_ = false;
+    QStringList roles_;
+    std::map<const char*, sqlite3_stmt*> statements_;
+};
+
+} // namespace qelta::plantdb
