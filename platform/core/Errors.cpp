@@ -4,4 +4,10 @@
 
 namespace qelta {
 Error::~Error() = default;
+
+QString messageOf(const std::exception& error)
+{
+    const auto* ours = dynamic_cast<const Error*>(&error);
+    return ours ? ours->message() : QString::fromUtf8(error.what());
+}
 }

@@ -54,4 +54,7 @@ public:
     Abort() : Error(QStringLiteral("Operation aborted")) {}
 };
 
+// The message of any exception: our own text, or what() of a foreign one.
+QString messageOf(const std::exception& error);
+
 } // namespace qelta

@@ -5,6 +5,7 @@
 
 #include "core/Errors.h"
 
+#include <QRegularExpression>
 #include <sqlite3.h>
 
 namespace qelta::db {
@@ -13,9 +14,13 @@ SqliteDialect::~SqliteDialect() = default;
 
 namespace {
 
+// The statement as error contexts show it: its first line, and never a password given with
+// "IDENTIFIED BY".
 QString firstLine(const QString& sql)
 {
-    const QString trimmed = sql.trimmed();
+    static const QRegularExpression secret(QStringLiteral("(IDENTIFIED\\s+BY\\s+)\\S+"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QString trimmed = QString(sql).replace(secret, QStringLiteral("\\1***")).trimmed();
     const qsizetype br = trimmed.indexOf(u'\n');
     return br < 0 ? trimmed : trimmed.left(br).trimmed() + QStringLiteral(" ...");
 }

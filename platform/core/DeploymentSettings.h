@@ -1,0 +1,28 @@
+// The deployment's settings: the database server, user and passwords that a plant configures
+// once per installation and that the code never carries. Kept in one INI file readable by its
+// owner only:
+//   default location  $XDG_CONFIG_HOME/qelta/est026.ini (usually ~/.config/qelta/est026.ini)
+//   override          the environment variable QELTA_SETTINGS naming another file
+//   layout            [Database] Server=..., User=..., Password=..., RolePassword=...
+// Server is the plant database (here the path of its file). RolePassword enables the application
+// role QELTA_USER on connections the module makes by itself.
+#pragma once
+
+#include <QString>
+
+namespace qelta {
+
+struct DeploymentSettings {
+    QString server;
+    QString user;
+    QString password;
+    QString rolePassword;
+
+    static QString defaultPath();
+    // Missing file or keys give empty values.
+    static DeploymentSettings load(const QString& path = defaultPath());
+    // Writes the file with owner-only permissions (creating its folder); throws Error on failure.
+    void save(const QString& path = defaultPath()) const;
+};
+
+} // namespace qelta

@@ -1,0 +1,84 @@
+// Start-up, session hand-over and tear-down of the module library.
+//
+// The shared instances are created in a fixed order when the library is loaded and freed in the
+// same order by LibExit. A later window joins by adding its entry to sharedInstances(), in its
+// place in the order.
+#include "module/Module.h"
+
+#include "core/FormatSettings.h"
+#include "data/U_Datamodule_Library.h"
+#include "db/Query.h"
+#include "module/Application.h"
+
+#include <vector>
+
+using namespace qelta;
+
+namespace {
+
+struct SharedInstance {
+    void (*create)();
+    void (*free)(); // clears the module-wide reference, then frees the object
+};
+
+const std::vector<SharedInstance>& sharedInstances()
+{
+    static const std::vector<SharedInstance> order = {
+        {[] { DataModule_Library = new TDataModule_Library(); },
+         [] {
+             TDataModule_Library* instance = DataModule_Library;
+             DataModule_Library = nullptr;
+             delete instance;
+         }},
+    };
+    return order;
+}
+
+// Until the error window exists, the hook shows the raw message of an exception.
+void showRawMessage(QObject*, const std::exception& error)
+{
+    module::Application::showErrorBox(error);
+}
+
+int languageFrom(const db::ParamList& params)
+{
+    bool ok = false;
+    const int language = params.value(QStringLiteral("LANGUAGE")).trimmed().toInt(&ok);
+    return ok ? language : 1;
+}
+
+// Runs when the library is loaded. No database access happens here.
+__attribute__((constructor)) void LibInit()
+{
+    module::Application::instance().ensureQtApplication();
+    for (const SharedInstance& instance : sharedInstances())
+        instance.create();
+    formatSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy");
+}
+
+} // namespace
+
+void DBSync(void* /*unused1*/, void* handle, void* /*unused3*/)
+{
+    module::Application& app = module::Application::instance();
+    app.mainWindow();
+    app.setOnException(showRawMessage);
+
+    db::Database& database = DataModule_Library->Database1;
+    database.closeDataSets();
+    database.close();
+    const auto host = static_cast<db::DbHandle>(handle);
+    database.setHandle(host);
+    const QString params = DataModule_Library->LeParametrosSessao();
+    database.setHandle(nullptr);
+    database.setParams(db::ParamList::fromText(params));
+    database.setHandle(host);
+    DataModule_Library->siLangDispatcher_Main.setActiveLanguage(languageFrom(database.params()));
+}
+
+void LibExit()
+{
+    for (const SharedInstance& instance : sharedInstances())
+        instance.free();
+    module::Application::instance().destroyMainWindow();
+}

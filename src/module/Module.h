@@ -1,0 +1,12 @@
+// The module library's exported functions, called by the host with C linkage:
+//   DBSync(unused, handle, unused)  hands the host's open database session to the module;
+//   Ex_F_REstoqueFisicoValorizadoLumbari(unused, modal)  opens the report window;
+//   LibExit()  frees the shared instances before the host unloads the library.
+// Start-up runs when the library is loaded. Errors of DBSync reach the host as exceptions
+// derived from qelta::Error (the host is C++ and shares the platform libraries).
+#pragma once
+
+#define QELTA_EXPORT extern "C" __attribute__((visibility("default")))
+
+QELTA_EXPORT void DBSync(void* unused1, void* handle, void* unused3);
+QELTA_EXPORT void LibExit();
