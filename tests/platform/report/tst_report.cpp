@@ -1,0 +1,453 @@
+// The report engine end to end: small generated listings laid out into pages, checked through the
+// pages' texts and positions, painted into images, written to PDF and read back with poppler's
+// pdftotext and pdffonts, and fed from a real query over SQLite.
+#include "report/PageFlow.h"
+#include "report/Pipeline.h"
+#include "report/Report.h"
+
+#include "core/Errors.h"
+#include "core/FormatSettings.h"
+#include "db/Database.h"
+#include "db/Query.h"
+#include "db/SqliteDriver.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace qelta::report;
+using qelta::Variant;
+
+namespace {
+
+constexpr double Mm = 1.0;
+
+// Rows of (line, product, boxes, weight): lines "A" (3 rows) and "B" (2 rows).
+std::unique_ptr<MemoryPipeline> stockRows()
+{
+    auto p = std::make_unique<MemoryPipeline>(QStringLiteral("stock"),
+                                              QStringList{"LINHA", "PRODUTO", "CAIXAS", "PESO"});
+    auto row = [&](const char* line, const char* product, int boxes, double weight) {
+        p->addRow({Variant::string(line), Variant::string(product), Variant::integer(boxes),
+                   Variant::real(weight)});
+    };
+    row("A", "a1", 2, 10.5);
+    row("A", "a2", 0, 0.0);
+    row("A", "a3", 1000, 2000.25);
+    row("B", "b1", 3, 1.0);
+    row("B", "b2", 4, 2.0);
+    return p;
+}
+
+// A listing with a group on LINHA, detail fields and sums per group and overall.
+struct Listing {
+    Report report;
+    std::unique_ptr<MemoryPipeline> pipeline;
+    Group* group = nullptr;
+
+    explicit Listing(std::unique_ptr<MemoryPipeline> rows) : pipeline(std::move(rows))
+    {
+        report.setPipeline(pipeline.get());
+        report.pageHeader().height = 10;
+        report.pageHeader().add<Label>("title", MmRect{0, 0, 100, 6}, "Estoque", font(12, FontStyle::Bold));
+        report.pageFooter().height = 5;
+        report.pageFooter().add<SystemVariable>("pages", MmRect{150, 0, 40, 4}, SystemValue::PageDescription,
+                                                font(8), Qt::AlignRight);
+        group = &report.addGroup("byLine", "linha"); // field names in any case
+        group->header().height = 5;
+        group->header().add<DBText>("lineName", MmRect{0, 0, 50, 4}, "LINHA", font(9, FontStyle::Bold));
+        report.detail().height = 4;
+        report.detail().add<DBText>("product", MmRect{0, 0, 30, 3}, "Produto", font(7));
+        auto* boxes = report.detail().add<DBText>("boxes", MmRect{40, 0, 20, 3}, "CAIXAS", font(7), Qt::AlignRight);
+        boxes->format = {QStringLiteral("#,0;-#,0"), true};
+        auto* weight = report.detail().add<DBText>("weight", MmRect{70, 0, 25, 3}, "PESO", font(7), Qt::AlignRight);
+        weight->format = {QStringLiteral("#,0.000;-#,0.000"), true};
+        group->footer().height = 5;
+        addSum(group->footer(), "lineBoxes", "CAIXAS", "#,0;-#,0", group);
+        addSum(group->footer(), "lineWeight", "PESO", "#,0.000;-#,0.000", group);
+        report.summary().height = 5;
+        addSum(report.summary(), "allBoxes", "CAIXAS", "Total:,0", nullptr);
+    }
+    void addSum(Band& band, const char* name, const char* field, const char* format, Group* reset)
+    {
+        auto* sum = band.add<DBCalc>(name, MmRect{40, 0, 20, 3}, field, font(7, FontStyle::Bold), Qt::AlignRight);
+        sum->format.displayFormat = format;
+        sum->resetGroup = reset;
+    }
+};
+
+std::unique_ptr<MemoryPipeline> numberedRows(int count, int perGroup)
+{
+    auto p = std::make_unique<MemoryPipeline>(QStringLiteral("n"), QStringList{"LINHA", "PRODUTO", "CAIXAS", "PESO"});
+    for (int i = 0; i < count; ++i)
+        p->addRow({Variant::string(QStringLiteral("L%1").arg(i / perGroup)), Variant::string(QStringLiteral("p%1").arg(i)),
+                   Variant::integer(1), Variant::real(1.5)});
+    return p;
+}
+
+const DrawCommand* findText(const Document& doc, int page, const QString& text)
+{
+    for (const DrawCommand& c : doc.page(page).commands)
+        if (c.type == DrawCommand::Type::Text && c.text == text)
+            return &c;
+    return nullptr;
+}
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromLocal8Bit(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestReport : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+
+    void pageFlow_data();
+    void pageFlow();
+    void sumsRestartPerGroup();
+    void blankWhenZero();
+    void memoStretchesBandAndPushesDown();
+    void headersAndFootersOnEveryPage_data();
+    void headersAndFootersOnEveryPage();
+    void groupOnNewPage();
+    void beforePrintChangesItems();
+    void reportsMissingField();
+    void reportsProgressPerPage();
+    void paintsShapesImagesAndCheckBoxes();
+    void writesPdfWithEmbeddedFonts();
+    void printsThroughPrinter();
+    void readsQueryPipeline();
+};
+
+void TestReport::initTestCase()
+{
+    qelta::formatSettings() = qelta::FormatSettings::fromLocaleName("pt_BR.UTF-8", "pt_BR.UTF-8");
+    QCOMPARE(resolveFamily("Arial"), QStringLiteral("Liberation Sans"));
+}
+
+void TestReport::pageFlow_data()
+{
+    QTest::addColumn<QList<double>>("heights");
+    QTest::addColumn<double>("bottom");
+    QTest::addColumn<QList<int>>("pages"); // page index of each band
+    QTest::newRow("all-fit") << QList<double>{3, 3, 3} << 10.0 << QList<int>{0, 0, 0};
+    QTest::newRow("exact-fit") << QList<double>{5, 5, 5} << 10.0 << QList<int>{0, 0, 1};
+    QTest::newRow("overflow") << QList<double>{4, 4, 4, 4} << 10.0 << QList<int>{0, 0, 1, 1};
+    QTest::newRow("taller-than-page") << QList<double>{15, 2} << 10.0 << QList<int>{0, 1};
+    QTest::newRow("rounding-noise") << QList<double>{3.969, 3.969, 2.062 + 0.0005} << 10.0 << QList<int>{0, 0, 0};
+}
+
+void TestReport::pageFlow()
+{
+    QFETCH(QList<double>, heights);
+    QFETCH(double, bottom);
+    QFETCH(QList<int>, pages);
+    PageFlow flow(0, bottom);
+    int page = 0;
+    QList<int> got;
+    for (double h : heights) {
+        if (flow.needsNewPage(h)) {
+            ++page;
+            flow.newPage(0);
+        }
+        flow.place(h);
+        got << page;
+    }
+    QCOMPARE(got, pages);
+}
+
+void TestReport::sumsRestartPerGroup()
+{
+    Listing l(stockRows());
+    const auto doc = l.report.generate();
+    QCOMPARE(doc->pageCount(), 1);
+    const QStringList texts = doc->texts(0);
+    // Header, group A with its three lines and sums, group B, the grand total, the footer.
+    const QStringList expected = {
+        "Estoque", "A", "a1", "2", "10,500", "a2", "a3", "1.000", "2.000,250", "1.002", "2.010,750",
+        "B", "b1", "3", "1,000", "b2", "4", "2,000", "7", "3,000", "Total:1.009", "Página 1 de 1"};
+    QCOMPARE(texts, expected);
+}
+
+void TestReport::blankWhenZero()
+{
+    Listing l(stockRows());
+    auto* unit = l.report.detail().add<DBText>("unit", MmRect{100, 0, 20, 3}, "PESO", font(7), Qt::AlignRight);
+    unit->format.displayFormat = QStringLiteral("#,0.000;-#,0.000"); // no blank: prints the zero
+    const auto doc = l.report.generate();
+    const QStringList texts = doc->texts(0);
+    const qsizetype a2 = texts.indexOf("a2");
+    QVERIFY(a2 > 0);
+    // Boxes and weight of a2 are blank; the unit column still shows its zero.
+    QCOMPARE(texts.at(a2 + 1), QStringLiteral("0,000"));
+    QCOMPARE(texts.at(a2 + 2), QStringLiteral("a3"));
+}
+
+void TestReport::memoStretchesBandAndPushesDown()
+{
+    auto rows = std::make_unique<MemoryPipeline>("m", QStringList{"TEXTO"});
+    rows->addRow({Variant::string("curto")});
+    rows->addRow({Variant::string(QString("palavra ").repeated(40).trimmed())});
+    rows->addRow({Variant::string("fim")});
+    Report r;
+    r.setPipeline(rows.get());
+    r.detail().height = 5;
+    auto* memo = r.detail().add<DBMemo>("memo", MmRect{0, 1, 30, 4}, "TEXTO", font(8));
+    auto* below = r.detail().add<Label>("below", MmRect{40, 3.5, 20, 3}, "abaixo", font(8));
+    below->shiftRelativeTo = memo;
+    const auto doc = r.generate();
+    QCOMPARE(doc->pageCount(), 1);
+
+    std::vector<const DrawCommand*> memos, labels;
+    for (const DrawCommand& c : doc->page(0).commands)
+        (c.text == "abaixo" ? labels : memos).push_back(&c);
+    QCOMPARE(memos.size(), size_t(3));
+    QCOMPARE(labels.size(), size_t(3));
+    // The short row keeps the designed height; the long one wraps over several lines.
+    QCOMPARE(memos[0]->box.top() + 5 * Mm, memos[1]->box.top());
+    const int lines = int(memos[1]->text.count('\n')) + 1;
+    QVERIFY2(lines >= 5, qPrintable(QString::number(lines)));
+    const double grown = memos[1]->box.height();
+    QVERIFY(grown > 3 * lines);
+    // The next band starts under the stretched memo, the label below the memo moved with it.
+    const double secondBand = memos[1]->box.top() - 1;
+    QCOMPARE(memos[2]->box.top() - 1, secondBand + 1 + grown);
+    QCOMPARE(labels[1]->box.top(), secondBand + 3.5 + grown - 4);
+    QCOMPARE(labels[0]->box.top(), memos[0]->box.top() - 1 + 3.5);
+}
+
+void TestReport::headersAndFootersOnEveryPage_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("perGroup");
+    QTest::addColumn<int>("pages");
+    // Body: 297 - 2*6.35 - 10 header - 5 footer = 269.3 mm. Groups of 10: 5 + 40 + 5 = 50 mm.
+    QTest::newRow("one-page") << 50 << 10 << 1;
+    QTest::newRow("two-pages") << 60 << 10 << 2;
+    QTest::newRow("long-group") << 200 << 200 << 4;
+}
+
+void TestReport::headersAndFootersOnEveryPage()
+{
+    QFETCH(int, rows);
+    QFETCH(int, perGroup);
+    QFETCH(int, pages);
+    Listing l(numberedRows(rows, perGroup));
+    const auto doc = l.report.generate();
+    QCOMPARE(doc->pageCount(), pages);
+    int details = 0;
+    for (int i = 0; i < pages; ++i) {
+        const QStringList texts = doc->texts(i);
+        QCOMPARE(texts.first(), QStringLiteral("Estoque"));
+        QCOMPARE(texts.last(), QStringLiteral("Página %1 de %2").arg(i + 1).arg(pages));
+        const DrawCommand* title = findText(*doc, i, "Estoque");
+        QCOMPARE(title->box.top(), 6.35);
+        for (const DrawCommand& c : doc->page(i).commands) {
+            if (c.type == DrawCommand::Type::Text && c.text.startsWith('p') && c.text != "Estoque")
+                ++details;
+            // Nothing but the footer lies in the footer's strip, nothing leaves the body.
+            if (c.type != DrawCommand::Type::PageDescription)
+                QVERIFY(c.box.top() + 3 <= 297 - 6.35 - 5 + 0.001);
+        }
+    }
+    QCOMPARE(details, rows);
+    // The grand total sits on the last page only.
+    QVERIFY(doc->texts(pages - 1).contains(QStringLiteral("Total:%1").arg(rows)));
+}
+
+void TestReport::groupOnNewPage()
+{
+    Listing l(stockRows());
+    l.group->newPage = true;
+    const auto doc = l.report.generate();
+    QCOMPARE(doc->pageCount(), 2);
+    QVERIFY(doc->texts(0).contains("a3"));
+    QVERIFY(!doc->texts(0).contains("b1"));
+    QCOMPARE(doc->texts(1).at(1), QStringLiteral("B"));
+    QCOMPARE(doc->texts(1).last(), QStringLiteral("Página 2 de 2"));
+}
+
+void TestReport::beforePrintChangesItems()
+{
+    Listing l(numberedRows(200, 200));
+    auto* title = static_cast<Label*>(l.report.findItem("title"));
+    auto* stamp = l.report.pageHeader().add<Label>("stamp", MmRect{120, 0, 40, 4}, "x", font(8));
+    int reportEvents = 0;
+    int headerEvents = 0;
+    l.report.beforePrint = [&](Report&) {
+        ++reportEvents;
+        title->caption = QStringLiteral("Sintético");
+    };
+    l.report.pageHeader().beforePrint = [&](Band&) {
+        ++headerEvents;
+        stamp->caption = QStringLiteral("cabeçalho %1").arg(headerEvents);
+        stamp->visible = headerEvents != 2;
+    };
+    const auto doc = l.report.generate();
+    QVERIFY(doc->pageCount() >= 3);
+    QCOMPARE(reportEvents, 1);
+    QCOMPARE(headerEvents, doc->pageCount());
+    QCOMPARE(doc->texts(0).first(), QStringLiteral("Sintético"));
+    QVERIFY(doc->texts(0).contains("cabeçalho 1"));
+    QVERIFY(!doc->texts(1).join('|').contains("cabeçalho"));
+    QVERIFY(doc->texts(2).contains("cabeçalho 3"));
+}
+
+void TestReport::reportsMissingField()
+{
+    Listing l(stockRows());
+    l.report.name = QStringLiteral("ppReport_Linha");
+    l.report.detail().add<DBText>("ppDBText99", MmRect{0, 0, 10, 3}, "VALOR_TOTAL", font(7));
+    try {
+        l.report.generate();
+        QFAIL("no error for a missing field");
+    } catch (const qelta::ComponentError& e) {
+        QCOMPARE(e.message(), QStringLiteral("Report 'ppReport_Linha', item 'ppDBText99': field "
+                                             "'VALOR_TOTAL' not found in data pipeline 'stock'"));
+    }
+}
+
+void TestReport::reportsProgressPerPage()
+{
+    Listing l(numberedRows(200, 200));
+    QList<int> progress;
+    l.report.onPageGenerated = [&](int pages) { progress << pages; };
+    const auto doc = l.report.generate();
+    QCOMPARE(progress, (QList<int>{1, 2, 3, 4}));
+}
+
+void TestReport::paintsShapesImagesAndCheckBoxes()
+{
+    Report r;
+    r.pageHeader().height = 40;
+    r.pageHeader().add<Shape>("grey", MmRect{10, 2, 20, 10}, QColor(215, 215, 215), false);
+    auto* logo = r.pageHeader().add<Image>("logo", MmRect{40, 2, 20, 10});
+    logo->picture = QImage(4, 2, QImage::Format_RGB32);
+    logo->picture.fill(Qt::red);
+    auto* ticked = r.pageHeader().add<CheckBox>("on", MmRect{70, 2, 6, 6});
+    ticked->checked = true;
+    r.pageHeader().add<CheckBox>("off", MmRect{80, 2, 6, 6});
+    r.pageHeader().add<Line>("rule", MmRect{0, 20, FullWidth, 0}, 2.0);
+    const auto doc = r.generate();
+
+    const double dpmm = 4; // about 100 dpi
+    QImage page(int(210 * dpmm), int(297 * dpmm), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter p(&page);
+    doc->paintPage(0, p, dpmm);
+    p.end();
+    auto at = [&](double xMm, double yMm) { return page.pixelColor(int(xMm * dpmm), int(yMm * dpmm)); };
+    const double left = 6.35, top = 6.35;
+    QCOMPARE(at(left + 20, top + 7), QColor(215, 215, 215));
+    QCOMPARE(at(left + 50, top + 7), QColor(Qt::red)); // stretched over the whole box
+    QCOMPARE(at(left + 59, top + 11), QColor(Qt::red));
+    QCOMPARE(at(left + 61, top + 7), QColor(Qt::white));
+    // The rule spans the printable width.
+    QVERIFY(at(left + 1, top + 20.3).value() < 80);
+    QVERIFY(at(210 - left - 1, top + 20.3).value() < 80);
+    QVERIFY(at(210 - left + 1, top + 20.3).value() > 200);
+    // Ticked and unticked boxes differ only by the tick inside.
+    auto ink = [&](double x0) {
+        int dark = 0;
+        for (double x = x0 + 1.5; x < x0 + 4.5; x += 0.25)
+            for (double y = top + 3.5; y < top + 6.5; y += 0.25)
+                dark += at(x, y).value() < 128;
+        return dark;
+    };
+    QVERIFY(ink(left + 70) > 5);
+    QCOMPARE(ink(left + 80), 0);
+}
+
+void TestReport::writesPdfWithEmbeddedFonts()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("listing.pdf");
+    Listing l(numberedRows(120, 30));
+    l.report.pageHeader().add<Label>("italic", MmRect{100, 0, 50, 4}, "Empresa:", font(8, FontStyle::Italic));
+    l.report.setDevice(DeviceType::PdfFile);
+    l.report.outputFileName = file;
+    l.report.print();
+    const int pages = l.report.document()->pageCount();
+    QVERIFY(pages >= 2);
+
+    const QString text = run("pdftotext", {"-layout", file, "-"});
+    QVERIFY2(text.contains("Estoque"), qPrintable(text.left(300)));
+    QVERIFY(text.contains(QStringLiteral("Página 1 de %1").arg(pages)));
+    QVERIFY(text.contains(QStringLiteral("Página %1 de %1").arg(pages)));
+    QVERIFY(text.contains("Total:120"));
+    QVERIFY(text.contains("45,000")); // a group's weight: 30 rows of 1,5
+    QCOMPARE(text.count(QChar('\f')), pages);
+
+    const QStringList fonts = run("pdffonts", {file}).split('\n').mid(2, -1);
+    QStringList families;
+    for (const QString& line : fonts) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QStringList cols = line.simplified().split(' ');
+        QVERIFY2(cols.size() > 5 && cols.at(cols.size() - 5) == "yes", qPrintable(line)); // embedded
+        families << cols.first().section('+', -1);
+    }
+    // Only the glyphs used are embedded: three whole Liberation fonts alone take over 1.2 MB.
+    QVERIFY2(QFileInfo(file).size() < 200 * 1024, qPrintable(QString::number(QFileInfo(file).size())));
+    QVERIFY(families.contains("LiberationSans-Bold"));
+    QVERIFY(families.contains("LiberationSans"));
+    QVERIFY(families.contains("LiberationSans-Italic"));
+}
+
+void TestReport::printsThroughPrinter()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("printed.pdf");
+    Listing l(numberedRows(200, 50));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    printer.setFromTo(2, 3);
+    l.report.printTo(printer);
+    const QString text = run("pdftotext", {file, "-"});
+    QCOMPARE(text.count(QChar('\f')), 2);
+    QVERIFY(text.contains("Página 2 de 4"));
+    QVERIFY(text.contains("Página 3 de 4"));
+    QVERIFY(!text.contains("Página 1 de 4"));
+}
+
+void TestReport::readsQueryPipeline()
+{
+    namespace db = qelta::db;
+    db::registerDriver(std::make_shared<db::SqliteDriver>("SQLITE", std::make_shared<db::PlainSqliteDialect>()));
+    db::Database database;
+    database.setDatabaseName("ReportTest");
+    database.driverName = "SQLITE";
+    database.setParams(db::ParamList({"SERVER NAME=:memory:"}));
+    db::Query q("ReportTest");
+    q.setText("create table estoque (linha varchar(10), produto varchar(10), caixas integer, peso real)");
+    q.execSql();
+    q.setText("insert into estoque values ('A','a1',2,10.5), ('A','a2',0,0), ('A','a3',1000,2000.25),"
+              " ('B','b1',3,1), ('B','b2',4,2)");
+    q.execSql();
+    q.setText("select Linha, Produto, Caixas, Peso from estoque order by linha, produto");
+    q.open();
+    q.last(); // the report rewinds the query itself
+
+    Listing l(stockRows());
+    QueryPipeline pipeline("ppDBPipeline_Linha", q);
+    l.report.setPipeline(&pipeline);
+    const auto doc = l.report.generate();
+    Listing fromMemory(stockRows());
+    QCOMPARE(doc->texts(0), fromMemory.report.generate()->texts(0));
+    QVERIFY(q.active());
+}
+
+QTEST_MAIN(TestReport)
+#include "tst_report.moc"
