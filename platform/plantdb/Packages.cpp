@@ -167,8 +167,10 @@ void getEmpresa(sqlite3_context* ctx, Session& s, sqlite3_value**)
 
 void setNlsParameters(sqlite3_context*, Session& s, sqlite3_value**)
 {
-    if (s.setNlsParameters)
-        s.setNlsParameters();
+    // The clock override is a property of the connection, not of the NLS parameters.
+    const double fixedSysdate = s.nls().fixedSysdate;
+    s.nls() = NlsSettings::brazilian();
+    s.nls().fixedSysdate = fixedSysdate;
 }
 
 void permissaoEmpresa(sqlite3_context* ctx, Session& s, sqlite3_value** argv)

@@ -5,9 +5,10 @@
 // live in the connection's TEMP schema (see Schema.h).
 #pragma once
 
+#include "plantdb/sql/OracleSql.h"
+
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <map>
 #include <string>
 
@@ -33,9 +34,8 @@ public:
     void setCompany(double company) { company_ = company, hasCompany_ = true; }
     void clearCompany() { hasCompany_ = false; }
 
-    // QELTA.SET_NLS_PARAMETERS: switches the session's NLS settings (owned by the front end's
-    // functions, which the dialect installs) to the plant's.
-    std::function<void()> setNlsParameters;
+    // The NLS settings the front end's functions follow (QELTA.SET_NLS_PARAMETERS changes them).
+    NlsSettings& nls() { return nls_; }
 
     QStringList& enabledRoles() { return roles_; }
 
@@ -50,6 +50,7 @@ private:
     QString user_;
     double company_ = 0;
     bool hasCompany_ = false;
+    NlsSettings nls_;
     QStringList roles_;
     std::map<const char*, sqlite3_stmt*> statements_;
 };

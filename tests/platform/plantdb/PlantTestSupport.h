@@ -2,6 +2,7 @@
 // connections with a started session, and one-line queries returning values.
 #pragma once
 
+#include "core/DateTime.h"
 #include "core/Errors.h"
 #include "plantdb/DemoData.h"
 #include "plantdb/PlantDatabase.h"

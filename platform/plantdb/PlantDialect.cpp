@@ -1,0 +1,76 @@
+// The plant dialect: starts a session on each new connection (session objects, package functions,
+// the front end's functions reading the session's NLS settings) and compiles statement texts with
+// the front end against the plant catalog.
+#include "plantdb/PlantDialect.h"
+
+#include "core/DateTime.h"
+#include "core/Errors.h"
+#include "plantdb/PlantDatabase.h"
+#include "plantdb/Schema.h"
+#include "plantdb/Session.h"
+
+#include <QDateTime>
+
+namespace qelta::plantdb {
+
+namespace {
+
+// "DD/MM/YYYY" or "DD/MM/YYYY HH:MM:SS" as a day number; 0 when empty or unreadable.
+double fixedSysdate(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return 0;
+    QDateTime when = QDateTime::fromString(t, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    if (!when.isValid())
+        when = QDateTime(QDate::fromString(t, QStringLiteral("dd/MM/yyyy")), QTime(0, 0));
+    if (!when.isValid())
+        throw DatabaseError(QStringLiteral("ORA-01858: a non-numeric character was found where a "
+                                           "numeric was expected (FIXED SYSDATE '%1')").arg(t),
+                            QStringLiteral("connecting"));
+    return fromQDateTime(when);
+}
+
+} // namespace
+
+PlantDialect::PlantDialect() = default;
+PlantDialect::~PlantDialect() = default;
+
+void PlantDialect::install(sqlite3* db, const db::ParamList& params)
+{
+    // A stale entry would belong to a connection closed without uninstall; its statements died
+    // with it, so it must not be finalized again.
+    if (auto stale = sessions_.find(db); stale != sessions_.end())
+        (void)stale->second.release(), sessions_.erase(stale);
+
+    QString user = params.value(QStringLiteral("USER NAME"));
+    if (user.trimmed().isEmpty())
+        user = QStringLiteral("QELTA");
+    std::unique_ptr<Session> session = beginSession(db, user);
+    session->nls().fixedSysdate = fixedSysdate(params.value(QStringLiteral("FIXED SYSDATE")));
+    registerOracleFunctions(db, &session->nls());
+    sessions_[db] = std::move(session);
+}
+
+db::CompiledStatement PlantDialect::compile(sqlite3*, const QString& sql, int placeholders)
+{
+    return compileOracle(sql, placeholders, plantCatalog());
+}
+
+void PlantDialect::uninstall(sqlite3* db)
+{
+    sessions_.erase(db);
+}
+
+Session* PlantDialect::session(sqlite3* db) const
+{
+    const auto it = sessions_.find(db);
+    return it == sessions_.end() ? nullptr : it->second.get();
+}
+
+void registerPlantDriver(const QString& name)
+{
+    db::registerDriver(std::make_shared<db::SqliteDriver>(name, std::make_shared<PlantDialect>()));
+}
+
+} // namespace qelta::plantdb
