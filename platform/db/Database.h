@@ -30,7 +30,7 @@ public:
     static Database* findByAlias(const QString& alias); // nullptr when none
 
     QString driverName;
-    QString sessionName = DefaultSession;
+    QString sessionName = defaultSession();
     bool loginPrompt = false;
     bool keepConnection = true;
 

@@ -11,17 +11,18 @@ namespace qelta::db {
 struct DbHandleRecord;
 using DbHandle = DbHandleRecord*;
 
-inline const QString DefaultSession = QStringLiteral("Default");
+// A function, not a global, so that no library sees it before its initialisation.
+inline QString defaultSession() { return QStringLiteral("Default"); }
 
 // Opens a connection with the named driver and registers it. Throws DatabaseError or
 // ComponentError when the driver is unknown or the connection fails.
 DbHandle openHandle(const QString& driverName, const ParamList& params,
-                    const QString& sessionName = DefaultSession);
+                    const QString& sessionName = defaultSession());
 // Closes the connection and unregisters the handle. Unknown handles are ignored.
 void closeHandle(DbHandle handle);
 bool isLiveHandle(DbHandle handle);
 // The connection of a live handle of the given session. Throws ComponentError for a handle that
 // is not live ("Invalid database handle") or belongs to another session.
-Connection& handleConnection(DbHandle handle, const QString& sessionName = DefaultSession);
+Connection& handleConnection(DbHandle handle, const QString& sessionName = defaultSession());
 
 } // namespace qelta::db

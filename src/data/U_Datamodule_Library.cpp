@@ -26,10 +26,12 @@ TDataModule_Library::TDataModule_Library(QObject* owner)
                              QStringLiteral("English")})
 {
     setObjectName(QStringLiteral("DataModule_Library"));
+    siLangDispatcher_Main.setObjectName(QStringLiteral("siLangDispatcher_Main"));
+    siLangDispatcher_Main.setParent(this);
     Database1.setDatabaseName(QStringLiteral("Data_Base"));
     Database1.driverName = QStringLiteral("ORACLE");
     Database1.loginPrompt = false;
-    Database1.sessionName = db::DefaultSession;
+    Database1.sessionName = db::defaultSession();
     Database1.keepConnection = true;
     Database1.setParams(builtInParams());
     Database1.afterConnect = [this](db::Database& d) { Database1AfterConnect(d); };

@@ -10,6 +10,7 @@
 #include "db/Query.h"
 #include "module/Application.h"
 
+#include <QCoreApplication>
 #include <vector>
 
 using namespace qelta;
@@ -24,7 +25,8 @@ struct SharedInstance {
 const std::vector<SharedInstance>& sharedInstances()
 {
     static const std::vector<SharedInstance> order = {
-        {[] { DataModule_Library = new TDataModule_Library(); },
+        // Owned by the application object, as the host's tools expect to find it there.
+        {[] { DataModule_Library = new TDataModule_Library(QCoreApplication::instance()); },
          [] {
              TDataModule_Library* instance = DataModule_Library;
              DataModule_Library = nullptr;

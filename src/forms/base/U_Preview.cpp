@@ -1,0 +1,345 @@
+// The preview window's construction and handlers. Controls sit at fixed positions in their panels,
+// as the window was designed. Every handler runs through the application's guard, so an error of
+// the report engine (during generation or printing) reaches the error window and the preview stays
+// open.
+#include "forms/base/U_Preview.h"
+
+#include "controls/NumEdit.h"
+#include "core/Errors.h"
+#include "core/FormatSettings.h"
+#include "module/Application.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using qelta::report::ZoomSetting;
+
+TF_Preview* F_Preview = nullptr;
+
+namespace {
+
+const QStringList ZoomItems = {
+    QStringLiteral("Largura da Página"), QStringLiteral("Página Inteira"), QStringLiteral("Tamanho Normal"),
+    QStringLiteral("10%"), QStringLiteral("25%"), QStringLiteral("50%"), QStringLiteral("75%"),
+    QStringLiteral("100%"), QStringLiteral("150%")};
+
+QToolButton* speedButton(QWidget* parent, const QString& caption, const QString& hint,
+                         QStyle::StandardPixmap glyph, QSize size)
+{
+    auto* b = new QToolButton(parent);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus); // speed buttons never take the focus
+    b->setText(caption);
+    b->setToolTip(hint);
+    b->setIcon(parent->style()->standardIcon(glyph));
+    b->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
+    b->setFixedSize(size);
+    return b;
+}
+
+QFrame* loweredPanel(QWidget* parent, QRect geometry)
+{
+    auto* p = new QFrame(parent);
+    p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    p->setGeometry(geometry);
+    return p;
+}
+
+QLabel* navyLabel(QWidget* parent, const QString& text, QPoint at)
+{
+    auto* l = new QLabel(text, parent);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    l->setPalette(pal);
+    l->move(at);
+    return l;
+}
+
+} // namespace
+
+TF_Preview::TF_Preview(QWidget* owner) : QDialog(owner)
+{
+    F_Preview = this;
+    setWindowTitle(QStringLiteral("Visualização"));
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    resize(979, 692);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+
+    ppViewer1 = new qelta::report::Viewer(this);
+    ppViewer1->setBackgroundColor(palette().color(QPalette::Dark)); // button shadow
+    ppViewer1->setPageColor(palette().color(QPalette::Base));      // window colour
+    ppViewer1->setDeadSpace(30);
+    ppViewer1->setZoomSetting(ZoomSetting::PageWidth);
+    ppViewer1->setFocusPolicy(Qt::NoFocus);
+
+    buildToolBar();
+    Panel1 = new QFrame(this);
+    Panel1->setFixedHeight(15);
+    L_Status = new QLabel(QStringLiteral("..."), Panel1);
+    QFont bold = L_Status->font();
+    bold.setBold(true);
+    L_Status->setFont(bold);
+    auto* statusLayout = new QHBoxLayout(Panel1);
+    statusLayout->setContentsMargins(2, 0, 2, 0);
+    statusLayout->addWidget(L_Status);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ToolBar1);
+    layout->addWidget(ppViewer1, 1);
+    layout->addWidget(Panel1);
+
+    buildMenu();
+    connectHandlers();
+}
+
+TF_Preview::~TF_Preview()
+{
+    ppViewer1->setReport(nullptr);
+    if (F_Preview == this)
+        F_Preview = nullptr;
+}
+
+void TF_Preview::buildToolBar()
+{
+    ToolBar1 = new QWidget(this);
+    ToolBar1->setFixedHeight(55);
+    const QSize big(65, 50);
+    const QSize small(25, 25);
+    B_Sair = speedButton(ToolBar1, QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"),
+                         QStyle::SP_DialogCloseButton, big);
+    B_Imprime = speedButton(ToolBar1, QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"),
+                            QStyle::SP_FileDialogDetailedView, big);
+    ToolButton7 = new QFrame(ToolBar1);
+    ToolButton7->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+    ToolButton7->setFixedSize(8, 50);
+    Panel4 = new QWidget(ToolBar1);
+    Panel4->setFixedSize(543, 50);
+
+    Panel2 = loweredPanel(Panel4, QRect(0, 0, 155, 49));
+    Label2 = navyLabel(Panel2, QStringLiteral("Paginação"), QPoint(5, 3));
+    SpeedButton3 = speedButton(Panel2, {}, QStringLiteral("Primeira página"), QStyle::SP_MediaSkipBackward, small);
+    SpeedButton4 = speedButton(Panel2, {}, QStringLiteral("Página anterior"), QStyle::SP_MediaSeekBackward, small);
+    NumEdit1 = new TNumEdit(Panel2);
+    NumEdit1->setObjectName(QStringLiteral("NumEdit1"));
+    SpeedButton5 = speedButton(Panel2, {}, QStringLiteral("Próxima página"), QStyle::SP_MediaSeekForward, small);
+    SpeedButton6 = speedButton(Panel2, {}, QStringLiteral("Última página"), QStyle::SP_MediaSkipForward, small);
+    SpeedButton3->move(4, 20);
+    SpeedButton4->move(29, 20);
+    NumEdit1->setGeometry(56, 21, 34, 24);
+    SpeedButton5->move(92, 20);
+    SpeedButton6->move(117, 20);
+    NumEdit1->setToolTip(QStringLiteral("Ir para a página ..."));
+    NumEdit1->setAlignment(Qt::AlignHCenter);
+    NumEdit1->setDecimals(0);
+    NumEdit1->setShowSeparator(true);
+    QFont numFont = NumEdit1->font();
+    numFont.setPointSize(10);
+    numFont.setBold(true);
+    NumEdit1->setFont(numFont);
+    NumEdit1->setValue(1);
+
+    Panel3 = loweredPanel(Panel4, QRect(155, 0, 138, 49));
+    Label3 = navyLabel(Panel3, QStringLiteral("Zoom"), QPoint(5, 3));
+    AdrockComboBox1 = new QComboBox(Panel3);
+    AdrockComboBox1->setToolTip(QStringLiteral("Zoom"));
+    AdrockComboBox1->addItems(ZoomItems);
+    AdrockComboBox1->setGeometry(7, 20, 124, 24);
+
+    auto* bar = new QHBoxLayout(ToolBar1);
+    bar->setContentsMargins(0, 2, 0, 3);
+    bar->setSpacing(0);
+    bar->addWidget(B_Sair);
+    bar->addWidget(B_Imprime);
+    bar->addWidget(ToolButton7);
+    bar->addWidget(Panel4);
+    bar->addStretch(1);
+}
+
+void TF_Preview::buildMenu()
+{
+    PopupMenu1 = new QMenu(this);
+    Imprime1 = PopupMenu1->addAction(QStringLiteral("Imprime"));
+    Imprime1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    PopupMenu1->addSeparator();
+    Irparapgina1 = PopupMenu1->addAction(QStringLiteral("Ir para página ..."));
+    Irparapgina1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    Zoom1 = PopupMenu1->addAction(QStringLiteral("Zoom"));
+    Zoom1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    PopupMenu1->addSeparator();
+    Sair1 = PopupMenu1->addAction(QStringLiteral("Sair"));
+    Sair1->setShortcut(QKeySequence(Qt::Key_Escape));
+    // The menu's shortcuts work anywhere in the window, as the window's own context menu.
+    addActions({Imprime1, Irparapgina1, Zoom1, Sair1});
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(mapToGlobal(at)); });
+}
+
+void TF_Preview::connectHandlers()
+{
+    connect(NumEdit1, &TNumEdit::entered, this, [this] { guarded([this] { NumEdit1Enter(); }); });
+    connect(NumEdit1, &TNumEdit::exited, this, [this] { guarded([this] { NumEdit1Exit(); }); });
+    connect(NumEdit1, &TNumEdit::keyDown, this, [this](int key, Qt::KeyboardModifiers mods) {
+        guarded([&] { NumEdit1KeyDown(key, mods); });
+    });
+    connect(ppViewer1, &qelta::report::Viewer::pageChanged, this, &TF_Preview::ppViewer1PageChange);
+    connect(ppViewer1, &qelta::report::Viewer::statusChanged, this, &TF_Preview::ppViewer1StatusChange);
+    connect(AdrockComboBox1, &QComboBox::activated, this, [this] { guarded([this] { AdrockComboBox1Change(); }); });
+    const std::pair<QToolButton*, void (TF_Preview::*)()> clicks[] = {
+        {SpeedButton3, &TF_Preview::SpeedButton3Click}, {SpeedButton4, &TF_Preview::SpeedButton4Click},
+        {SpeedButton5, &TF_Preview::SpeedButton5Click}, {SpeedButton6, &TF_Preview::SpeedButton6Click},
+        {B_Imprime, &TF_Preview::B_ImprimeClick},       {B_Sair, &TF_Preview::B_SairClick},
+    };
+    for (const auto& [button, handler] : clicks)
+        connect(button, &QToolButton::clicked, this, [this, handler = handler] { guarded([&] { (this->*handler)(); }); });
+    const std::pair<QAction*, void (TF_Preview::*)()> menu[] = {
+        {Imprime1, &TF_Preview::Imprime1Click}, {Irparapgina1, &TF_Preview::Irparapgina1Click},
+        {Zoom1, &TF_Preview::Zoom1Click},       {Sair1, &TF_Preview::Sair1Click},
+    };
+    for (const auto& [action, handler] : menu)
+        connect(action, &QAction::triggered, this, [this, handler = handler] { guarded([&] { (this->*handler)(); }); });
+}
+
+template <typename F>
+void TF_Preview::guarded(F&& handler)
+{
+    qelta::module::Application::instance().guard(this, std::forward<F>(handler));
+}
+
+void TF_Preview::Execute(qelta::report::Report& report)
+{
+    ppViewer1->setReport(&report);
+    setWindowState(windowState() | Qt::WindowMaximized);
+    exec();
+}
+
+void TF_Preview::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    FormShow();
+    // The page field is the first control that takes the focus; its enter handler generates.
+    NumEdit1->setFocus(Qt::TabFocusReason);
+}
+
+void TF_Preview::FormShow()
+{
+    Executed = false;
+    const QSignalBlocker quiet(AdrockComboBox1);
+    AdrockComboBox1->setCurrentIndex(0);
+}
+
+void TF_Preview::NumEdit1Enter()
+{
+    if (Executed)
+        return;
+    ppViewer1->generate();
+    Executed = true;
+}
+
+void TF_Preview::NumEdit1Exit()
+{
+    // The value's shortest decimal text must read as a whole number (a pasted fraction fails).
+    const QString text = qelta::floatToStr(double(NumEdit1->value()));
+    qint64 n = 0;
+    if (!qelta::tryStrToInt64(text, n))
+        throw qelta::ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    ppViewer1->gotoPage(int(n));
+}
+
+void TF_Preview::NumEdit1KeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    QScrollBar* v = ppViewer1->scrollBox()->verticalScrollBar();
+    QScrollBar* h = ppViewer1->scrollBox()->horizontalScrollBar();
+    const bool ctrlOnly = modifiers == Qt::ControlModifier;
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        NumEdit1Exit();
+        break;
+    case Qt::Key_PageUp:
+        if (v->value() == 0) {
+            ppViewer1->priorPage();
+            v->setValue(v->maximum()); // the bottom of the page before
+        } else {
+            v->setValue(v->value() - 10 * v->singleStep());
+        }
+        break;
+    case Qt::Key_PageDown:
+        if (v->value() == v->maximum()) {
+            ppViewer1->nextPage();
+            v->setValue(0);
+        } else {
+            v->setValue(v->value() + 10 * v->singleStep());
+        }
+        break;
+    case Qt::Key_Home:
+        ctrlOnly ? ppViewer1->firstPage() : v->setValue(0);
+        break;
+    case Qt::Key_End:
+        ctrlOnly ? ppViewer1->lastPage() : v->setValue(v->maximum());
+        break;
+    case Qt::Key_Left:
+        h->setValue(h->value() - h->singleStep());
+        break;
+    case Qt::Key_Right:
+        h->setValue(h->value() + h->singleStep());
+        break;
+    case Qt::Key_Up:
+        v->setValue(v->value() - v->singleStep());
+        break;
+    case Qt::Key_Down:
+        v->setValue(v->value() + v->singleStep());
+        break;
+    default:
+        break;
+    }
+}
+
+void TF_Preview::ppViewer1PageChange()
+{
+    NumEdit1->setValue(ppViewer1->absolutePageNo());
+}
+
+void TF_Preview::ppViewer1StatusChange()
+{
+    L_Status->setText(ppViewer1->status());
+}
+
+void TF_Preview::AdrockComboBox1Change()
+{
+    const QString text = AdrockComboBox1->currentText();
+    const qsizetype item = ZoomItems.indexOf(text);
+    if (item == 0)
+        ppViewer1->setZoomSetting(ZoomSetting::PageWidth);
+    else if (item == 1)
+        ppViewer1->setZoomSetting(ZoomSetting::WholePage);
+    else if (item == 2)
+        ppViewer1->setZoomPercentage(100);
+    else if (item > 2)
+        ppViewer1->setZoomPercentage(text.chopped(1).toInt());
+    NumEdit1->setFocus(Qt::OtherFocusReason);
+}
+
+void TF_Preview::SpeedButton3Click() { ppViewer1->firstPage(); }
+void TF_Preview::SpeedButton4Click() { ppViewer1->priorPage(); }
+void TF_Preview::SpeedButton5Click() { ppViewer1->nextPage(); }
+void TF_Preview::SpeedButton6Click() { ppViewer1->lastPage(); }
+void TF_Preview::B_ImprimeClick() { ppViewer1->print(); }
+void TF_Preview::B_SairClick() { close(); }
+void TF_Preview::Imprime1Click() { B_Imprime->click(); }
+void TF_Preview::Irparapgina1Click() { NumEdit1->setFocus(Qt::ShortcutFocusReason); }
+void TF_Preview::Zoom1Click() { AdrockComboBox1->setFocus(Qt::ShortcutFocusReason); }
+void TF_Preview::Sair1Click() { B_Sair->click(); }

@@ -1,0 +1,87 @@
+// TF_Preview: the module's on-screen report viewer. A maximized modal window around the report
+// engine's viewer, with page navigation, a page-number field, a zoom choice, printing and a status
+// line. A caller sets the report's device to the screen, creates the window, calls Execute and
+// releases the window afterwards. The report is generated when the page field first takes the
+// focus, which it does as the window opens.
+#pragma once
+
+#include "report/viewer/Viewer.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QToolButton;
+class TNumEdit;
+
+class TF_Preview : public QDialog {
+    Q_OBJECT
+public:
+    explicit TF_Preview(QWidget* owner = nullptr);
+    ~TF_Preview() override;
+
+    // Binds the viewer to the report and shows the window modally; returns when it closes.
+    void Execute(qelta::report::Report& report);
+    bool executed() const { return Executed; }
+
+    // Components, named as the window's definition names them.
+    qelta::report::Viewer* ppViewer1;
+    QFrame* Panel1;
+    QLabel* L_Status;
+    QWidget* ToolBar1;
+    QToolButton* B_Sair;
+    QToolButton* B_Imprime;
+    QFrame* ToolButton7;
+    QWidget* Panel4;
+    QFrame* Panel2;
+    QLabel* Label2;
+    QToolButton* SpeedButton3;
+    QToolButton* SpeedButton4;
+    TNumEdit* NumEdit1;
+    QToolButton* SpeedButton5;
+    QToolButton* SpeedButton6;
+    QFrame* Panel3;
+    QLabel* Label3;
+    QComboBox* AdrockComboBox1;
+    QMenu* PopupMenu1;
+    QAction* Imprime1;
+    QAction* Irparapgina1;
+    QAction* Zoom1;
+    QAction* Sair1;
+
+    // Handlers.
+    void FormShow();
+    void NumEdit1Enter();
+    void NumEdit1Exit();
+    void NumEdit1KeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void ppViewer1PageChange();
+    void ppViewer1StatusChange();
+    void AdrockComboBox1Change();
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void B_ImprimeClick();
+    void B_SairClick();
+    void Imprime1Click();
+    void Irparapgina1Click();
+    void Zoom1Click();
+    void Sair1Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildToolBar();
+    void buildMenu();
+    void connectHandlers();
+    template <typename F>
+    void guarded(F&& handler);
+
+    bool Executed = false;
+};
+
+// The most recent preview window created through it (the form's module-wide reference).
+extern TF_Preview* F_Preview;
