@@ -1,0 +1,448 @@
+// Queries and statements: FROM clauses with their scopes, the select list with Oracle's column
+// names, the outer-join rewrite, ordering with Oracle's NULL placement, set operations, DML and
+// PL/SQL blocks cut into steps.
+
+#include "Diagnostics.h"
+#include "Emitter.h"
+
+namespace qelta::plantdb::sql {
+
+namespace {
+
+db::FieldType fieldType(OracleType t)
+{
+    switch (t) {
+    case OracleType::Number: return db::FieldType::Float;
+    case OracleType::Varchar2:
+    case OracleType::RowId: return db::FieldType::String;
+    case OracleType::Date: return db::FieldType::DateTime;
+    case OracleType::Blob: return db::FieldType::Blob;
+    case OracleType::Clob: return db::FieldType::Memo;
+    case OracleType::Null: break;
+    }
+    return db::FieldType::Unknown;
+}
+
+const char* setOperator(SetOp op)
+{
+    switch (op) {
+    case SetOp::UnionAll: return " UNION ALL ";
+    case SetOp::Union: return " UNION ";
+    case SetOp::Intersect: return " INTERSECT ";
+    case SetOp::Minus: return " EXCEPT ";
+    }
+    return " UNION ALL ";
+}
+
+QString dottedKey(const std::vector<Ident>& parts)
+{
+    QStringList keys;
+    for (const Ident& p : parts)
+        keys << p.key();
+    return keys.join(u'.');
+}
+
+} // namespace
+
+Emitter::Emitter(const Catalog& catalog, const TokenList& tokens, const QStringList& parameterNames)
+    : catalog_(catalog), tokens_(tokens), parameterNames_(parameterNames)
+{
+}
+
+// ---- FROM ------------------------------------------------------------------------------------
+
+void Emitter::addFromItem(const FromItem& f, Scope& scope, const Scope* parent)
+{
+    SourceTable t;
+    if (f.derived) {
+        EmittedQuery q = query(*f.derived, parent);
+        t.columns = std::move(q.columns);
+        t.matchable = f.alias.has_value();
+        t.qualifier = f.alias ? f.alias->key() : QStringLiteral("ORA$D%1").arg(++generatedAliases_);
+        t.sqlAlias = quoteIdentifier(t.qualifier);
+        t.fromSql = u'(' + q.sql + QStringLiteral(") AS ") + t.sqlAlias;
+        scope.tables.push_back(std::move(t));
+        return;
+    }
+    if (f.table.size() > 2)
+        unsupported(QStringLiteral("table name with more than two parts"), f.pos);
+    const QString schema = f.table.size() == 2 ? f.table[0].key() : QString();
+    const QString name = f.table.back().key();
+    t.qualifier = f.alias ? f.alias->key() : name;
+    t.sqlAlias = quoteIdentifier(t.qualifier);
+    if (name == QLatin1String("DUAL") && (schema.isEmpty() || schema == QLatin1String("SYS"))) {
+        t.dual = true;
+        t.columns.push_back(ColumnDef{QStringLiteral("DUMMY"), OracleType::Varchar2});
+        t.fromSql = QStringLiteral("(SELECT 'X' AS \"DUMMY\") AS ") + t.sqlAlias;
+        scope.tables.push_back(std::move(t));
+        return;
+    }
+    const CatalogTable* ct = catalog_.table(schema, name);
+    if (!ct)
+        fail(QStringLiteral("ORA-00942: table or view does not exist"), f.pos);
+    t.schema = f.alias ? QString() : ct->schema;
+    t.baseTable = true;
+    t.view = ct->isView;
+    for (const CatalogColumn& c : ct->columns)
+        t.columns.push_back(ColumnDef{c.name, c.type});
+    t.fromSql = quoteIdentifier(sqliteTableName(ct->schema, ct->name)) + QStringLiteral(" AS ") + t.sqlAlias;
+    scope.tables.push_back(std::move(t));
+}
+
+QString Emitter::fromClause(const Select& s, Scope& scope, QStringList& whereParts)
+{
+    JoinPlan plan = planJoins(*this, scope, s.where.get());
+    for (const Expr* term : plan.where)
+        whereParts << expr(*term, scope).sql;
+    if (scope.tables.size() == 1 && scope.tables[0].dual)
+        return QString();
+    QString from;
+    for (size_t k = 0; k < plan.order.size(); ++k) {
+        int i = plan.order[k];
+        if (!plan.outer[i]) {
+            from += (k ? QStringLiteral(", ") : QString()) + scope.tables[i].fromSql;
+            continue;
+        }
+        QStringList on;
+        scope.outerMarksAllowed = true;
+        for (const Expr* term : plan.on[i])
+            on << expr(*term, scope).sql;
+        scope.outerMarksAllowed = false;
+        from += QStringLiteral(" LEFT JOIN ") + scope.tables[i].fromSql + QStringLiteral(" ON ")
+                + on.join(QStringLiteral(" AND "));
+    }
+    return from;
+}
+
+// ---- select list and ordering ----------------------------------------------------------------
+
+void Emitter::selectList(const Select& s, Scope& scope, QStringList& sqlItems, std::vector<ColumnDef>& columns)
+{
+    for (const SelectItem& item : s.items) {
+        if (!item.star) {
+            Typed v = expr(*item.expr, scope);
+            QString name = item.alias ? item.alias->key() : columnName(*item.expr);
+            sqlItems << v.sql + QStringLiteral(" AS ") + quoteIdentifier(name);
+            columns.push_back(ColumnDef{name, v.type});
+            continue;
+        }
+        std::vector<const SourceTable*> tables;
+        if (item.starOf.empty()) {
+            for (const SourceTable& t : scope.tables)
+                tables.push_back(&t);
+        } else {
+            Scope local;
+            local.tables = scope.tables; // alias.* names a table of this query block only
+            const Scope* in = nullptr;
+            const SourceTable* t = findQualifier(item.starOf, local, &in);
+            if (!t)
+                invalidIdentifier(u'"' + dottedKey(item.starOf) + u'"', item.pos);
+            tables.push_back(&scope.tables[t - local.tables.data()]);
+        }
+        for (const SourceTable* t : tables) {
+            for (const ColumnDef& c : t->columns) {
+                QString value = t->dual ? QStringLiteral("'X'") : t->sqlAlias + u'.' + quoteIdentifier(c.name);
+                sqlItems << value + QStringLiteral(" AS ") + quoteIdentifier(c.name);
+                columns.push_back(c);
+            }
+        }
+    }
+}
+
+// ORDER BY terms: a position, a name of the select list (Oracle looks there first) or, in a
+// simple query, any expression over the FROM tables. ASC puts NULLs last and DESC first, as
+// Oracle does; SQLite's default is the opposite, so the placement is always written out.
+QString Emitter::orderByClause(const std::vector<OrderItem>& items, Scope* scope,
+                               const std::vector<ColumnDef>& columns)
+{
+    QStringList terms;
+    for (const OrderItem& o : items) {
+        const Expr& e = *o.expr;
+        QString term;
+        if (e.kind == ExprKind::Number) {
+            bool ok = false;
+            int position = e.text.toInt(&ok);
+            if (!ok || position < 1 || position > int(columns.size()))
+                fail(QStringLiteral("ORA-01785: ORDER BY item must be the number of a SELECT-list expression"), e.pos);
+            term = QString::number(position);
+        } else if (e.kind == ExprKind::Name && e.name.size() == 1 && !e.outerMark) {
+            for (size_t i = 0; i < columns.size() && term.isEmpty(); ++i)
+                if (columns[i].name == e.name[0].key())
+                    term = QString::number(i + 1);
+        }
+        if (term.isEmpty()) {
+            if (!scope) {
+                if (e.kind == ExprKind::Name)
+                    invalidIdentifier(u'"' + dottedKey(e.name) + u'"', e.pos);
+                fail(QStringLiteral("ORA-01785: ORDER BY item must be the number of a SELECT-list expression"), e.pos);
+            }
+            term = expr(e, *scope).sql;
+        }
+        bool nullsFirst = o.nullsFirst.value_or(o.descending);
+        term += o.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+        term += nullsFirst ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST");
+        terms << term;
+    }
+    return terms.join(QStringLiteral(", "));
+}
+
+// ---- query blocks ----------------------------------------------------------------------------
+
+EmittedQuery Emitter::select(const Select& s, const Scope* parent, const std::vector<OrderItem>* orderBy)
+{
+    Scope scope;
+    scope.parent = parent;
+    for (const FromItem& f : s.from)
+        addFromItem(f, scope, parent);
+    QStringList where;
+    QString from = fromClause(s, scope, where);
+    EmittedQuery out;
+    QStringList items;
+    selectList(s, scope, items, out.columns);
+    QString sql = QStringLiteral("SELECT ") + (s.distinct ? QStringLiteral("DISTINCT ") : QString())
+                  + items.join(QStringLiteral(", "));
+    if (!from.isEmpty())
+        sql += QStringLiteral(" FROM ") + from;
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    if (!s.groupBy.empty()) {
+        QStringList groups;
+        for (const ExprPtr& g : s.groupBy)
+            groups << expr(*g, scope).sql;
+        sql += QStringLiteral(" GROUP BY ") + groups.join(QStringLiteral(", "));
+    }
+    if (s.having)
+        sql += QStringLiteral(" HAVING ") + expr(*s.having, scope).sql;
+    if (orderBy && !orderBy->empty())
+        sql += QStringLiteral(" ORDER BY ") + orderByClause(*orderBy, &scope, out.columns);
+    out.sql = std::move(sql);
+    return out;
+}
+
+EmittedQuery Emitter::query(const Query& q, const Scope* parent)
+{
+    if (q.branches.size() == 1)
+        return select(*q.branches[0], parent, &q.orderBy);
+    EmittedQuery out = select(*q.branches[0], parent, nullptr);
+    for (size_t b = 1; b < q.branches.size(); ++b) {
+        EmittedQuery next = select(*q.branches[b], parent, nullptr);
+        if (next.columns.size() != out.columns.size())
+            fail(QStringLiteral("ORA-01789: query block has incorrect number of result columns"), q.branches[b]->pos);
+        for (size_t c = 0; c < out.columns.size(); ++c)
+            if (out.columns[c].type == OracleType::Null)
+                out.columns[c].type = next.columns[c].type;
+        out.sql += QLatin1String(setOperator(q.ops[b - 1])) + next.sql;
+    }
+    if (!q.orderBy.empty())
+        out.sql += QStringLiteral(" ORDER BY ") + orderByClause(q.orderBy, nullptr, out.columns);
+    return out;
+}
+
+// ---- DML -------------------------------------------------------------------------------------
+
+const CatalogTable& Emitter::dmlTable(const Statement& s, Scope& scope)
+{
+    if (s.table.size() > 2)
+        unsupported(QStringLiteral("table name with more than two parts"), s.table[0].pos);
+    const QString schema = s.table.size() == 2 ? s.table[0].key() : QString();
+    const CatalogTable* ct = catalog_.table(schema, s.table.back().key());
+    if (!ct)
+        fail(QStringLiteral("ORA-00942: table or view does not exist"), s.table[0].pos);
+    SourceTable t;
+    t.qualifier = s.alias ? s.alias->key() : ct->name;
+    t.schema = s.alias ? QString() : ct->schema;
+    t.sqlAlias = quoteIdentifier(t.qualifier);
+    t.baseTable = true;
+    t.view = ct->isView;
+    for (const CatalogColumn& c : ct->columns)
+        t.columns.push_back(ColumnDef{c.name, c.type});
+    t.fromSql = quoteIdentifier(sqliteTableName(ct->schema, ct->name)) + QStringLiteral(" AS ") + t.sqlAlias;
+    scope.tables.push_back(std::move(t));
+    return *ct;
+}
+
+namespace {
+
+const CatalogColumn& targetColumn(const CatalogTable& t, const Ident& name)
+{
+    for (const CatalogColumn& c : t.columns)
+        if (c.name == name.key())
+            return c;
+    invalidIdentifier(u'"' + name.key() + u'"', name.pos);
+}
+
+} // namespace
+
+// Values are converted to the column's type with the session's NLS settings, as Oracle converts
+// them on INSERT: a text "1,5" lands in a NUMBER column as 1.5 under a decimal comma.
+QString Emitter::insert(const Statement& s)
+{
+    Scope scope;
+    const CatalogTable& table = dmlTable(s, scope);
+    std::vector<const CatalogColumn*> columns;
+    if (s.columns.empty()) {
+        for (const CatalogColumn& c : table.columns)
+            columns.push_back(&c);
+    } else {
+        for (const Ident& name : s.columns) {
+            const CatalogColumn* c = &targetColumn(table, name);
+            if (std::find(columns.begin(), columns.end(), c) != columns.end())
+                fail(QStringLiteral("ORA-00957: duplicate column name"), name.pos);
+            columns.push_back(c);
+        }
+    }
+    QStringList names;
+    for (const CatalogColumn* c : columns)
+        names << quoteIdentifier(c->name);
+    QString head = QStringLiteral("INSERT INTO ") + quoteIdentifier(sqliteTableName(table.schema, table.name)) + QStringLiteral(" (")
+                   + names.join(QStringLiteral(", ")) + QStringLiteral(") ");
+    auto checkCount = [&](size_t n, SourcePos pos) {
+        if (n > columns.size())
+            fail(QStringLiteral("ORA-00913: too many values"), pos);
+        if (n < columns.size())
+            fail(QStringLiteral("ORA-00947: not enough values"), pos);
+    };
+    Scope empty;
+    if (s.query) {
+        EmittedQuery q = query(*s.query, nullptr);
+        checkCount(q.columns.size(), s.query->pos);
+        QStringList values;
+        bool converted = false;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            Typed v;
+            v.sql = QStringLiteral("\"ORA$S\".") + quoteIdentifier(q.columns[i].name);
+            v.type = q.columns[i].type;
+            Typed c = convertTo(v, columns[i]->type, s.query->pos);
+            converted = converted || c.sql != v.sql;
+            values << c.sql;
+        }
+        if (!converted)
+            return head + q.sql;
+        return head + QStringLiteral("SELECT ") + values.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + q.sql
+               + QStringLiteral(") AS \"ORA$S\"");
+    }
+    const auto& row = s.rows.front();
+    checkCount(row.size(), s.pos);
+    QStringList values;
+    for (size_t i = 0; i < columns.size(); ++i)
+        values << convertTo(expr(*row[i], empty), columns[i]->type, row[i]->pos).sql;
+    return head + QStringLiteral("VALUES (") + values.join(QStringLiteral(", ")) + u')';
+}
+
+QString Emitter::update(const Statement& s)
+{
+    Scope scope;
+    const CatalogTable& table = dmlTable(s, scope);
+    QStringList sets;
+    for (const Assignment& a : s.sets) {
+        const CatalogColumn& c = targetColumn(table, a.column);
+        sets << quoteIdentifier(c.name) + QStringLiteral(" = ") + convertTo(expr(*a.value, scope), c.type, a.value->pos).sql;
+    }
+    QString sql = QStringLiteral("UPDATE ") + scope.tables[0].fromSql + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
+    if (s.where)
+        sql += QStringLiteral(" WHERE ") + expr(*s.where, scope).sql;
+    return sql;
+}
+
+QString Emitter::remove(const Statement& s)
+{
+    Scope scope;
+    dmlTable(s, scope);
+    QString sql = QStringLiteral("DELETE FROM ") + scope.tables[0].fromSql;
+    if (s.where)
+        sql += QStringLiteral(" WHERE ") + expr(*s.where, scope).sql;
+    return sql;
+}
+
+void Emitter::dml(const Statement& s, std::vector<db::CompiledStep>& steps)
+{
+    switch (s.kind) {
+    case StatementKind::Insert: steps.push_back(step(insert(s))); break;
+    case StatementKind::Update: steps.push_back(step(update(s))); break;
+    case StatementKind::Delete: steps.push_back(step(remove(s))); break;
+    default: break;
+    }
+}
+
+// A block runs as one step per statement: a procedure call becomes "SELECT <function>(args)"
+// (procedures are SQLite functions called for their effect), DML its own statement.
+void Emitter::blockSteps(const Statement& s, std::vector<db::CompiledStep>& steps)
+{
+    switch (s.kind) {
+    case StatementKind::Block:
+        for (const Statement& inner : s.body)
+            blockSteps(inner, steps);
+        return;
+    case StatementKind::Call: {
+        const Expr& e = *s.call;
+        const CatalogRoutine* r = findRoutine(e.name);
+        if (!r)
+            fail(QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(dottedKey(e.name)), e.pos);
+        if (!r->isProcedure)
+            fail(QStringLiteral("PLS-00221: '%1' is not a procedure or is undefined").arg(r->name), e.pos);
+        Scope empty;
+        steps.push_back(step(QStringLiteral("SELECT ") + routineCall(*r, e, empty).sql));
+        return;
+    }
+    case StatementKind::Null:
+        return;
+    default:
+        dml(s, steps);
+        return;
+    }
+}
+
+db::CompiledStep Emitter::step(const QString& sqlWithMarkers) const
+{
+    db::CompiledStep out;
+    QString sql;
+    sql.reserve(sqlWithMarkers.size());
+    QChar quote;
+    for (int i = 0; i < sqlWithMarkers.size(); ++i) {
+        QChar c = sqlWithMarkers[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            sql += c;
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+            sql += c;
+        } else if (c == QChar(1)) {
+            int end = sqlWithMarkers.indexOf(QChar(2), i);
+            out.parameters.push_back(sqlWithMarkers.mid(i + 1, end - i - 1).toInt());
+            sql += u'?';
+            i = end;
+        } else {
+            sql += c;
+        }
+    }
+    out.sql = sql.toUtf8();
+    return out;
+}
+
+db::CompiledStatement Emitter::statement(const Statement& s)
+{
+    db::CompiledStatement out;
+    switch (s.kind) {
+    case StatementKind::Select: {
+        EmittedQuery q = query(*s.query, nullptr);
+        out.steps.push_back(step(q.sql));
+        for (const ColumnDef& c : q.columns)
+            out.columns.push_back(db::ColumnInfo{c.name, fieldType(c.type)});
+        break;
+    }
+    case StatementKind::Insert:
+    case StatementKind::Update:
+    case StatementKind::Delete:
+        dml(s, out.steps);
+        break;
+    default:
+        blockSteps(s, out.steps);
+        if (out.steps.empty())
+            out.steps.push_back(step(QStringLiteral("SELECT NULL WHERE 0")));
+        break;
+    }
+    return out;
+}
+
+} // namespace qelta::plantdb::sql

@@ -1,0 +1,140 @@
+// The second half of the front end: walks the parsed tree, resolves every name against the catalog
+// and the FROM clauses in scope, types every expression with its Oracle type, and writes SQLite
+// SQL that evaluates the statement with Oracle's semantics. Values stay SQLite's own (numbers,
+// texts, REAL day numbers for dates); conversions and Oracle-only functions become calls of the
+// ORA$ functions that registerOracleFunctions() installs.
+//
+// Bind markers are written as "\x01<input position>\x02" while a step is built, because parts of
+// a statement are not emitted in text order (the outer-join rewrite moves conditions into ON
+// clauses); finishing a step turns them into "?" in text order and records the positions.
+#pragma once
+
+#include "Ast.h"
+#include "Catalog.h"
+
+#include "db/SqliteDriver.h"
+
+#include <QStringList>
+
+namespace qelta::plantdb::sql {
+
+struct ColumnDef {
+    QString name; // as Oracle names the column
+    OracleType type = OracleType::Null;
+};
+
+// An emitted expression. `bind` marks a "?" whose type is known only at run time; `null` the NULL
+// literal. Both have type Null and take the type their context asks for.
+struct Typed {
+    QString sql;
+    OracleType type = OracleType::Null;
+    bool bind = false;
+    bool null = false;
+
+    bool untyped() const { return bind || null || type == OracleType::Null; }
+};
+
+// One table of a FROM clause as names see it.
+struct SourceTable {
+    QString qualifier;  // alias key, or the table's own name when it has no alias
+    QString schema;     // for matching SCHEMA.TABLE.COLUMN (unaliased base tables only)
+    bool matchable = true;
+    QString sqlAlias;   // quoted alias used in the emitted SQL
+    QString fromSql;    // the FROM item as emitted
+    bool baseTable = false;
+    bool view = false;
+    bool dual = false;
+    std::vector<ColumnDef> columns;
+};
+
+struct Scope {
+    const Scope* parent = nullptr;
+    std::vector<SourceTable> tables;
+    bool outerMarksAllowed = false; // while emitting the ON condition of a rewritten outer join
+};
+
+struct ResolvedColumn {
+    const Scope* scope = nullptr;
+    int table = -1;
+    int column = -1; // -1 with rowid
+    bool rowid = false;
+};
+
+struct EmittedQuery {
+    QString sql;
+    std::vector<ColumnDef> columns;
+};
+
+class Emitter {
+public:
+    Emitter(const Catalog& catalog, const TokenList& tokens, const QStringList& parameterNames);
+
+    db::CompiledStatement statement(const Statement& s);
+
+    // Expressions (Expressions.cpp)
+    Typed expr(const Expr& e, Scope& scope);
+    Typed toNumber(Typed t, SourcePos pos) const;
+    Typed toDate(Typed t, SourcePos pos) const;
+    Typed toText(Typed t, SourcePos pos) const;
+    Typed convertTo(Typed t, OracleType type, SourcePos pos) const;
+    void harmonize(const std::vector<Typed*>& operands, SourcePos pos) const;
+    std::optional<ResolvedColumn> resolveColumn(const Expr& e, const Scope& scope) const;
+    QString columnName(const Expr& e) const;
+
+    // Builtin Oracle functions (Builtins.cpp); false when `name` is not one.
+    bool builtin(const QString& name, const Expr& call, Scope& scope, Typed& out);
+
+    // Queries (Emitter.cpp)
+    EmittedQuery query(const Query& q, const Scope* parent);
+
+    const Catalog& catalog() const { return catalog_; }
+
+private:
+    EmittedQuery select(const Select& s, const Scope* parent, const std::vector<OrderItem>* orderBy);
+    void addFromItem(const FromItem& f, Scope& scope, const Scope* parent);
+    void selectList(const Select& s, Scope& scope, QStringList& sqlItems, std::vector<ColumnDef>& columns);
+    QString fromClause(const Select& s, Scope& scope, QStringList& whereParts);
+    QString orderByClause(const std::vector<OrderItem>& items, Scope* scope,
+                          const std::vector<ColumnDef>& columns);
+    const SourceTable* findQualifier(const std::vector<Ident>& parts, const Scope& scope, const Scope** in) const;
+    Typed name(const Expr& e, Scope& scope);
+    Typed call(const Expr& e, Scope& scope);
+    Typed routineCall(const CatalogRoutine& r, const Expr& e, Scope& scope);
+    const CatalogRoutine* findRoutine(const std::vector<Ident>& parts) const;
+    Typed concat(const Expr& e, Scope& scope);
+    Typed arithmetic(const Expr& e, Scope& scope);
+    Typed caseExpr(const Expr& e, Scope& scope);
+    Typed inQuery(const Expr& e, Scope& scope);
+
+    db::CompiledStep step(const QString& sqlWithMarkers) const;
+    void dml(const Statement& s, std::vector<db::CompiledStep>& steps);
+    QString insert(const Statement& s);
+    QString update(const Statement& s);
+    QString remove(const Statement& s);
+    const CatalogTable& dmlTable(const Statement& s, Scope& scope);
+    void blockSteps(const Statement& s, std::vector<db::CompiledStep>& steps);
+
+    const Catalog& catalog_;
+    const TokenList& tokens_;
+    QStringList parameterNames_;
+    int generatedAliases_ = 0;
+};
+
+// "name" with inner double quotes doubled.
+QString quoteIdentifier(const QString& name);
+// 'text' with inner single quotes doubled.
+QString quoteString(const QString& text);
+// Splits a condition into its top-level AND terms.
+void conjuncts(const Expr* e, std::vector<const Expr*>& out);
+
+// The outer-join rewrite (OuterJoins.cpp): which WHERE terms become ON conditions of which table,
+// and the order the FROM items are joined in.
+struct JoinPlan {
+    std::vector<int> order;                  // FROM items: preserved ones first, then outer ones
+    std::vector<bool> outer;                 // per FROM item
+    std::vector<std::vector<const Expr*>> on; // per FROM item, its ON terms
+    std::vector<const Expr*> where;          // terms that stay in WHERE
+};
+JoinPlan planJoins(const Emitter& emitter, const Scope& scope, const Expr* where);
+
+} // namespace qelta::plantdb::sql
