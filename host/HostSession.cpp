@@ -46,7 +46,10 @@ void writeHandOver(db::DbHandle handle, const std::vector<HandOverRow>& rows)
     int order = 0;
     for (const HandOverRow& row : rows) {
         query.paramByName(QStringLiteral("name")).setAsString(QStringLiteral("*BDE*") + row.key);
-        query.paramByName(QStringLiteral("valor")).setAsString(row.value);
+        if (row.value.isNull())
+            query.paramByName(QStringLiteral("valor")).setValue(Variant::null());
+        else
+            query.paramByName(QStringLiteral("valor")).setAsString(row.value);
         query.paramByName(QStringLiteral("ordem")).setAsInteger(++order);
         query.execSql();
     }

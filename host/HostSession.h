@@ -13,7 +13,7 @@ namespace host {
 
 struct HandOverRow {
     QString key;   // written as "*BDE*" + key
-    QString value;
+    QString value; // a null QString writes a null value
 };
 
 // Prepares the session of `handle` for the module; throws qelta::Error on failure.
