@@ -287,6 +287,11 @@ void TNumEdit::focusInEvent(QFocusEvent* e)
 {
     QLineEdit::focusInEvent(e);
     focusedByMouse_ = e->reason() == Qt::MouseFocusReason;
+    // The window getting the activation back (after a message box, say) is no entering of the
+    // control: the focus never left it inside the window, just as focusOutEvent lets it keep it.
+    if (e->reason() == Qt::ActiveWindowFocusReason && enteredOnce_)
+        return;
+    enteredOnce_ = true;
     setText(fixedText(value(), decimals_));
     emit entered();
     selectAll();
@@ -307,6 +312,7 @@ void TNumEdit::focusOutEvent(QFocusEvent* e)
     // loses the activation (another window, or this one closing) the focus inside it stays here.
     if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason)
         return;
+    enteredOnce_ = false;
     if (inRange()) {
         update();
         emit exited();

@@ -70,4 +70,5 @@ private:
     long double minValue_ = 0;
     bool showSeparator_ = true;
     bool focusedByMouse_ = false;
+    bool enteredOnce_ = false; // entered since the focus last really left
 };

@@ -153,8 +153,10 @@ void Viewer::relayout()
 {
     if (!document_ || page_ < 0)
         return;
-    // A whole number of dots per inch, so positions and font sizes use the same resolution.
-    const int dpi = std::max(1, int(logicalDpiX() * effectiveZoom() / 100.0 + 0.5));
+    // A whole number of dots per inch, so positions and font sizes use the same resolution;
+    // rounded down when fitting, so the page never overflows the room it was fitted to.
+    const double exact = logicalDpiX() * effectiveZoom() / 100.0;
+    const int dpi = std::max(1, int(zoomSetting_ == ZoomSetting::Percentage ? exact + 0.5 : exact));
     const QSizeF mm = document_->pageSizeMm();
     const QSize size(int(mm.width() / ScreenMmPerInch * dpi + 0.5),
                      int(mm.height() / ScreenMmPerInch * dpi + 0.5));

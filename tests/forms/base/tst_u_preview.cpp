@@ -1,0 +1,329 @@
+// The preview window driven by real keys and clicks while its modal loop runs: opening at page 1
+// with page width, going to a typed page, paging with the scroll keys, Ctrl+Home/End, zoom choices,
+// Esc, the menu shortcuts and errors reaching the exception hook with the window left open.
+#include "forms/base/U_Preview.h"
+
+#include "controls/NumEdit.h"
+#include "core/FormatSettings.h"
+#include "module/Application.h"
+#include "report/Pipeline.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace qelta::report;
+using qelta::Variant;
+
+namespace {
+
+// A listing of `rows` detail lines, about 60 to a page.
+struct Listing {
+    Report report;
+    MemoryPipeline rows{QStringLiteral("rows"), {"N"}};
+    int generated = 0;
+
+    explicit Listing(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            rows.addRow({Variant::integer(i + 1)});
+        report.setPipeline(&rows);
+        report.beforePrint = [this](Report&) { ++generated; };
+        report.pageHeader().height = 10;
+        report.pageHeader().add<Label>("title", MmRect{0, 0, 80, 6}, "Listagem", font(12));
+        report.detail().height = 4.5;
+        report.detail().add<DBText>("n", MmRect{0, 0, 20, 4}, "N", font(8));
+        report.pageFooter().height = 5;
+        report.pageFooter().add<SystemVariable>("page", MmRect{150, 0, 40, 4}, SystemValue::PageDescription, font(8));
+    }
+};
+
+// Runs `steps` inside the window's modal loop; the window is closed afterwards if still open.
+void runPreview(TF_Preview& form, Report& report, const std::function<void()>& steps)
+{
+    QTimer::singleShot(0, &form, [&] {
+        if (QTest::qWaitForWindowActive(&form))
+            steps();
+        else
+            qWarning("preview window never became active");
+        if (form.isVisible())
+            form.done(0);
+    });
+    form.Execute(report);
+}
+
+} // namespace
+
+class TestPreview : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void opensOnFirstPageAtPageWidth();
+    void typedPageAndEnterShowsIt();
+    void pageKeysCrossPages();
+    void homeAndEndKeys_data();
+    void homeAndEndKeys();
+    void buttonsNavigate();
+    void zoomChoicesKeepFocusAndDoNotRegenerate();
+    void escClosesThroughSair_data();
+    void escClosesThroughSair();
+    void menuShortcutsMoveFocus();
+    void fractionInPageFieldIsAConversionError();
+    void generationErrorKeepsWindowOpen();
+
+private:
+    QStringList errors_;
+};
+
+void TestPreview::initTestCase()
+{
+    qelta::formatSettings() = qelta::FormatSettings::fromLocaleName("pt_BR.UTF-8", "pt_BR.UTF-8");
+    qelta::module::Application::instance().setOnException(
+        [this](QObject*, const std::exception& e) { errors_ << QString::fromUtf8(e.what()); });
+}
+
+void TestPreview::init()
+{
+    errors_.clear();
+}
+
+void TestPreview::cleanup()
+{
+    QVERIFY2(errors_.isEmpty() || QTest::currentTestFailed() || QByteArray(QTest::currentTestFunction()).contains("Error"),
+             qPrintable(errors_.join('\n')));
+}
+
+void TestPreview::opensOnFirstPageAtPageWidth()
+{
+    Listing l(250);
+    TF_Preview form;
+    QCOMPARE(F_Preview, &form);
+    runPreview(form, l.report, [&] {
+        QVERIFY(form.executed());
+        QVERIFY(form.windowState() & Qt::WindowMaximized);
+        QCOMPARE(form.windowTitle(), QStringLiteral("Visualização"));
+        QVERIFY(form.NumEdit1->hasFocus());
+        QCOMPARE(form.ppViewer1->absolutePageNo(), 1);
+        QVERIFY(form.ppViewer1->pageCount() >= 4);
+        QCOMPARE(form.NumEdit1->text(), QStringLiteral("1"));
+        QCOMPARE(form.AdrockComboBox1->currentText(), QStringLiteral("Largura da Página"));
+        QCOMPARE(form.ppViewer1->zoomSetting(), ZoomSetting::PageWidth);
+        QCOMPARE(form.L_Status->text(), QStringLiteral("Página 1 de %1").arg(form.ppViewer1->pageCount()));
+        // Page width: the page fills the scroll box across, less the dead space on both sides.
+        const int viewport = form.ppViewer1->scrollBox()->viewport()->width();
+        const int page = form.ppViewer1->pageImage().width();
+        QVERIFY2(page > viewport - 2 * 30 - 25 && page <= viewport - 2 * 30,
+                 qPrintable(QStringLiteral("%1 in %2").arg(page).arg(viewport)));
+    });
+    QCOMPARE(l.generated, 1);
+}
+
+void TestPreview::typedPageAndEnterShowsIt()
+{
+    Listing l(250);
+    TF_Preview form;
+    runPreview(form, l.report, [&] {
+        QTest::keyClicks(form.NumEdit1, "3"); // replaces the selected text
+        QTest::keyClick(form.NumEdit1, Qt::Key_Return);
+        QCOMPARE(form.ppViewer1->absolutePageNo(), 3);
+        QCOMPARE(form.NumEdit1->text(), QStringLiteral("3"));
+        QCOMPARE(form.L_Status->text(), QStringLiteral("Página 3 de %1").arg(form.ppViewer1->pageCount()));
+    });
+}
+
+void TestPreview::pageKeysCrossPages()
+{
+    Listing l(250);
+    TF_Preview form;
+    runPreview(form, l.report, [&] {
+        QScrollBar* v = form.ppViewer1->scrollBox()->verticalScrollBar();
+        QVERIFY(v->maximum() > 10 * v->singleStep());
+        form.ppViewer1->gotoPage(2);
+        QTest::keyClick(form.NumEdit1, Qt::Key_PageDown);
+        QCOMPARE(form.ppViewer1->absolutePageNo(), 2);
+        QCOMPARE(v->value(), 10 * v->singleStep());
+        v->setValue(v->maximum());
+        QTest::keyClick(form.NumEdit1, Qt::Key_PageDown);
+        QCOMPARE(form.ppViewer1->absolutePageNo(), 3);
+        QCOMPARE(v->value(), 0);
+        QCOMPARE(form.NumEdit1->value(), 3.0L);
+        QTest::keyClick(form.NumEdit1, Qt::Key_PageUp);
+        QCOMPARE(form.ppViewer1->absolutePageNo(), 2);
+        QCOMPARE(v->value(), v->maximum());
+        QTest::keyClick(form.NumEdit1, Qt::Key_PageUp);
+        QCOMPARE(form.ppViewer1->absolutePageNo(), 2);
+        QCOMPARE(v->value(), v->maximum() - 10 * v->singleStep());
+        QTest::keyClick(form.NumEdit1, Qt::Key_Up);
+        QCOMPARE(v->value(), v->maximum() - 11 * v->singleStep());
+        QTest::keyClick(form.NumEdit1, Qt::Key_Down);
+        QCOMPARE(v->value(), v->maximum() - 10 * v->singleStep());
+    });
+}
+
+void TestPreview::homeAndEndKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("page"); // -1: the last page
+    QTest::addColumn<QString>("position"); // "top", "bottom", "middle"
+    QTest::newRow("ctrl-end") << int(Qt::Key_End) << int(Qt::ControlModifier) << -1 << "middle";
+    QTest::newRow("end") << int(Qt::Key_End) << 0 << 2 << "bottom";
+    QTest::newRow("ctrl-home") << int(Qt::Key_Home) << int(Qt::ControlModifier) << 1 << "middle";
+    QTest::newRow("home") << int(Qt::Key_Home) << 0 << 2 << "top";
+    QTest::newRow("ctrl-shift-end-scrolls") << int(Qt::Key_End) << int(Qt::ControlModifier | Qt::ShiftModifier) << 2 << "bottom";
+}
+
+void TestPreview::homeAndEndKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, page);
+    QFETCH(QString, position);
+    Listing l(250);
+    TF_Preview form;
+    runPreview(form, l.report, [&] {
+        QScrollBar* v = form.ppViewer1->scrollBox()->verticalScrollBar();
+        form.ppViewer1->gotoPage(2);
+        const int middle = v->maximum() / 2;
+        v->setValue(middle);
+        QTest::keyClick(form.NumEdit1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(form.ppViewer1->absolutePageNo(), page < 0 ? form.ppViewer1->pageCount() : page);
+        QCOMPARE(v->value(), position == "top" ? 0 : position == "bottom" ? v->maximum() : middle);
+    });
+}
+
+void TestPreview::buttonsNavigate()
+{
+    Listing l(250);
+    TF_Preview form;
+    runPreview(form, l.report, [&] {
+        const int last = form.ppViewer1->pageCount();
+        const std::pair<QToolButton*, int> steps[] = {
+            {form.SpeedButton5, 2}, {form.SpeedButton5, 3}, {form.SpeedButton6, last},
+            {form.SpeedButton5, last}, {form.SpeedButton4, last - 1}, {form.SpeedButton3, 1},
+            {form.SpeedButton4, 1}};
+        for (const auto& [button, page] : steps) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(form.ppViewer1->absolutePageNo(), page);
+            QCOMPARE(form.NumEdit1->text(), QString::number(page));
+        }
+    });
+}
+
+void TestPreview::zoomChoicesKeepFocusAndDoNotRegenerate()
+{
+    Listing l(250);
+    TF_Preview form;
+    runPreview(form, l.report, [&] {
+        auto choose = [&](Qt::Key key) {
+            QTest::keyClick(form.NumEdit1, Qt::Key_Z, Qt::ControlModifier); // menu "Zoom"
+            QVERIFY(form.AdrockComboBox1->hasFocus());
+            QTest::keyClick(form.AdrockComboBox1, key);
+            QVERIFY(form.NumEdit1->hasFocus());
+        };
+        choose(Qt::Key_Down);
+        QCOMPARE(form.AdrockComboBox1->currentText(), QStringLiteral("Página Inteira"));
+        QCOMPARE(form.ppViewer1->zoomSetting(), ZoomSetting::WholePage);
+        const QSize viewport = form.ppViewer1->scrollBox()->maximumViewportSize();
+        QVERIFY(form.ppViewer1->pageImage().height() <= viewport.height() - 60);
+
+        choose(Qt::Key_Down);
+        QCOMPARE(form.AdrockComboBox1->currentText(), QStringLiteral("Tamanho Normal"));
+        QCOMPARE(form.ppViewer1->effectiveZoom(), 100.0);
+        const QSize normal = form.ppViewer1->pageImage().size();
+        choose(Qt::Key_End);
+        QCOMPARE(form.ppViewer1->effectiveZoom(), 150.0);
+        choose(Qt::Key_Up);
+        QCOMPARE(form.AdrockComboBox1->currentText(), QStringLiteral("100%"));
+        QCOMPARE(form.ppViewer1->effectiveZoom(), 100.0);
+        QCOMPARE(form.ppViewer1->pageImage().size(), normal);
+        // A4 at 100%: 210 mm across at the screen's resolution.
+        QCOMPARE(normal.width(), qRound(210 / 25.4 * form.logicalDpiX()));
+    });
+    QCOMPARE(l.generated, 1);
+}
+
+void TestPreview::escClosesThroughSair_data()
+{
+    QTest::addColumn<bool>("fromZoomList");
+    QTest::newRow("page-field") << false;
+    QTest::newRow("zoom-list") << true;
+}
+
+void TestPreview::escClosesThroughSair()
+{
+    QFETCH(bool, fromZoomList);
+    Listing l(10);
+    TF_Preview form;
+    QSignalSpy sair(form.B_Sair, &QToolButton::clicked);
+    bool closedByEsc = false;
+    runPreview(form, l.report, [&] {
+        QWidget* target = form.NumEdit1;
+        if (fromZoomList) {
+            form.AdrockComboBox1->setFocus();
+            target = form.AdrockComboBox1;
+        }
+        QTest::keyClick(target, Qt::Key_Escape);
+        closedByEsc = !form.isVisible();
+    });
+    QVERIFY(closedByEsc);
+    QCOMPARE(sair.count(), 1);
+}
+
+void TestPreview::menuShortcutsMoveFocus()
+{
+    Listing l(10);
+    TF_Preview form;
+    runPreview(form, l.report, [&] {
+        QTest::keyClick(form.NumEdit1, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(form.AdrockComboBox1->hasFocus());
+        QTest::keyClick(form.AdrockComboBox1, Qt::Key_G, Qt::ControlModifier);
+        QVERIFY(form.NumEdit1->hasFocus());
+        QCOMPARE(form.NumEdit1->selectedText(), QStringLiteral("1"));
+        const QList<QAction*> items = form.PopupMenu1->actions();
+        QStringList texts;
+        for (QAction* a : items)
+            texts << (a->isSeparator() ? QStringLiteral("-") : a->text() + ' ' + a->shortcut().toString());
+        QCOMPARE(texts, (QStringList{"Imprime Ctrl+P", "-", "Ir para página ... Ctrl+G", "Zoom Ctrl+Z", "-", "Sair Esc"}));
+    });
+    QCOMPARE(l.generated, 1);
+}
+
+void TestPreview::fractionInPageFieldIsAConversionError()
+{
+    Listing l(250);
+    TF_Preview form;
+    runPreview(form, l.report, [&] {
+        form.NumEdit1->setText(QStringLiteral("2,5")); // as a paste would leave it
+        QTest::keyClick(form.NumEdit1, Qt::Key_Return);
+        QCOMPARE(errors_, QStringList{"'2,5' is not a valid integer value"});
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.ppViewer1->absolutePageNo(), 1);
+    });
+}
+
+void TestPreview::generationErrorKeepsWindowOpen()
+{
+    Listing l(10);
+    l.report.detail().add<DBText>("ppDBText9", MmRect{30, 0, 20, 4}, "MISSING", font(8));
+    TF_Preview form;
+    runPreview(form, l.report, [&] {
+        QCOMPARE(errors_.size(), 1);
+        QVERIFY(errors_.first().contains("'MISSING' not found"));
+        QVERIFY(form.isVisible());
+        QVERIFY(!form.executed());
+        QCOMPARE(form.ppViewer1->pageCount(), 0);
+    });
+}
+
+QTEST_MAIN(TestPreview)
+#include "tst_u_preview.moc"
