@@ -127,10 +127,10 @@ void insertBox(Random& random, const Plant& plant, const Box& box, qint64 number
     const auto& contracts = plant.contracts[size_t(box.company)];
     const Value contract = !contracts.empty() && random.chance(0.15) ? Value(random.pick(contracts))
                                                                      : Value();
-    const Value weight = random.chance(0.005)
-                             ? Value()
-                             : Value(std::round(box.product->nominalWeight *
-                                                random.between(0.9, 1.1) * 1000) / 1000);
+    // Only cancelled labels lack a weight: a group of stock whose weights add up to nothing
+    // would make the report's weighted mean fail (ORA-01476), as it does on the real plant.
+    const double weighed = std::round(box.product->nominalWeight * random.between(0.9, 1.1) * 1000);
+    const Value weight = box.cancelled && random.chance(0.3) ? Value() : Value(weighed / 1000);
     const Value quantity = random.chance(0.01) ? Value() : Value(random.between(1, 24));
     // Position and species: where the last entry or transfer left the box, by its last movement.
     const Movement* placed = &box.movements.front();
