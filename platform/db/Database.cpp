@@ -98,12 +98,11 @@ void Database::close()
 
 void Database::closeDataSets()
 {
-    // Closing a query may detach it; walk a copy.
-    const std::vector<Query*> open = dataSets_;
-    for (Query* query : open)
-        query->close();
-    for (Query* query : dataSets_)
-        query->closeCursor(); // prepared statements belong to the connection being dropped
+    // Prepared statements belong to the connection being dropped, so the queries let go of them
+    // too; doing so detaches them, hence the copy.
+    const std::vector<Query*> attached = dataSets_;
+    for (Query* query : attached)
+        query->closeCursor();
 }
 
 Connection& Database::connection()
