@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -454,6 +455,53 @@ std::optional<double> parseNumber(const QString& text, const QString& model, con
     bool ok = false;
     double v = marked.toDouble(&ok);
     return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+std::optional<double> parsePlainNumber(const char* utf8, int size, char decimal, bool& complete)
+{
+    complete = true;
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    int begin = 0, end = size;
+    while (begin < end && blank(utf8[begin]))
+        ++begin;
+    while (end > begin && blank(utf8[end - 1]))
+        --end;
+    char buffer[64];
+    if (end - begin >= int(sizeof buffer)) {
+        complete = false;
+        return std::nullopt;
+    }
+    int n = 0, digits = 0;
+    bool point = false, exponent = false;
+    for (int i = begin; i < end; ++i) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0x80) {
+            complete = false;
+            return std::nullopt;
+        }
+        if (c >= '0' && c <= '9') {
+            digits += exponent ? 0 : 1;
+            buffer[n++] = char(c);
+        } else if (c == static_cast<unsigned char>(decimal) && !point && !exponent) {
+            point = true;
+            buffer[n++] = '.';
+        } else if ((c == '+' || c == '-') && (i == begin || buffer[n - 1] == 'e')) {
+            if (c == '-' || exponent)
+                buffer[n++] = char(c);
+        } else if ((c == 'e' || c == 'E') && digits > 0 && !exponent) {
+            exponent = true;
+            buffer[n++] = 'e';
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0 || (n > 0 && (buffer[n - 1] == 'e' || buffer[n - 1] == '-' || buffer[n - 1] == '+')))
+        return std::nullopt;
+    double value = 0;
+    auto [ptr, ec] = std::from_chars(buffer, buffer + n, value);
+    if (ec != std::errc() || ptr != buffer + n)
+        return std::nullopt;
+    return value;
 }
 
 // ---- dates -----------------------------------------------------------------------------------

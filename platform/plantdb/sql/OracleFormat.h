@@ -26,6 +26,11 @@ QString formatNumber(double value, const QString& model, const NlsSettings& nls)
 // is not a number (ORA-01722 for the caller).
 std::optional<double> parseNumber(const QString& text, const QString& model, const NlsSettings& nls);
 
+// The same without a model, straight from UTF-8 bytes, for the per-row conversions: nullopt
+// when the text is no number; `complete` false when the text needs the full parser above
+// (a character outside ASCII, or an unusually long text).
+std::optional<double> parsePlainNumber(const char* utf8, int size, char decimal, bool& complete);
+
 // TO_CHAR(date, model) and TO_DATE(text, model). `trailingTime` lets an implicit conversion
 // accept "HH24:MI:SS" after a model that has no time (texts "15/03/2026 10:20:00").
 QString formatDate(double day, const QString& model, const NlsSettings& nls);

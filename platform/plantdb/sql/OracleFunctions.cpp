@@ -46,6 +46,26 @@ std::optional<QString> textArg(sqlite3_context* ctx, sqlite3_value* v)
     }
 }
 
+// A text value as a number with the session's decimal separator; NULL for an empty text. The
+// plain ASCII case is read from SQLite's bytes without building a QString: it runs per row.
+std::optional<double> textToNumber(sqlite3_context* ctx, sqlite3_value* v)
+{
+    const char* bytes = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    const int size = sqlite3_value_bytes(v);
+    if (size == 0)
+        return std::nullopt;
+    const NlsSettings& nls = nlsOf(ctx);
+    std::optional<double> n;
+    bool complete = false;
+    if (nls.decimalSeparator.unicode() < 0x80)
+        n = sql::parsePlainNumber(bytes, size, char(nls.decimalSeparator.unicode()), complete);
+    if (!complete)
+        n = sql::parseNumber(QString::fromUtf8(bytes, size), QString(), nls);
+    if (!n)
+        throw OraError{QStringLiteral("ORA-01722: invalid number")};
+    return n;
+}
+
 // Reads argument `i` as a number: numbers as they are, texts converted with the NLS settings.
 std::optional<double> numberArg(sqlite3_context* ctx, sqlite3_value* v)
 {
@@ -54,15 +74,8 @@ std::optional<double> numberArg(sqlite3_context* ctx, sqlite3_value* v)
     case SQLITE_INTEGER: return double(sqlite3_value_int64(v));
     case SQLITE_FLOAT: return sqlite3_value_double(v);
     case SQLITE_BLOB: throw OraError{QStringLiteral("ORA-00932: inconsistent datatypes: expected NUMBER got BLOB")};
-    default: {
-        std::optional<QString> s = textArg(ctx, v);
-        if (!s)
-            return std::nullopt;
-        std::optional<double> n = sql::parseNumber(*s, QString(), nlsOf(ctx));
-        if (!n)
-            throw OraError{QStringLiteral("ORA-01722: invalid number")};
-        return n;
-    }
+    default:
+        return textToNumber(ctx, v);
     }
 }
 
@@ -165,6 +178,8 @@ void divisor(sqlite3_context* c, int, Args a)
 
 void toNumber(sqlite3_context* c, int argc, Args a)
 {
+    if (argc == 1 && sqlite3_value_type(a[0]) == SQLITE_TEXT)
+        return resultNumber(c, textToNumber(c, a[0]));
     std::optional<QString> s = textArg(c, a[0]);
     if (!s)
         return sqlite3_result_null(c);
