@@ -4,7 +4,7 @@
 #include "report/LayoutContext.h"
 
 #include <QFontMetricsF>
-#include <QHash>
+#include <array>
 #include <QImage>
 #include <memory>
 
@@ -14,6 +14,34 @@ namespace {
 constexpr double ReferenceDpi = 1200.0;
 constexpr double MmPerReferenceDot = MmPerInch / ReferenceDpi;
 
+// Metrics of one font, with the advances of Latin-1 characters kept: a listing measures tens of
+// thousands of short texts (to know whether one overflows its box), and summing cached advances
+// avoids shaping each of them. Kerning is off in report fonts, so the sum is the text's width but
+// for ligatures, which only make the sum larger: a text may then be clipped needlessly, never
+// overflow.
+struct FontMeasure {
+    FontMeasure(const FontSpec& spec, QPaintDevice* device) : spec(spec), metrics(toQFont(spec), device)
+    {
+        advances.fill(-1);
+    }
+    double width(const QString& text)
+    {
+        double sum = 0;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u >= advances.size())
+                return metrics.horizontalAdvance(text);
+            if (advances[u] < 0)
+                advances[u] = metrics.horizontalAdvance(c);
+            sum += advances[u];
+        }
+        return sum;
+    }
+    FontSpec spec;
+    QFontMetricsF metrics;
+    std::array<double, 256> advances;
+};
+
 class Measurer {
 public:
     Measurer() : device_(1, 1, QImage::Format_ARGB32)
@@ -22,18 +50,19 @@ public:
         device_.setDotsPerMeterX(dotsPerMeter);
         device_.setDotsPerMeterY(dotsPerMeter);
     }
-    const QFontMetricsF& metrics(const FontSpec& spec)
+    FontMeasure& font(const FontSpec& spec)
     {
-        const QString key = spec.family + QString::number(spec.size) + QChar(u'0' + int(spec.style));
-        auto it = cache_.find(key);
-        if (it == cache_.end())
-            it = cache_.insert(key, std::make_shared<QFontMetricsF>(toQFont(spec), &device_));
-        return **it;
+        // A report uses a handful of fonts: a short list beats hashing a key for every text.
+        for (const auto& m : fonts_)
+            if (m->spec == spec)
+                return *m;
+        fonts_.push_back(std::make_unique<FontMeasure>(spec, &device_));
+        return *fonts_.back();
     }
 
 private:
     QImage device_;
-    QHash<QString, std::shared_ptr<QFontMetricsF>> cache_;
+    std::vector<std::unique_ptr<FontMeasure>> fonts_;
 };
 
 Measurer& measurer()
@@ -49,17 +78,17 @@ LayoutContext::~LayoutContext() = default;
 
 double LayoutContext::textWidth(const FontSpec& font, const QString& text)
 {
-    return measurer().metrics(font).horizontalAdvance(text) * MmPerReferenceDot;
+    return measurer().font(font).width(text) * MmPerReferenceDot;
 }
 
 double LayoutContext::lineHeight(const FontSpec& font)
 {
-    return measurer().metrics(font).lineSpacing() * MmPerReferenceDot;
+    return measurer().font(font).metrics.lineSpacing() * MmPerReferenceDot;
 }
 
 QStringList LayoutContext::wrap(const FontSpec& font, const QString& text, double width)
 {
-    const QFontMetricsF& fm = measurer().metrics(font);
+    const QFontMetricsF& fm = measurer().font(font).metrics;
     const double limit = width / MmPerReferenceDot;
     QStringList lines;
     for (const QString& paragraph : text.split(u'\n')) {

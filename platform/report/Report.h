@@ -133,7 +133,9 @@ public:
     // the printer (after the print dialog when showPrintDialog) or the PDF file outputFileName.
     void print();
     void writePdf(const QString& fileName);
-    // Prints on a set-up printer, honouring its page range. Throws Error when it cannot start.
+    // Prints the pages of the last generate() (generating first when there are none) on a set-up
+    // printer, honouring its page range, so a print from the preview matches what it shows.
+    // Throws Error when the printer cannot start.
     void printTo(QPrinter& printer);
 
     // The screen device: whoever shows pages (the viewer) attaches here.

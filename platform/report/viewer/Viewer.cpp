@@ -233,6 +233,7 @@ void Viewer::print()
         printer.setDocName(report_->documentName);
         QPrintDialog dialog(&printer, this);
         dialog.setMinMax(1, pageCount());
+        dialog.setOption(QAbstractPrintDialog::PrintToFile, report_->allowPrintToFile);
         if (!report_->showPrintDialog || dialog.exec() == QDialog::Accepted)
             report_->printTo(printer);
     } catch (...) {
@@ -246,11 +247,18 @@ void Viewer::print()
 
 void installSystemPrintDialog()
 {
-    Report::setPrintDialog([](QPrinter& printer, const Report&, int pageCount) {
+    Report::setPrintDialog([](QPrinter& printer, const Report& report, int pageCount) {
         QPrintDialog dialog(&printer);
         dialog.setMinMax(1, pageCount);
+        dialog.setOption(QAbstractPrintDialog::PrintToFile, report.allowPrintToFile);
         return dialog.exec() == QDialog::Accepted;
     });
 }
+
+namespace {
+// Loading the viewer library gives the engine its print dialog: every program that can show a
+// report can also ask where to print it.
+const bool printDialogInstalled = (installSystemPrintDialog(), true);
+} // namespace
 
 } // namespace qelta::report

@@ -87,7 +87,8 @@ private:
     QColor pageColor_ = Qt::white;
 };
 
-// Installs the system print dialog as the engine's print dialog (Report::setPrintDialog).
+// Installs the system print dialog as the engine's print dialog (Report::setPrintDialog); done
+// when the viewer library loads.
 void installSystemPrintDialog();
 
 } // namespace qelta::report
