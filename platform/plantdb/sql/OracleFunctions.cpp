@@ -12,8 +12,9 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
 #include <cmath>
-#include <functional>
+#include <string>
 
 namespace qelta::plantdb {
 
@@ -159,13 +160,32 @@ void dtxt(sqlite3_context* c, int, Args a)
     resultText(c, d ? std::optional<QString>(sql::formatDate(*d, nlsOf(c).dateFormat, nlsOf(c))) : std::nullopt);
 }
 
+// || runs per row in reports, so it works on SQLite's UTF-8 bytes; only a REAL operand takes the
+// way through QString (Oracle's number text with the NLS decimal separator).
 void concat(sqlite3_context* c, int argc, Args a)
 {
-    QString out;
-    for (int i = 0; i < argc; ++i)
-        if (std::optional<QString> s = textArg(c, a[i]))
-            out += *s;
-    resultText(c, out);
+    std::string out;
+    for (int i = 0; i < argc; ++i) {
+        switch (sqlite3_value_type(a[i])) {
+        case SQLITE_NULL:
+            break;
+        case SQLITE_INTEGER: {
+            char digits[24];
+            auto [end, ec] = std::to_chars(digits, digits + sizeof digits, sqlite3_value_int64(a[i]));
+            out.append(digits, end);
+            break;
+        }
+        case SQLITE_TEXT:
+            out.append(reinterpret_cast<const char*>(sqlite3_value_text(a[i])), size_t(sqlite3_value_bytes(a[i])));
+            break;
+        default:
+            out += textArg(c, a[i]).value_or(QString()).toStdString();
+            break;
+        }
+    }
+    if (out.empty())
+        return sqlite3_result_null(c); // Oracle has no empty text
+    sqlite3_result_text64(c, out.data(), sqlite3_uint64(out.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 void divisor(sqlite3_context* c, int, Args a)

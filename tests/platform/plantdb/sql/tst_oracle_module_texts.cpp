@@ -24,6 +24,7 @@ private slots:
     void stockQuery_data();
     void stockQuery();
     void designTimeStockQueryIsRefused();
+    void everyCutOfTheStockQueryFailsCleanly();
     void setRoleKeepsThePasswordOutOfMessages_data();
     void setRoleKeepsThePasswordOutOfMessages();
 };
@@ -358,6 +359,32 @@ void TestOracleModuleTexts::designTimeStockQueryIsRefused()
     RunResult r = runScanned(f, stockQueryText(), stockBinds(0));
     QVERIFY2(r.error.startsWith(QLatin1String("ORA-00903: invalid table name: found \"FROM\" at line 59, column 29")),
              qPrintable(r.error));
+}
+
+// Bad input is refused with a message, never a crash or a statement SQLite rejects: the stock
+// query cut after every blank compiles or fails with an Oracle message.
+void TestOracleModuleTexts::everyCutOfTheStockQueryFailsCleanly()
+{
+    const QString text = stockQueryWith({"P_CANCELADO", "P_EXPEDIDO", "P_BLOQUEADO"});
+    OracleFixture f;
+    int compiled = 0;
+    for (int cut = 0; cut < text.size(); ++cut) {
+        if (!text[cut].isSpace())
+            continue;
+        qelta::db::ScannedSql scanned = qelta::db::scanParameters(text.left(cut));
+        RunResult r = f.run(scanned.text, QVariantList(scanned.occurrences.size()));
+        if (r.error.isEmpty()) {
+            ++compiled;
+            continue;
+        }
+        QVERIFY2(!r.error.startsWith(QLatin1String("prepare:")), qPrintable(r.error));
+        // compile errors carry their position; a cut that compiles may still fail when it runs
+        // (a division by a sum of nothing), with Oracle's message
+        QVERIFY2(r.error.startsWith(QLatin1String("ORA-")) || r.error.startsWith(QLatin1String("PLS-"))
+                     || r.error.startsWith(QLatin1String("unsupported SQL")),
+                 qPrintable(r.error));
+    }
+    QVERIFY(compiled > 0); // the whole text, and the cuts that end a complete query
 }
 
 void TestOracleModuleTexts::setRoleKeepsThePasswordOutOfMessages_data()
