@@ -9,6 +9,7 @@ namespace qelta::lang {
 
 class LangDispatcher : public QObject {
     Q_OBJECT
+    Q_PROPERTY(int activeLanguage READ activeLanguage WRITE setActiveLanguage NOTIFY languageChanged)
 
 public:
     explicit LangDispatcher(QStringList languages, QObject* parent = nullptr);
