@@ -271,7 +271,7 @@ void TNumEdit::keyPressEvent(QKeyEvent* e)
 {
     emit keyDown(e->key(), e->modifiers());
     QChar k = keyChar(e);
-    if (k.isNull()) {
+    if (k.isNull() || isReadOnly()) {
         QLineEdit::keyPressEvent(e);
         return;
     }

@@ -9,7 +9,9 @@
 #include "report/Pipeline.h"
 
 #include <QComboBox>
+#include <QApplication>
 #include <QLabel>
+#include <QPrintDialog>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -77,6 +79,7 @@ private slots:
     void escClosesThroughSair_data();
     void escClosesThroughSair();
     void menuShortcutsMoveFocus();
+    void printShowsSystemDialog();
     void fractionInPageFieldIsAConversionError();
     void generationErrorKeepsWindowOpen();
 
@@ -296,6 +299,32 @@ void TestPreview::menuShortcutsMoveFocus()
         QCOMPARE(texts, (QStringList{"Imprime Ctrl+P", "-", "Ir para página ... Ctrl+G", "Zoom Ctrl+Z", "-", "Sair Esc"}));
     });
     QCOMPARE(l.generated, 1);
+}
+
+void TestPreview::printShowsSystemDialog()
+{
+    Listing l(250);
+    TF_Preview form;
+    QSignalSpy imprime(form.B_Imprime, &QToolButton::clicked);
+    QString dialogSeen;
+    int maxPage = 0;
+    runPreview(form, l.report, [&] {
+        // The dialog runs its own modal loop; cancel it from inside that loop.
+        QTimer::singleShot(0, &form, [&] {
+            if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+                dialogSeen = dialog->metaObject()->className();
+                maxPage = dialog->maxPage();
+                dialog->reject();
+            }
+        });
+        QTest::keyClick(form.NumEdit1, Qt::Key_P, Qt::ControlModifier); // menu "Imprime"
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.L_Status->text(), QStringLiteral("Página 1 de %1").arg(form.ppViewer1->pageCount()));
+    });
+    QCOMPARE(imprime.count(), 1);
+    QCOMPARE(dialogSeen, QStringLiteral("QPrintDialog"));
+    QVERIFY(maxPage >= 4);
+    QCOMPARE(l.generated, 1); // prints the pages shown, not a new run
 }
 
 void TestPreview::fractionInPageFieldIsAConversionError()

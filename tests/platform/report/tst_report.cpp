@@ -12,6 +12,7 @@
 #include "db/SqliteDriver.h"
 
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
@@ -118,6 +119,8 @@ private slots:
     void sumsRestartPerGroup();
     void blankWhenZero();
     void memoStretchesBandAndPushesDown();
+    void headerMemoPushesBodyDown();
+    void emptyPipelineGivesOnePage();
     void headersAndFootersOnEveryPage_data();
     void headersAndFootersOnEveryPage();
     void groupOnNewPage();
@@ -133,7 +136,10 @@ private slots:
 void TestReport::initTestCase()
 {
     qelta::formatSettings() = qelta::FormatSettings::fromLocaleName("pt_BR.UTF-8", "pt_BR.UTF-8");
-    QCOMPARE(resolveFamily("Arial"), QStringLiteral("Liberation Sans"));
+    // Arial itself where installed, else its metric-compatible stand-in.
+    const QString arial = resolveFamily("Arial");
+    QVERIFY2(arial == "Arial" || arial == "Liberation Sans", qPrintable(arial));
+    QCOMPARE(QFontInfo(toQFont(font(8))).family(), arial);
 }
 
 void TestReport::pageFlow_data()
@@ -225,6 +231,36 @@ void TestReport::memoStretchesBandAndPushesDown()
     QCOMPARE(memos[2]->box.top() - 1, secondBand + 1 + grown);
     QCOMPARE(labels[1]->box.top(), secondBand + 3.5 + grown - 4);
     QCOMPARE(labels[0]->box.top(), memos[0]->box.top() - 1 + 3.5);
+}
+
+void TestReport::headerMemoPushesBodyDown()
+{
+    Listing l(numberedRows(300, 300));
+    auto* sif = l.report.pageHeader().add<Memo>("MemoSIF1", MmRect{100, 2, 40, 4}, font(8));
+    const auto plain = l.report.generate();
+    sif->text = QStringLiteral("SIF 1234, ").repeated(30);
+    const auto stretched = l.report.generate();
+    const DrawCommand* memo = findText(*stretched, 0, sif->text.trimmed()); // not wrapped: absent
+    QVERIFY(!memo);
+    const double firstRowPlain = findText(*plain, 0, "p0")->box.top();
+    const double firstRowStretched = findText(*stretched, 0, "p0")->box.top();
+    double memoBottom = 0;
+    for (const DrawCommand& c : stretched->page(0).commands)
+        if (c.text.startsWith("SIF"))
+            memoBottom = c.box.bottom();
+    QVERIFY(memoBottom > 6.35 + 10);
+    // The body starts where the taller header ends, on every page, and fewer rows fit.
+    QCOMPARE(firstRowStretched - firstRowPlain, memoBottom - (6.35 + 10));
+    QVERIFY(stretched->pageCount() >= plain->pageCount());
+    QVERIFY(stretched->texts(1).at(1).startsWith("SIF 1234,")); // the header's memo on page 2
+}
+
+void TestReport::emptyPipelineGivesOnePage()
+{
+    Listing l(numberedRows(0, 1));
+    const auto doc = l.report.generate();
+    QCOMPARE(doc->pageCount(), 1);
+    QCOMPARE(doc->texts(0), (QStringList{"Estoque", "Total:0", "Página 1 de 1"}));
 }
 
 void TestReport::headersAndFootersOnEveryPage_data()
