@@ -234,22 +234,23 @@ private:
     qint64 affected_ = 0;
 };
 
-// "?" markers outside quoted text, as the parameter scanner left them.
-int countPlaceholders(const QString& sql)
+// Positions of the "?" markers outside quoted text, as the parameter scanner left them.
+std::vector<qsizetype> placeholderPositions(const QString& sql)
 {
-    int count = 0;
+    std::vector<qsizetype> positions;
     QChar quote;
-    for (QChar c : sql) {
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
         if (!quote.isNull()) {
             if (c == quote)
                 quote = QChar();
         } else if (c == u'\'' || c == u'"') {
             quote = c;
         } else if (c == u'?') {
-            ++count;
+            positions.push_back(i);
         }
     }
-    return count;
+    return positions;
 }
 
 class SqliteConnection final : public Connection {
@@ -264,7 +265,7 @@ public:
 
     std::unique_ptr<Statement> prepare(const QString& sql) override
     {
-        const int placeholders = countPlaceholders(sql);
+        const int placeholders = int(placeholderPositions(sql).size());
         CompiledStatement compiled = dialect_->compile(db_, sql, placeholders);
         if (compiled.steps.empty())
             throw DatabaseError(QStringLiteral("Empty statement"), firstLine(sql));
@@ -289,21 +290,10 @@ CompiledStatement PlainSqliteDialect::compile(sqlite3*, const QString& sql, int 
     // Number the markers, so that a "?" SQLite skips (inside a comment) keeps the later ones in
     // step with the values bound by position.
     CompiledStep step;
-    QString text;
-    int seen = 0;
-    QChar quote;
-    for (QChar c : sql) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'\'' || c == u'"') {
-            quote = c;
-        } else if (c == u'?') {
-            text += u'?' + QString::number(++seen);
-            continue;
-        }
-        text += c;
-    }
+    QString text = sql;
+    const std::vector<qsizetype> positions = placeholderPositions(sql);
+    for (size_t k = positions.size(); k-- > 0;)
+        text.insert(positions[k] + 1, QString::number(k + 1));
     for (int k = 0; k < placeholders; ++k)
         step.parameters.push_back(k);
     step.sql = text.toUtf8();
