@@ -116,7 +116,8 @@ QString Emitter::fromClause(const Select& s, Scope& scope, QStringList& wherePar
 
 // ---- select list and ordering ----------------------------------------------------------------
 
-void Emitter::selectList(const Select& s, Scope& scope, QStringList& sqlItems, std::vector<ColumnDef>& columns)
+void Emitter::selectList(const Select& s, Scope& scope, QStringList& sqlItems, std::vector<ColumnDef>& columns,
+                         std::vector<std::pair<QString, Typed>>& aliases)
 {
     for (const SelectItem& item : s.items) {
         if (!item.star) {
@@ -124,6 +125,8 @@ void Emitter::selectList(const Select& s, Scope& scope, QStringList& sqlItems, s
             QString name = item.alias ? item.alias->key() : columnName(*item.expr);
             sqlItems << v.sql + QStringLiteral(" AS ") + quoteIdentifier(name);
             columns.push_back(ColumnDef{name, v.type});
+            if (item.alias)
+                aliases.emplace_back(name, v);
             continue;
         }
         std::vector<const SourceTable*> tables;
@@ -198,7 +201,8 @@ EmittedQuery Emitter::select(const Select& s, const Scope* parent, const std::ve
     QString from = fromClause(s, scope, where);
     EmittedQuery out;
     QStringList items;
-    selectList(s, scope, items, out.columns);
+    std::vector<std::pair<QString, Typed>> aliases;
+    selectList(s, scope, items, out.columns, aliases);
     QString sql = QStringLiteral("SELECT ") + (s.distinct ? QStringLiteral("DISTINCT ") : QString())
                   + items.join(QStringLiteral(", "));
     if (!from.isEmpty())
@@ -213,8 +217,10 @@ EmittedQuery Emitter::select(const Select& s, const Scope* parent, const std::ve
     }
     if (s.having)
         sql += QStringLiteral(" HAVING ") + expr(*s.having, scope).sql;
-    if (orderBy && !orderBy->empty())
+    if (orderBy && !orderBy->empty()) {
+        scope.selectAliases = &aliases;
         sql += QStringLiteral(" ORDER BY ") + orderByClause(*orderBy, &scope, out.columns);
+    }
     out.sql = std::move(sql);
     return out;
 }

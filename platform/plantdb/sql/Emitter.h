@@ -51,6 +51,9 @@ struct Scope {
     const Scope* parent = nullptr;
     std::vector<SourceTable> tables;
     bool outerMarksAllowed = false; // while emitting the ON condition of a rewritten outer join
+    // While emitting ORDER BY: the select list's names and values, which Oracle lets an ORDER BY
+    // expression use where no column of that name exists.
+    const std::vector<std::pair<QString, Typed>>* selectAliases = nullptr;
 };
 
 struct ResolvedColumn {
@@ -92,7 +95,8 @@ public:
 private:
     EmittedQuery select(const Select& s, const Scope* parent, const std::vector<OrderItem>* orderBy);
     void addFromItem(const FromItem& f, Scope& scope, const Scope* parent);
-    void selectList(const Select& s, Scope& scope, QStringList& sqlItems, std::vector<ColumnDef>& columns);
+    void selectList(const Select& s, Scope& scope, QStringList& sqlItems, std::vector<ColumnDef>& columns,
+                    std::vector<std::pair<QString, Typed>>& aliases);
     QString fromClause(const Select& s, Scope& scope, QStringList& whereParts);
     QString orderByClause(const std::vector<OrderItem>& items, Scope* scope,
                           const std::vector<ColumnDef>& columns);

@@ -254,6 +254,10 @@ Typed Emitter::name(const Expr& e, Scope& scope)
         const ColumnDef& c = t.columns[r->column];
         return literal(t.sqlAlias + u'.' + quoteIdentifier(c.name), c.type);
     }
+    if (scope.selectAliases && e.name.size() == 1)
+        for (const auto& [alias, value] : *scope.selectAliases)
+            if (alias == e.name[0].key())
+                return value;
     if (const CatalogRoutine* routine = findRoutine(e.name))
         if (!routine->isProcedure)
             return routineCall(*routine, e, scope);
@@ -495,10 +499,14 @@ Typed Emitter::expr(const Expr& e, Scope& scope)
         return literal(u'(' + notWord + QStringLiteral("EXISTS (") + query(*e.query, &scope).sql + QStringLiteral("))"),
                        OracleType::Number);
     case ExprKind::Subquery: {
+        // SQLite takes the first row of a scalar subquery; Oracle fails when there are more.
         EmittedQuery q = query(*e.query, &scope);
         if (q.columns.size() != 1)
             fail(QStringLiteral("ORA-00913: too many values"), e.pos);
-        return literal(u'(' + q.sql + u')', q.columns[0].type);
+        const QString column = QStringLiteral("\"ORA$S\".") + quoteIdentifier(q.columns[0].name);
+        return literal(QStringLiteral("(SELECT CASE WHEN count(*) > 1 THEN ORA$TOO_MANY_ROWS() ELSE min(") + column
+                           + QStringLiteral(") END FROM (") + q.sql + QStringLiteral(" LIMIT 2) AS \"ORA$S\")"),
+                       q.columns[0].type);
     }
     case ExprKind::Case:
         return caseExpr(e, scope);

@@ -239,6 +239,13 @@ void toDate(sqlite3_context* c, int argc, Args a)
 
 void sysdateFn(sqlite3_context* c, int, Args) { sqlite3_result_double(c, sysdate(nlsOf(c))); }
 
+// Raised where a scalar subquery found a second row. Registered as not deterministic, so that
+// SQLite does not evaluate it once up front.
+void tooManyRows(sqlite3_context* c, int, Args)
+{
+    sqlite3_result_error(c, "ORA-01427: single-row subquery returns more than one row", -1);
+}
+
 // ---- numbers and dates -----------------------------------------------------------------------
 
 double scaled(double v, double digits, double (*op)(double))
@@ -517,6 +524,7 @@ void registerOracleFunctions(sqlite3* db, NlsSettings* nls)
         for (int n = f.minArgs; n <= f.maxArgs; ++n)
             sqlite3_create_function_v2(db, f.name, n, flags, nls, f.call, nullptr, nullptr, nullptr);
     }
+    sqlite3_create_function_v2(db, "ORA$TOO_MANY_ROWS", 0, SQLITE_UTF8, nls, tooManyRows, nullptr, nullptr, nullptr);
     // Oracle's LIKE tells upper from lower case.
     sqlite3_exec(db, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
 }

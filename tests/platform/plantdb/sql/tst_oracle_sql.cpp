@@ -162,6 +162,7 @@ const char* const cases[][6] = {
     {"select id \"Código\", name from tst.t order by \"Código\" desc", "", "", "", "4|NULL;3|alpha;2|Beta;1|Alpha", ""},
     {"select id, name from tst.t order by 2, 1", "", "", "", "1|Alpha;2|Beta;3|alpha;4|NULL", ""},
     {"select id from tst.t order by nvl(amount, 100) - id", "", "", "", "3;4;1;2", ""},
+    {"select id, nvl(amount, 0) * 2 dobro from tst.t order by dobro - id desc", "", "", "", "1|21;4|14;3|8;2|0", ""},
     {"select id from tst.t order by 3", "", "", "", "", "ORA-01785: ORDER BY item must be the number of a SELECT-list expression"},
     {"select a.id from tst.t a order by a.name", "", "", "", "1;2;3;4", ""},
     // UNION ALL
@@ -175,6 +176,10 @@ const char* const cases[][6] = {
      "2;2", "", "X:String", "Beta", ""},
     {"select (select name from tst.t where id = ? union all select 'todas' from dual where ? = 0) x from dual",
      "0;0", "", "X:String", "todas", ""},
+    {"select (select kind from tst.u where t_id = 1) from dual", "", "", "", "",
+     "ORA-01427: single-row subquery returns more than one row"},
+    {"select t.id, (select max(qty) from tst.u u where u.t_id = t.id) q, (select kind from tst.u u where u.t_id = t.id) k "
+     "from tst.t t where t.id > 1 order by t.id", "", "", "", "2|7|Y;3|NULL|NULL;4|NULL|NULL", ""},
     {"select id from tst.t where id < 3 union select id from tst.t where id > 1 minus select 3 from dual order by 1",
      "", "", "", "1;2;4", ""},
     // Oracle (+) outer joins
