@@ -10,6 +10,7 @@
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <sqlite3.h>
@@ -249,24 +250,53 @@ void gerarEstoqueDataBase(sqlite3_context*, Session& s, sqlite3_value** argv)
 
 // --- QELTA_CST.PKG_INDUSTRIALIZADO ------------------------------------------------------------
 
+// Reads the cost rows into the session's cache when the database changed since the last read.
+Session::CostCache& currentCosts(Session& s)
+{
+    Session::CostCache& cache = s.costCache();
+    const auto stamp = s.dataStamp();
+    if (cache.stamp == stamp)
+        return cache;
+    cache = {};
+    Run run(s, "SELECT SEQUENCIAL_PRODUTO, DATA_INICIO_VIGENCIA, VALOR_KG"
+               " FROM \"QELTA_CST.CUSTO_PRODUTO_ACABADO\""
+               " ORDER BY SEQUENCIAL_PRODUTO, DATA_INICIO_VIGENCIA");
+    while (run.next())
+        cache.byProduct[sqlite3_column_int64(run.stmt(), 0)].emplace_back(
+            sqlite3_column_double(run.stmt(), 1), sqlite3_column_double(run.stmt(), 2));
+    cache.stamp = stamp;
+    return cache;
+}
+
 // Unit value per kilogram of a box: the finished-product cost of its product in force on its
-// production date; 0 when the box is unknown or its product has no cost yet.
+// production date; 0 when the box is unknown or its product has no cost yet. The report calls it
+// for every box in stock, so the costs are kept in memory while the database does not change.
 void valorProdutoAcabadoKgCx(sqlite3_context* ctx, Session& s, sqlite3_value** argv)
 {
     const std::optional<double> box = numberArg(argv[0]);
     if (!box)
         return;
-    Run run(s, "SELECT c.VALOR_KG FROM \"QELTA_PCP.LOTE_ENTRADA\" l"
-               " JOIN \"QELTA_CST.CUSTO_PRODUTO_ACABADO\" c"
-               "   ON c.SEQUENCIAL_PRODUTO = l.SEQUENCIAL_PRODUTO"
-               "  AND c.DATA_INICIO_VIGENCIA <= l.DATA_PRODUCAO"
-               " WHERE l.NUMERO_CAIXA = ?1"
-               " ORDER BY c.DATA_INICIO_VIGENCIA DESC LIMIT 1");
+    // The box is read first: that starts the read transaction which lets the data stamp see
+    // what other connections committed.
+    Run run(s, "SELECT SEQUENCIAL_PRODUTO, DATA_PRODUCAO FROM \"QELTA_PCP.LOTE_ENTRADA\""
+               " WHERE NUMERO_CAIXA = ?1");
     run.bind(1, box);
-    if (run.next())
-        resultNumber(ctx, sqlite3_column_double(run.stmt(), 0));
-    else
-        sqlite3_result_int(ctx, 0);
+    double value = 0;
+    if (run.next()) {
+        const Session::CostCache& cache = currentCosts(s);
+        const auto it = cache.byProduct.find(sqlite3_column_int64(run.stmt(), 0));
+        const double produced = sqlite3_column_double(run.stmt(), 1);
+        if (it != cache.byProduct.end()) {
+            // The last cost row starting on or before the production date.
+            const auto& rows = it->second;
+            const auto after = std::upper_bound(
+                rows.begin(), rows.end(), produced,
+                [](double d, const auto& row) { return d < row.first; });
+            if (after != rows.begin())
+                value = std::prev(after)->second;
+        }
+    }
+    resultNumber(ctx, value);
 }
 
 struct Registration {

@@ -27,6 +27,13 @@ sqlite3_stmt* Session::statement(const char* text)
     return stmt;
 }
 
+std::pair<qint64, unsigned> Session::dataStamp() const
+{
+    unsigned version = 0;
+    sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    return {sqlite3_total_changes64(db_), version};
+}
+
 void Session::finalizeStatements()
 {
     for (auto& [text, stmt] : statements_)

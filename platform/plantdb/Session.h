@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -39,6 +41,18 @@ public:
 
     QStringList& enabledRoles() { return roles_; }
 
+    // Changes whenever the database may have changed under this session: its own writes or a
+    // commit of another connection. Routines keep their caches only while it holds.
+    std::pair<qint64, unsigned> dataStamp() const;
+
+    // The unit-value routine's cache: finished-product costs by product (valid from, value per
+    // kilogram, in date order), as of the data stamp they were read at.
+    struct CostCache {
+        std::pair<qint64, unsigned> stamp{-1, 0};
+        std::unordered_map<qint64, std::vector<std::pair<double, double>>> byProduct;
+    };
+    CostCache& costCache() { return costs_; }
+
     // A statement prepared once per session and reset after each use; `text` must outlive the
     // session (a literal). Throws DatabaseError when it does not prepare.
     sqlite3_stmt* statement(const char* text);
@@ -53,6 +67,7 @@ private:
     NlsSettings nls_;
     QStringList roles_;
     std::map<const char*, sqlite3_stmt*> statements_;
+    CostCache costs_;
 };
 
 } // namespace qelta::plantdb

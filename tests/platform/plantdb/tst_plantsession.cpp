@@ -233,6 +233,24 @@ private slots:
         QVERIFY(!c.scalar(QStringLiteral("SELECT QELTA_CST$PKG_INDUSTRIALIZADO$VALOR_PRODUTO_ACABADO_KG_CX(NULL)")).isValid());
     }
 
+    // The costs the routine keeps in memory follow changes made by this session and by others.
+    void unitValueFollowsCostChanges()
+    {
+        Connection c(path), other(path);
+        const QString value = QStringLiteral(
+            "SELECT QELTA_CST$PKG_INDUSTRIALIZADO$VALOR_PRODUTO_ACABADO_KG_CX(100000001)");
+        const QString update = QStringLiteral(
+            "UPDATE \"QELTA_CST.CUSTO_PRODUTO_ACABADO\" SET VALOR_KG = %1"
+            " WHERE SEQUENCIAL_PRODUTO = (SELECT SEQUENCIAL_PRODUTO FROM \"QELTA_PCP.LOTE_ENTRADA\" WHERE NUMERO_CAIXA = 100000001)");
+        const double before = c.scalar(value).toDouble();
+        QVERIFY(before > 0);
+        c.rows(update.arg(777.25));
+        QCOMPARE(c.scalar(value).toDouble(), 777.25);
+        other.rows(update.arg(12.5));
+        QCOMPARE(c.scalar(value).toDouble(), 12.5);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT QELTA_CST$PKG_INDUSTRIALIZADO$VALOR_PRODUTO_ACABADO_KG_CX(100000001.5)")).toInt(), 0);
+    }
+
     void baseDateNeedsADate()
     {
         Connection c(path);

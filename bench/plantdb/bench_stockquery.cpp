@@ -1,0 +1,145 @@
+// Stock-query benchmark: the report's stock query, as a run over all companies and warehouses
+// with the default filters leaves it, opened through the "ORACLE" driver (compiled by the front
+// end, every row fetched through Query), side by side with a hand-written SQLite query computing
+// the same rows on the same connection, stepped with SQLite's C API reading every value. Prints
+// the load time of the demo plant, both times (best of three), and the ratio.
+// Usage: bench_stockquery [boxes] [database file]   (default 1000000 boxes in a temp folder; an
+// existing file is reused instead of generated).
+#include "StockQuery.h"
+
+#include "core/DateTime.h"
+#include "db/Database.h"
+#include "db/Query.h"
+#include "db/SqliteDriver.h"
+#include "plantdb/DemoData.h"
+#include "plantdb/PlantDialect.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <sqlite3.h>
+
+using namespace qelta;
+
+namespace {
+
+double loadPlant(const QString& path, qint64 boxes)
+{
+    plantdb::DemoOptions options;
+    options.boxes = boxes;
+    options.rolePassword = QStringLiteral("bench");
+    options.progress = [](const QString& stage, qint64 done, qint64 total) {
+        std::fprintf(stderr, "\r%-10s %10lld / %lld", stage.toUtf8().constData(),
+                     static_cast<long long>(done), static_cast<long long>(total));
+        if (done == total)
+            std::fprintf(stderr, "\n");
+    };
+    QElapsedTimer timer;
+    timer.start();
+    plantdb::createDemoDatabase(path, options);
+    return timer.elapsed() / 1000.0;
+}
+
+// Opens the query through the front end and fetches every row; returns seconds and rows.
+std::pair<double, qint64> frontEnd(int analytic)
+{
+    QElapsedTimer timer;
+    timer.start();
+    db::Query q(QStringLiteral("Data_Base"));
+    q.setText(plantdbtest::switchedStockQuery({}));
+    for (const char* name : {"P_CODIGO_PRODUTO", "P_CODIGO_EMPRESA", "P_LINHA", "P_CAMARA",
+                             "P_CONTRATO", "P_DIA_ESTOQUE_INI", "P_ID_TIPO_CONSERVACAO"})
+        q.paramByName(QString::fromLatin1(name)).setAsFloat(0);
+    q.paramByName(QStringLiteral("P_DATA_INICIAL")).setValue(Variant::null());
+    q.paramByName(QStringLiteral("P_DATA_FINAL")).setValue(Variant::null());
+    q.paramByName(QStringLiteral("P_DIA_ESTOQUE_FIM")).setAsFloat(9999);
+    for (const char* name : {"P_TENDAL", "P_DESOSSA", "P_MIUDO", "P_SUBPRODUTO"})
+        q.paramByName(QString::fromLatin1(name)).setAsFloat(1);
+    q.paramByName(QStringLiteral("FILTRA_SIF")).setAsFloat(0);
+    q.paramByName(QStringLiteral("DATA_BASE")).setAsDateTime(now());
+    q.paramByName(QStringLiteral("litar_fornecedor")).setAsInteger(analytic);
+    q.open();
+    const qint64 rows = q.recordCount();
+    return {timer.elapsed() / 1000.0, rows};
+}
+
+// The hand-written query on the same connection; every value is read as the driver reads it.
+std::pair<double, qint64> handWritten(sqlite3* db, int analytic)
+{
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray sql = plantdbtest::handWrittenStockQuery(false).toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "hand-written query: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    sqlite3_bind_int(stmt, 1, analytic);
+    sqlite3_bind_double(stmt, 2, now());
+    sqlite3_bind_int(stmt, 3, 0);
+    sqlite3_bind_int(stmt, 4, 9999);
+    sqlite3_bind_text(stmt, 5, "QELTA", -1, SQLITE_STATIC);
+    qint64 rows = 0;
+    double sink = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+            if (sqlite3_column_type(stmt, c) == SQLITE_TEXT)
+                sink += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c))).size();
+            else
+                sink += sqlite3_column_double(stmt, c);
+        }
+        ++rows;
+    }
+    sqlite3_finalize(stmt);
+    if (sink == -1)
+        std::fprintf(stderr, "unreachable\n");
+    return {timer.elapsed() / 1000.0, rows};
+}
+
+template <typename F> std::pair<double, qint64> bestOfThree(F run)
+{
+    std::pair<double, qint64> best = run();
+    for (int k = 0; k < 2; ++k) {
+        const auto again = run();
+        best.first = std::min(best.first, again.first);
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const qint64 boxes = args.size() > 1 ? args.at(1).toLongLong() : 1000000;
+    QTemporaryDir dir;
+    const QString path = args.size() > 2 ? args.at(2) : dir.filePath(QStringLiteral("plant.db"));
+
+    double loadSeconds = 0;
+    if (!QFile::exists(path))
+        loadSeconds = loadPlant(path, boxes);
+    plantdb::registerPlantDriver();
+    db::Database database;
+    database.setDatabaseName(QStringLiteral("Data_Base"));
+    database.driverName = QStringLiteral("ORACLE");
+    database.setParams(db::ParamList({QStringLiteral("SERVER NAME=") + path,
+                                      QStringLiteral("USER NAME=QELTA")}));
+    sqlite3* native = db::nativeSqlite(database.connection());
+
+    std::printf("boxes: %lld, load: %.2f s%s\n", static_cast<long long>(boxes), loadSeconds,
+                loadSeconds == 0 ? " (existing file)" : "");
+    for (int analytic = 0; analytic <= 1; ++analytic) {
+        const auto [frontSeconds, frontRows] = bestOfThree([&] { return frontEnd(analytic); });
+        const auto [handSeconds, handRows] = bestOfThree([&] { return handWritten(native, analytic); });
+        std::printf("%s: front end %.3f s (%lld rows), hand-written %.3f s (%lld rows), "
+                    "ratio %.2f\n",
+                    analytic ? "analytic " : "synthetic", frontSeconds,
+                    static_cast<long long>(frontRows), handSeconds,
+                    static_cast<long long>(handRows), frontSeconds / handSeconds);
+    }
+    return 0;
+}
