@@ -26,23 +26,35 @@ constexpr int RowsPerLine = 47;
 const QString Weight = QStringLiteral("#,0.000;-#,0.000");
 const QString Count = QStringLiteral("#,0;-#,0");
 
-const QStringList Fields = {"SEQUENCIAL_LINHA", "DESCRICAO_LINHA", "CODIGO_PRODUTO", "DESCRICAO_PRODUTO",
-                            "RAZAO_SOCIAL", "DATA_ENTRADA", "DOCUMENTO", "CAIXAS", "PESO",
-                            "VALOR_UNITARIO", "VALOR_TOTAL", "P_EMPRESA", "USUARIO"};
+const QStringList Fields = {"SEQUENCIAL_LINHA",
+                            "DESCRICAO_LINHA",
+                            "CODIGO_PRODUTO",
+                            "DESCRICAO_PRODUTO",
+                            "RAZAO_SOCIAL",
+                            "DATA_ENTRADA",
+                            "DOCUMENTO",
+                            "CAIXAS",
+                            "PESO",
+                            "VALOR_UNITARIO",
+                            "VALOR_TOTAL",
+                            "P_EMPRESA",
+                            "USUARIO"};
 
-std::unique_ptr<MemoryPipeline> stockRows()
-{
+std::unique_ptr<MemoryPipeline> stockRows() {
     auto p = std::make_unique<MemoryPipeline>(QStringLiteral("ppDBPipeline_Linha"), Fields);
     for (int i = 0; i < Rows; ++i) {
         const int line = i / RowsPerLine;
         const double weight = 10 + (i % 37) * 1.25;
         const double unit = 7.5 + (i % 11) * 0.333;
-        p->addRow({Variant::integer(line), Variant::string(QStringLiteral("LINHA %1 - CORTES BOVINOS").arg(line)),
-                   Variant::integer(1000 + i), Variant::string(QStringLiteral("PRODUTO %1 CONGELADO CX 20KG").arg(i)),
+        p->addRow({Variant::integer(line),
+                   Variant::string(QStringLiteral("LINHA %1 - CORTES BOVINOS").arg(line)),
+                   Variant::integer(1000 + i),
+                   Variant::string(QStringLiteral("PRODUTO %1 CONGELADO CX 20KG").arg(i)),
                    Variant::string(QStringLiteral("FORNECEDOR %1 LTDA").arg(i % 13)),
-                   Variant::date(qelta::encodeDate(2026, 1 + i % 12, 1 + i % 28)), Variant::integer(50000 + i),
-                   Variant::integer(i % 9 == 0 ? 0 : 1 + i % 40), Variant::real(weight), Variant::real(unit),
-                   Variant::real(weight * unit), Variant::string("1 - FRIGORIFICO EXEMPLO"), Variant::string("OPERADOR")});
+                   Variant::date(qelta::encodeDate(2026, 1 + i % 12, 1 + i % 28)),
+                   Variant::integer(50000 + i), Variant::integer(i % 9 == 0 ? 0 : 1 + i % 40),
+                   Variant::real(weight), Variant::real(unit), Variant::real(weight * unit),
+                   Variant::string("1 - FRIGORIFICO EXEMPLO"), Variant::string("OPERADOR")});
     }
     return p;
 }
@@ -58,22 +70,28 @@ struct TextSpec {
 };
 
 const TextSpec HeaderTexts[] = {
-    {"ppLabel1", 59.796, 12.965, 135.996, 5.82, "Estoque Físico Valorizado Sintético", 14, FontStyle::Bold, true},
+    {"ppLabel1", 59.796, 12.965, 135.996, 5.82, "Estoque Físico Valorizado Sintético", 14,
+     FontStyle::Bold, true},
     {"ppLabel28", 12.435, 21.431, 12.171, 3.175, "Empresa:", 8, FontStyle::Italic, true},
     {"ppLabel133", 16.933, 25.135, 7.673, 3.175, "Linha:", 8, FontStyle::Italic, true},
     {"ppLabelLinha", 25.4, 25.135, 87.313, 3.175, "0 - <Todas>", 8, FontStyle::Regular, false},
     {"ppLabel129", 13.758, 28.84, 10.848, 3.175, "Câmara:", 8, FontStyle::Italic, true},
     {"pplabelCamara", 25.4, 28.84, 74.083, 3.175, "0 - <Todas>", 8, FontStyle::Regular, false},
     {"ppLabel130", 12.965, 32.544, 11.642, 3.175, "Contrato:", 8, FontStyle::Italic, true},
-    {"pplabelContrato", 25.4, 32.544, 80.433, 3.175, "-1 -  <Sem Contrato>", 8, FontStyle::Regular, false},
-    {"lblTipoConservacaoLinha", 0.794, 36.248, 23.749, 3.302, "Tipo Conservação:", 8, FontStyle::Italic, true},
-    {"txtTipoConservacaoLinha", 25.4, 36.248, 79.375, 3.175, "0 - <Todos>", 8, FontStyle::Regular, false},
+    {"pplabelContrato", 25.4, 32.544, 80.433, 3.175, "-1 -  <Sem Contrato>", 8, FontStyle::Regular,
+     false},
+    {"lblTipoConservacaoLinha", 0.794, 36.248, 23.749, 3.302, "Tipo Conservação:", 8,
+     FontStyle::Italic, true},
+    {"txtTipoConservacaoLinha", 25.4, 36.248, 79.375, 3.175, "0 - <Todos>", 8, FontStyle::Regular,
+     false},
     {"ppLabel131", 13.758, 39.952, 10.583, 3.175, "Produto:", 8, FontStyle::Italic, true},
     {"ppLabelProduto", 25.4, 39.952, 69.321, 3.175, "0 - <Todos>", 8, FontStyle::Regular, false},
     {"ppLabel181", 5.821, 47.361, 18.521, 3.175, "Almoxarifado", 8, FontStyle::Italic, true},
-    {"ppLblAlmoxarifadoLinha", 25.4, 47.361, 62.971, 3.175, "1 - CENTRAL", 8, FontStyle::Regular, false},
+    {"ppLblAlmoxarifadoLinha", 25.4, 47.361, 62.971, 3.175, "1 - CENTRAL", 8, FontStyle::Regular,
+     false},
     {"ppLabel201", 7.673, 51.417, 16.722, 3.881, "Dias Estoque", 8, FontStyle::Italic, true},
-    {"ppLblDiasEstoqueLinha", 25.4, 51.417, 10.583, 3.528, "0 à 9999", 8, FontStyle::Regular, false},
+    {"ppLblDiasEstoqueLinha", 25.4, 51.417, 10.583, 3.528, "0 à 9999", 8, FontStyle::Regular,
+     false},
     {"ppLabel196", 184.504, 52.474, 12.17, 4.233, "EST026", 10, FontStyle::Bold, false},
     {"ppLabel22", 1.588, 57.415, 9.789, 2.91, "Produto", 7, FontStyle::Bold, false},
     {"ppLabel23", 13.494, 57.415, 11.906, 2.91, "Descrição", 7, FontStyle::Bold, false},
@@ -113,34 +131,37 @@ const ColumnSpec SumColumns[] = {
 constexpr double HeaderHeight = 62.177, GroupHeaderHeight = 5.821, DetailHeight = 3.969;
 constexpr double GroupFooterHeight = 5.292, SummaryHeight = 4.763, FooterHeight = 4.763;
 
-void declareReport(Report& r, DataPipeline& pipeline)
-{
+void declareReport(Report& r, DataPipeline& pipeline) {
     r.setPipeline(&pipeline);
     Band& header = r.pageHeader();
     header.height = HeaderHeight;
     for (const TextSpec& t : HeaderTexts)
-        header.add<Label>(t.name, MmRect{t.x, t.y, t.w, t.h}, QString::fromUtf8(t.text), font(t.size, t.style),
-                          t.right ? Qt::AlignRight : Qt::AlignLeft);
+        header.add<Label>(t.name, MmRect{t.x, t.y, t.w, t.h}, QString::fromUtf8(t.text),
+                          font(t.size, t.style), t.right ? Qt::AlignRight : Qt::AlignLeft);
     header.add<DBText>("ppDBText4", MmRect{25.4, 21.431, 125.677, 3.175}, "P_EMPRESA", font(8));
-    header.add<Shape>("ppShape51", MmRect{182.827, 51.681, 14.552, 5.027}, QColor(215, 215, 215), false);
+    header.add<Shape>("ppShape51", MmRect{182.827, 51.681, 14.552, 5.027}, QColor(215, 215, 215),
+                      false);
     for (double y : HeaderRules)
         header.add<Line>("rule", MmRect{0, y, FullWidth, 0}, 0.75);
 
     Group& g = r.addGroup("ppGroup4", "SEQUENCIAL_LINHA");
     g.header().height = GroupHeaderHeight;
-    g.header().add<Label>("ppLabel39", MmRect{4.763, 0.528, 8.202, 3.968}, "Linha", font(9, FontStyle::Bold));
-    g.header().add<DBText>("ppDBText23", MmRect{16.404, 0.528, 180.446, 3.793}, "DESCRICAO_LINHA", font(9, FontStyle::Bold));
+    g.header().add<Label>("ppLabel39", MmRect{4.763, 0.528, 8.202, 3.968}, "Linha",
+                          font(9, FontStyle::Bold));
+    g.header().add<DBText>("ppDBText23", MmRect{16.404, 0.528, 180.446, 3.793}, "DESCRICAO_LINHA",
+                           font(9, FontStyle::Bold));
     g.header().add<Line>("ppLine13", MmRect{0, 4.763, FullWidth, 0}, 0.75);
 
     r.detail().height = DetailHeight;
     for (const ColumnSpec& c : DetailColumns) {
-        auto* t = r.detail().add<DBText>(c.field, MmRect{c.x, c.y, c.w, 2.91}, c.field, font(c.size),
-                                         c.right ? Qt::AlignRight : Qt::AlignLeft);
+        auto* t = r.detail().add<DBText>(c.field, MmRect{c.x, c.y, c.w, 2.91}, c.field,
+                                         font(c.size), c.right ? Qt::AlignRight : Qt::AlignLeft);
         t->format = {QString::fromLatin1(c.format), c.blankWhenZero};
     }
     auto addSums = [&](Band& band, Group* reset) {
         for (const ColumnSpec& c : SumColumns) {
-            auto* s = band.add<DBCalc>(c.field, MmRect{c.x, c.y, c.w, 2.91}, c.field, font(7, FontStyle::Bold), Qt::AlignRight);
+            auto* s = band.add<DBCalc>(c.field, MmRect{c.x, c.y, c.w, 2.91}, c.field,
+                                       font(7, FontStyle::Bold), Qt::AlignRight);
             s->format = {QString::fromLatin1(c.format), c.blankWhenZero};
             s->resetGroup = reset;
         }
@@ -154,22 +175,24 @@ void declareReport(Report& r, DataPipeline& pipeline)
     Band& footer = r.pageFooter();
     footer.height = FooterHeight;
     footer.add<Line>("ppLine5", MmRect{0, 0, FullWidth, 0}, 0.75);
-    footer.add<Label>("ppLabel21", MmRect{2.381, 0.529, 26.374, 3.26}, "TARVESSA Software", font(8));
+    footer.add<Label>("ppLabel21", MmRect{2.381, 0.529, 26.374, 3.26}, "TARVESSA Software",
+                      font(8));
     footer.add<DBText>("ppDBText6", MmRect{71.173, 0.265, 32.544, 3.26}, "USUARIO", font(8));
-    auto* printed = footer.add<SystemVariable>("ppSystemVariable5", MmRect{145.521, 0.264, 22.013, 3.26},
-                                               SystemValue::PrintDateTime, font(8));
+    auto* printed =
+        footer.add<SystemVariable>("ppSystemVariable5", MmRect{145.521, 0.264, 22.013, 3.26},
+                                   SystemValue::PrintDateTime, font(8));
     printed->displayFormat = QStringLiteral("dd/mm/yyyy hh:nn");
-    footer.add<SystemVariable>("ppSystemVariable6", MmRect{181.769, 0.265, 14.817, 3.44}, SystemValue::PageDescription,
-                               font(8), Qt::AlignRight);
+    footer.add<SystemVariable>("ppSystemVariable6", MmRect{181.769, 0.265, 14.817, 3.44},
+                               SystemValue::PageDescription, font(8), Qt::AlignRight);
 }
 
 // The floor: the same pages drawn straight onto the PDF writer, pagination by fixed band heights.
 class DirectListing {
 public:
     DirectListing(const MemoryPipeline& rows, QPdfWriter& writer)
-        : rows_(rows), writer_(writer), dpmm_(writer.resolution() / 25.4)
-    {
-    }
+        : rows_(rows)
+        , writer_(writer)
+        , dpmm_(writer.resolution() / 25.4) {}
     int write();
 
 private:
@@ -177,8 +200,7 @@ private:
         QFont font;
         std::unique_ptr<QFontMetricsF> metrics;
     };
-    const Fonts& fontFor(double size, FontStyle style)
-    {
+    const Fonts& fontFor(double size, FontStyle style) {
         const int key = int(size * 10) * 8 + int(style);
         auto& slot = fonts_[key];
         if (!slot.metrics) {
@@ -187,8 +209,8 @@ private:
         }
         return slot;
     }
-    void text(double x, double y, double w, const QString& s, double size, FontStyle style, bool right)
-    {
+    void text(double x, double y, double w, const QString& s, double size, FontStyle style,
+              bool right) {
         if (s.isEmpty())
             return;
         const Fonts& f = fontFor(size, style);
@@ -201,10 +223,10 @@ private:
             px += w * dpmm_ - f.metrics->horizontalAdvance(s);
         painter_.drawText(QPointF(px, (y_ + y) * dpmm_ + f.metrics->ascent()), s);
     }
-    void rule(double y)
-    {
+    void rule(double y) {
         painter_.setPen(QPen(Qt::black, 0.75 * MmPerPoint * dpmm_));
-        painter_.drawLine(QPointF(left_ * dpmm_, (y_ + y) * dpmm_), QPointF((210 - left_) * dpmm_, (y_ + y) * dpmm_));
+        painter_.drawLine(QPointF(left_ * dpmm_, (y_ + y) * dpmm_),
+                          QPointF((210 - left_) * dpmm_, (y_ + y) * dpmm_));
         painter_.setPen(Qt::black);
     }
     void pageHeader();
@@ -229,8 +251,7 @@ private:
     QString user_;
 };
 
-int countPages(int rows)
-{
+int countPages(int rows) {
     const double bottom = 297 - 6.35 - FooterHeight;
     double y = 6.35 + HeaderHeight;
     int pages = 1;
@@ -258,8 +279,7 @@ int countPages(int rows)
     return pages;
 }
 
-QString DirectListing::value(int field, const char* format, bool blank) const
-{
+QString DirectListing::value(int field, const char* format, bool blank) const {
     const Variant v = cursor_->value(field);
     if (v.isNumeric()) {
         const double d = v.toDouble();
@@ -270,31 +290,31 @@ QString DirectListing::value(int field, const char* format, bool blank) const
     return v.toString();
 }
 
-void DirectListing::pageHeader()
-{
+void DirectListing::pageHeader() {
     y_ = 6.35;
     for (const TextSpec& t : HeaderTexts)
         text(t.x, t.y, t.w, QString::fromUtf8(t.text), t.size, t.style, t.right);
     text(25.4, 21.431, 125.677, company_, 8, FontStyle::Regular, false);
-    painter_.fillRect(QRectF((left_ + 182.827) * dpmm_, (y_ + 51.681) * dpmm_, 14.552 * dpmm_, 5.027 * dpmm_),
-                      QColor(215, 215, 215));
+    painter_.fillRect(
+        QRectF((left_ + 182.827) * dpmm_, (y_ + 51.681) * dpmm_, 14.552 * dpmm_, 5.027 * dpmm_),
+        QColor(215, 215, 215));
     for (double y : HeaderRules)
         rule(y);
     y_ += HeaderHeight;
 }
 
-void DirectListing::pageFooter()
-{
+void DirectListing::pageFooter() {
     y_ = 297 - 6.35 - FooterHeight;
     rule(0);
     text(2.381, 0.529, 26.374, QStringLiteral("TARVESSA Software"), 8, FontStyle::Regular, false);
     text(71.173, 0.265, 32.544, user_, 8, FontStyle::Regular, false);
-    text(145.521, 0.264, 22.013, qelta::formatDateTime("dd/mm/yyyy hh:nn", qelta::now()), 8, FontStyle::Regular, false);
-    text(181.769, 0.265, 14.817, QStringLiteral("Página %1 de %2").arg(page_).arg(pages_), 8, FontStyle::Regular, true);
+    text(145.521, 0.264, 22.013, qelta::formatDateTime("dd/mm/yyyy hh:nn", qelta::now()), 8,
+         FontStyle::Regular, false);
+    text(181.769, 0.265, 14.817, QStringLiteral("Página %1 de %2").arg(page_).arg(pages_), 8,
+         FontStyle::Regular, true);
 }
 
-void DirectListing::ensureRoom(double height)
-{
+void DirectListing::ensureRoom(double height) {
     if (y_ + height <= 297 - 6.35 - FooterHeight + 0.001)
         return;
     pageFooter();
@@ -303,23 +323,24 @@ void DirectListing::ensureRoom(double height)
     pageHeader();
 }
 
-void DirectListing::sums(const double* values)
-{
+void DirectListing::sums(const double* values) {
     for (int i = 0; i < 3; ++i) {
         const ColumnSpec& c = SumColumns[i];
-        const QString s = c.blankWhenZero && values[i] == 0 ? QString() : qelta::formatFloat(QString::fromLatin1(c.format), values[i]);
+        const QString s = c.blankWhenZero && values[i] == 0
+                              ? QString()
+                              : qelta::formatFloat(QString::fromLatin1(c.format), values[i]);
         text(c.x, c.y, c.w, s, 7, FontStyle::Bold, true);
     }
 }
 
-int DirectListing::write()
-{
+int DirectListing::write() {
     pages_ = countPages(int(rows_.rowCount()));
     cursor_ = const_cast<MemoryPipeline*>(&rows_);
     int columns[9];
     for (int c = 0; c < 9; ++c)
         columns[c] = rows_.fieldIndex(DetailColumns[c].field);
-    const int caixas = rows_.fieldIndex("CAIXAS"), peso = rows_.fieldIndex("PESO"), total = rows_.fieldIndex("VALOR_TOTAL");
+    const int caixas = rows_.fieldIndex("CAIXAS"), peso = rows_.fieldIndex("PESO"),
+              total = rows_.fieldIndex("VALOR_TOTAL");
     const int line = rows_.fieldIndex("DESCRICAO_LINHA");
     painter_.begin(&writer_);
     page_ = 1;
@@ -342,7 +363,8 @@ int DirectListing::write()
             rule(4.763);
             y_ += GroupHeaderHeight;
         }
-        const double add[3] = {cursor_->value(caixas).toDouble(), cursor_->value(peso).toDouble(), cursor_->value(total).toDouble()};
+        const double add[3] = {cursor_->value(caixas).toDouble(), cursor_->value(peso).toDouble(),
+                               cursor_->value(total).toDouble()};
         for (int k = 0; k < 3; ++k) {
             group[k] += add[k];
             all[k] += add[k];
@@ -350,7 +372,8 @@ int DirectListing::write()
         ensureRoom(DetailHeight);
         for (int c = 0; c < 9; ++c) {
             const ColumnSpec& col = DetailColumns[c];
-            text(col.x, col.y, col.w, value(columns[c], col.format, col.blankWhenZero), col.size, FontStyle::Regular, col.right);
+            text(col.x, col.y, col.w, value(columns[c], col.format, col.blankWhenZero), col.size,
+                 FontStyle::Regular, col.right);
         }
         y_ += DetailHeight;
     }
@@ -366,8 +389,7 @@ int DirectListing::write()
     return page_;
 }
 
-double secondsFor(const std::function<int()>& run, int& pages)
-{
+double secondsFor(const std::function<int()>& run, int& pages) {
     double best = 1e9;
     for (int round = 0; round < 3; ++round) {
         QElapsedTimer t;
@@ -380,8 +402,7 @@ double secondsFor(const std::function<int()>& run, int& pages)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     qelta::formatSettings() = qelta::FormatSettings::fromLocaleName("pt_BR.UTF-8", "pt_BR.UTF-8");
     QTemporaryDir dir;
@@ -391,7 +412,8 @@ int main(int argc, char** argv)
     const double direct = secondsFor(
         [&] {
             QPdfWriter writer(dir.filePath("direct.pdf"));
-            writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+            writer.setPageLayout(
+                QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
             return DirectListing(*rows, writer).write();
         },
         directPages);
@@ -416,8 +438,10 @@ int main(int argc, char** argv)
         layoutPages);
 
     std::printf("report listing: %d rows, best of 3 runs\n", Rows);
-    std::printf("  direct QPainter : %4d pages in %6.3f s = %7.1f pages/s\n", directPages, direct, directPages / direct);
-    std::printf("  report engine   : %4d pages in %6.3f s = %7.1f pages/s\n", enginePages, engine, enginePages / engine);
+    std::printf("  direct QPainter : %4d pages in %6.3f s = %7.1f pages/s\n", directPages, direct,
+                directPages / direct);
+    std::printf("  report engine   : %4d pages in %6.3f s = %7.1f pages/s\n", enginePages, engine,
+                enginePages / engine);
     std::printf("    of which layout: %6.3f s\n", layout);
     std::printf("  engine / direct time ratio: %.3f (goal <= 1.2)\n", engine / direct);
     return directPages == enginePages ? 0 : 1;

@@ -11,21 +11,19 @@
 namespace qelta::report {
 
 Document::Document(QPageSize paper, QPageLayout::Orientation orientation, QString pageDescription)
-    : paper_(std::move(paper)), orientation_(orientation),
-      pageDescription_(std::move(pageDescription))
-{
+    : paper_(std::move(paper))
+    , orientation_(orientation)
+    , pageDescription_(std::move(pageDescription)) {
     const QSizeF size = paper_.size(QPageSize::Millimeter);
     pageSize_ = orientation == QPageLayout::Landscape ? size.transposed() : size;
 }
 
-Page& Document::addPage()
-{
+Page& Document::addPage() {
     pages_.emplace_back();
     return pages_.back();
 }
 
-int Document::fontIndex(const FontSpec& spec)
-{
+int Document::fontIndex(const FontSpec& spec) {
     for (size_t i = 0; i < fonts_.size(); ++i)
         if (fonts_[i] == spec)
             return int(i);
@@ -33,8 +31,7 @@ int Document::fontIndex(const FontSpec& spec)
     return int(fonts_.size() - 1);
 }
 
-int Document::addImage(const QImage& image)
-{
+int Document::addImage(const QImage& image) {
     // The same picture on every page (a logo) is stored, and embedded in a PDF, once.
     for (size_t i = 0; i < images_.size(); ++i)
         if (images_[i].cacheKey() == image.cacheKey())
@@ -43,8 +40,7 @@ int Document::addImage(const QImage& image)
     return int(images_.size() - 1);
 }
 
-QString Document::pageValue(const DrawCommand& command, int index) const
-{
+QString Document::pageValue(const DrawCommand& command, int index) const {
     const QString number = QString::number(index + 1);
     const QString count = QString::number(pageCount());
     switch (command.type) {
@@ -59,8 +55,7 @@ QString Document::pageValue(const DrawCommand& command, int index) const
     }
 }
 
-QStringList Document::texts(int index) const
-{
+QStringList Document::texts(int index) const {
     QStringList out;
     for (const DrawCommand& c : page(index).commands) {
         if (c.type == DrawCommand::Type::Text)
@@ -71,8 +66,7 @@ QStringList Document::texts(int index) const
     return out;
 }
 
-void Document::paintPage(int index, QPainter& painter) const
-{
+void Document::paintPage(int index, QPainter& painter) const {
     paintPage(index, painter, painter.device()->logicalDpiX() / MmPerInch);
 }
 
@@ -83,23 +77,21 @@ namespace {
 class FontSet {
 public:
     FontSet(const std::vector<FontSpec>& specs, QPaintDevice* device)
-        : specs_(specs), device_(device), fonts_(specs.size()), metrics_(specs.size())
-    {
-    }
-    const QFont& font(int i)
-    {
+        : specs_(specs)
+        , device_(device)
+        , fonts_(specs.size())
+        , metrics_(specs.size()) {}
+    const QFont& font(int i) {
         prepare(i);
         return fonts_[size_t(i)];
     }
-    const QFontMetricsF& metrics(int i)
-    {
+    const QFontMetricsF& metrics(int i) {
         prepare(i);
         return *metrics_[size_t(i)];
     }
 
 private:
-    void prepare(int i)
-    {
+    void prepare(int i) {
         if (metrics_[size_t(i)])
             return;
         fonts_[size_t(i)] = toQFont(specs_[size_t(i)]);
@@ -111,8 +103,7 @@ private:
     std::vector<std::unique_ptr<QFontMetricsF>> metrics_;
 };
 
-void paintText(QPainter& p, FontSet& fonts, const DrawCommand& c, const QString& text, double s)
-{
+void paintText(QPainter& p, FontSet& fonts, const DrawCommand& c, const QString& text, double s) {
     const QRectF box(c.box.x() * s, c.box.y() * s, c.box.width() * s, c.box.height() * s);
     const QFontMetricsF& fm = fonts.metrics(c.font);
     if (c.clip) {
@@ -139,8 +130,7 @@ void paintText(QPainter& p, FontSet& fonts, const DrawCommand& c, const QString&
         p.restore();
 }
 
-void paintCheck(QPainter& p, const DrawCommand& c, double s)
-{
+void paintCheck(QPainter& p, const DrawCommand& c, double s) {
     const double side = std::min(c.box.width(), c.box.height()) * s * 0.8;
     const QRectF box(c.box.x() * s + (c.box.width() * s - side) / 2,
                      c.box.y() * s + (c.box.height() * s - side) / 2, side, side);
@@ -159,8 +149,7 @@ void paintCheck(QPainter& p, const DrawCommand& c, double s)
 
 } // namespace
 
-void Document::paintPage(int index, QPainter& painter, double s) const
-{
+void Document::paintPage(int index, QPainter& painter, double s) const {
     FontSet fonts(fonts_, painter.device());
     int currentFont = -1;
     QColor currentPen;
@@ -181,7 +170,8 @@ void Document::paintPage(int index, QPainter& painter, double s) const
                 painter.setPen(QPen(c.color, 0));
                 currentPen = c.color;
             }
-            paintText(painter, fonts, c, c.type == DrawCommand::Type::Text ? c.text : pageValue(c, index), s);
+            paintText(painter, fonts, c,
+                      c.type == DrawCommand::Type::Text ? c.text : pageValue(c, index), s);
             break;
         case DrawCommand::Type::Line: {
             const double w = c.weight * s;
@@ -194,13 +184,15 @@ void Document::paintPage(int index, QPainter& painter, double s) const
         case DrawCommand::Type::Rect:
             painter.setPen(c.weight > 0 ? QPen(c.color, c.weight * s) : QPen(Qt::NoPen));
             painter.setBrush(c.fill);
-            painter.drawRect(QRectF(c.box.x() * s, c.box.y() * s, c.box.width() * s, c.box.height() * s));
+            painter.drawRect(
+                QRectF(c.box.x() * s, c.box.y() * s, c.box.width() * s, c.box.height() * s));
             painter.setBrush(Qt::NoBrush);
             currentPen = QColor();
             break;
         case DrawCommand::Type::Image:
-            painter.drawImage(QRectF(c.box.x() * s, c.box.y() * s, c.box.width() * s, c.box.height() * s),
-                              images_[size_t(c.image)]);
+            painter.drawImage(
+                QRectF(c.box.x() * s, c.box.y() * s, c.box.width() * s, c.box.height() * s),
+                images_[size_t(c.image)]);
             break;
         case DrawCommand::Type::Check:
             paintCheck(painter, c, s);

@@ -19,17 +19,26 @@ class QPainter;
 namespace qelta::report {
 
 struct DrawCommand {
-    enum class Type : quint8 { Text, Line, Rect, Image, Check, PageNumber, PageCount, PageDescription };
+    enum class Type : quint8 {
+        Text,
+        Line,
+        Rect,
+        Image,
+        Check,
+        PageNumber,
+        PageCount,
+        PageDescription
+    };
     Type type = Type::Text;
-    QRectF box;     // mm; for Text: the item box, lines of a memo one below the other from its top
-    QString text;   // Text: the lines, separated by "\n"
-    int font = -1;  // index into the document's fonts
+    QRectF box;    // mm; for Text: the item box, lines of a memo one below the other from its top
+    QString text;  // Text: the lines, separated by "\n"
+    int font = -1; // index into the document's fonts
     Qt::Alignment alignment = Qt::AlignLeft;
-    bool clip = false;     // the text is wider than its box
-    double weight = 0;     // Line, Rect outline, Check frame: pen width in mm (0 = no outline)
-    QColor color;          // pen or text colour
-    QColor fill;           // Rect fill
-    int image = -1;        // index into the document's images
+    bool clip = false; // the text is wider than its box
+    double weight = 0; // Line, Rect outline, Check frame: pen width in mm (0 = no outline)
+    QColor color;      // pen or text colour
+    QColor fill;       // Rect fill
+    int image = -1;    // index into the document's images
     bool checked = false;
 };
 

@@ -22,7 +22,9 @@ class LayoutContext;
 
 class Item {
 public:
-    Item(QString name, MmRect rect) : name(std::move(name)), rect(rect) {}
+    Item(QString name, MmRect rect)
+        : name(std::move(name))
+        , rect(rect) {}
     virtual ~Item();
     Item(const Item&) = delete;
     Item& operator=(const Item&) = delete;
@@ -45,9 +47,9 @@ public:
 class TextItem : public Item {
 public:
     TextItem(QString name, MmRect rect, FontSpec font, Qt::Alignment alignment)
-        : Item(std::move(name), rect), font(std::move(font)), alignment(alignment)
-    {
-    }
+        : Item(std::move(name), rect)
+        , font(std::move(font))
+        , alignment(alignment) {}
     FontSpec font;
     Qt::Alignment alignment = Qt::AlignLeft;
 
@@ -59,9 +61,8 @@ class Label : public TextItem {
 public:
     Label(QString name, MmRect rect, QString caption, FontSpec font,
           Qt::Alignment alignment = Qt::AlignLeft)
-        : TextItem(std::move(name), rect, std::move(font), alignment), caption(std::move(caption))
-    {
-    }
+        : TextItem(std::move(name), rect, std::move(font), alignment)
+        , caption(std::move(caption)) {}
     QString caption;
     void render(LayoutContext& ctx, double left, double top) override;
 };
@@ -78,10 +79,8 @@ class DBText : public TextItem {
 public:
     DBText(QString name, MmRect rect, QString fieldName, FontSpec font,
            Qt::Alignment alignment = Qt::AlignLeft)
-        : TextItem(std::move(name), rect, std::move(font), alignment),
-          fieldName(std::move(fieldName))
-    {
-    }
+        : TextItem(std::move(name), rect, std::move(font), alignment)
+        , fieldName(std::move(fieldName)) {}
     QString fieldName;
     ValueFormat format;
     void bind(FieldBinder& binder) override;
@@ -97,9 +96,7 @@ class DBCalc : public DBText {
 public:
     DBCalc(QString name, MmRect rect, QString fieldName, FontSpec font,
            Qt::Alignment alignment = Qt::AlignLeft)
-        : DBText(std::move(name), rect, std::move(fieldName), std::move(font), alignment)
-    {
-    }
+        : DBText(std::move(name), rect, std::move(fieldName), std::move(font), alignment) {}
     const Group* resetGroup = nullptr;
     double value() const { return sum_; }
 
@@ -116,9 +113,7 @@ private:
 class Memo : public TextItem {
 public:
     Memo(QString name, MmRect rect, FontSpec font, Qt::Alignment alignment = Qt::AlignLeft)
-        : TextItem(std::move(name), rect, std::move(font), alignment)
-    {
-    }
+        : TextItem(std::move(name), rect, std::move(font), alignment) {}
     QString text; // paragraphs separated by "\n"
     bool stretch = true;
     double neededHeight(LayoutContext& ctx) override;
@@ -137,9 +132,8 @@ class DBMemo : public Memo {
 public:
     DBMemo(QString name, MmRect rect, QString fieldName, FontSpec font,
            Qt::Alignment alignment = Qt::AlignLeft)
-        : Memo(std::move(name), rect, std::move(font), alignment), fieldName(std::move(fieldName))
-    {
-    }
+        : Memo(std::move(name), rect, std::move(font), alignment)
+        , fieldName(std::move(fieldName)) {}
     QString fieldName;
     void bind(FieldBinder& binder) override;
 
@@ -163,9 +157,8 @@ class SystemVariable : public TextItem {
 public:
     SystemVariable(QString name, MmRect rect, SystemValue kind, FontSpec font,
                    Qt::Alignment alignment = Qt::AlignLeft)
-        : TextItem(std::move(name), rect, std::move(font), alignment), kind(kind)
-    {
-    }
+        : TextItem(std::move(name), rect, std::move(font), alignment)
+        , kind(kind) {}
     SystemValue kind;
     QString displayFormat;
     void render(LayoutContext& ctx, double left, double top) override;
@@ -175,9 +168,8 @@ public:
 class Line : public Item {
 public:
     Line(QString name, MmRect rect, double weightPoints = 0.75)
-        : Item(std::move(name), rect), weight(weightPoints)
-    {
-    }
+        : Item(std::move(name), rect)
+        , weight(weightPoints) {}
     double weight; // points
     QColor color = Qt::black;
     void render(LayoutContext& ctx, double left, double top) override;
@@ -186,9 +178,9 @@ public:
 class Shape : public Item {
 public:
     Shape(QString name, MmRect rect, QColor fill = Qt::white, bool outline = true)
-        : Item(std::move(name), rect), fill(std::move(fill)), outline(outline)
-    {
-    }
+        : Item(std::move(name), rect)
+        , fill(std::move(fill))
+        , outline(outline) {}
     QColor fill;
     bool outline;
     double outlineWeight = 0.75; // points
@@ -198,14 +190,16 @@ public:
 // A picture stretched to its box; an empty picture prints nothing.
 class Image : public Item {
 public:
-    Image(QString name, MmRect rect) : Item(std::move(name), rect) {}
+    Image(QString name, MmRect rect)
+        : Item(std::move(name), rect) {}
     QImage picture;
     void render(LayoutContext& ctx, double left, double top) override;
 };
 
 class CheckBox : public Item {
 public:
-    CheckBox(QString name, MmRect rect) : Item(std::move(name), rect) {}
+    CheckBox(QString name, MmRect rect)
+        : Item(std::move(name), rect) {}
     bool checked = false;
     QColor color = Qt::black;
     void render(LayoutContext& ctx, double left, double top) override;

@@ -4,8 +4,8 @@
 #include "report/LayoutContext.h"
 
 #include <QFontMetricsF>
-#include <array>
 #include <QImage>
+#include <array>
 #include <memory>
 
 namespace qelta::report {
@@ -20,12 +20,12 @@ constexpr double MmPerReferenceDot = MmPerInch / ReferenceDpi;
 // for ligatures, which only make the sum larger: a text may then be clipped needlessly, never
 // overflow.
 struct FontMeasure {
-    FontMeasure(const FontSpec& spec, QPaintDevice* device) : spec(spec), metrics(toQFont(spec), device)
-    {
+    FontMeasure(const FontSpec& spec, QPaintDevice* device)
+        : spec(spec)
+        , metrics(toQFont(spec), device) {
         advances.fill(-1);
     }
-    double width(const QString& text)
-    {
+    double width(const QString& text) {
         double sum = 0;
         for (const QChar c : text) {
             const char16_t u = c.unicode();
@@ -44,14 +44,13 @@ struct FontMeasure {
 
 class Measurer {
 public:
-    Measurer() : device_(1, 1, QImage::Format_ARGB32)
-    {
+    Measurer()
+        : device_(1, 1, QImage::Format_ARGB32) {
         const int dotsPerMeter = int(ReferenceDpi / MmPerInch * 1000.0 + 0.5);
         device_.setDotsPerMeterX(dotsPerMeter);
         device_.setDotsPerMeterY(dotsPerMeter);
     }
-    FontMeasure& font(const FontSpec& spec)
-    {
+    FontMeasure& font(const FontSpec& spec) {
         // A report uses a handful of fonts: a short list beats hashing a key for every text.
         for (const auto& m : fonts_)
             if (m->spec == spec)
@@ -65,8 +64,7 @@ private:
     std::vector<std::unique_ptr<FontMeasure>> fonts_;
 };
 
-Measurer& measurer()
-{
+Measurer& measurer() {
     static Measurer m;
     return m;
 }
@@ -76,18 +74,15 @@ Measurer& measurer()
 FieldBinder::~FieldBinder() = default;
 LayoutContext::~LayoutContext() = default;
 
-double LayoutContext::textWidth(const FontSpec& font, const QString& text)
-{
+double LayoutContext::textWidth(const FontSpec& font, const QString& text) {
     return measurer().font(font).width(text) * MmPerReferenceDot;
 }
 
-double LayoutContext::lineHeight(const FontSpec& font)
-{
+double LayoutContext::lineHeight(const FontSpec& font) {
     return measurer().font(font).metrics.lineSpacing() * MmPerReferenceDot;
 }
 
-QStringList LayoutContext::wrap(const FontSpec& font, const QString& text, double width)
-{
+QStringList LayoutContext::wrap(const FontSpec& font, const QString& text, double width) {
     const QFontMetricsF& fm = measurer().font(font).metrics;
     const double limit = width / MmPerReferenceDot;
     QStringList lines;

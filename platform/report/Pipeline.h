@@ -18,7 +18,8 @@ namespace qelta::report {
 
 class DataPipeline {
 public:
-    explicit DataPipeline(QString name = {}) : name_(std::move(name)) {}
+    explicit DataPipeline(QString name = {})
+        : name_(std::move(name)) {}
     virtual ~DataPipeline();
 
     const QString& name() const { return name_; }
@@ -55,7 +56,9 @@ private:
 // Reads the query as it stands: first() rewinds it, the report never closes it.
 class QueryPipeline : public DataPipeline {
 public:
-    QueryPipeline(QString name, db::Query& query) : DataPipeline(std::move(name)), query_(query) {}
+    QueryPipeline(QString name, db::Query& query)
+        : DataPipeline(std::move(name))
+        , query_(query) {}
     void first() override;
     void next() override;
     bool eof() const override;

@@ -37,7 +37,8 @@ class Report;
 
 class Band {
 public:
-    explicit Band(QString name = {}) : name(std::move(name)) {}
+    explicit Band(QString name = {})
+        : name(std::move(name)) {}
     Band(const Band&) = delete;
     Band& operator=(const Band&) = delete;
 
@@ -46,9 +47,7 @@ public:
     bool visible = true;
     std::function<void(Band&)> beforePrint;
 
-    template <class T, class... Args>
-    T* add(Args&&... args)
-    {
+    template <class T, class... Args> T* add(Args&&... args) {
         auto item = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = item.get();
         items_.push_back(std::move(item));
@@ -66,13 +65,13 @@ private:
 class Group {
 public:
     Group(QString name, QString fieldName)
-        : name(std::move(name)), fieldName(std::move(fieldName)), header_(this->name + "Header"),
-          footer_(this->name + "Footer")
-    {
-    }
+        : name(std::move(name))
+        , fieldName(std::move(fieldName))
+        , header_(this->name + "Header")
+        , footer_(this->name + "Footer") {}
     QString name;
     QString fieldName;
-    bool newPage = false;              // each group after the first starts on a new page
+    bool newPage = false; // each group after the first starts on a new page
     bool reprintHeaderOnNewPage = false;
     Band& header() { return header_; }
     Band& footer() { return footer_; }

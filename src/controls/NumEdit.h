@@ -42,10 +42,10 @@ public:
     static long double readValue(const QString& text);
 
 signals:
-    void entered();  // focus gained, after the text was normalized
-    void exited();   // focus lost with the range check passed
+    void entered(); // focus gained, after the text was normalized
+    void exited();  // focus lost with the range check passed
     void keyDown(int key, Qt::KeyboardModifiers modifiers);
-    void beeped();   // a key was refused or the range check failed without a handler
+    void beeped(); // a key was refused or the range check failed without a handler
 
 protected:
     bool event(QEvent* e) override;

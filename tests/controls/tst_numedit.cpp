@@ -16,14 +16,12 @@ using qelta::FormatSettings;
 
 namespace {
 
-void useLocale(const QString& name)
-{
+void useLocale(const QString& name) {
     qelta::formatSettings() = FormatSettings::fromLocaleName(name, name);
 }
 
 // Types `keys`: "\b" is Backspace, "^a" Ctrl+A and the like, anything else the character.
-void typeKeys(QWidget* w, const QString& keys)
-{
+void typeKeys(QWidget* w, const QString& keys) {
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const QChar c = keys[i];
         if (c == u'\b') {
@@ -72,8 +70,7 @@ private:
     QLineEdit* other_ = nullptr;
 };
 
-void TestNumEdit::init()
-{
+void TestNumEdit::init() {
     useLocale(QStringLiteral("pt_BR.UTF-8"));
     window_ = new QWidget;
     auto* layout = new QVBoxLayout(window_);
@@ -87,43 +84,47 @@ void TestNumEdit::init()
     other_->setFocus();
 }
 
-void TestNumEdit::cleanup()
-{
+void TestNumEdit::cleanup() {
     edit_->onKeyPress = nullptr;
     delete window_;
     window_ = nullptr;
 }
 
-void TestNumEdit::focusEdit()
-{
+void TestNumEdit::focusEdit() {
     edit_->setFocus(Qt::TabFocusReason);
     QVERIFY(edit_->hasFocus());
 }
 
-void TestNumEdit::leaveEdit()
-{
+void TestNumEdit::leaveEdit() {
     other_->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents(); // a failed range check takes the focus back, queued
 }
 
-void TestNumEdit::readsValue_data()
-{
+void TestNumEdit::readsValue_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("value");
-    QTest::newRow("br-thousands") << "pt_BR" << "1.234,56" << 1234.56;
-    QTest::newRow("br-negative") << "pt_BR" << "-12,5" << -12.5;
-    QTest::newRow("br-inner-minus") << "pt_BR" << "12-3" << 123.0;
-    QTest::newRow("br-second-separator") << "pt_BR" << "1,2,3" << 1.23;
-    QTest::newRow("empty") << "pt_BR" << "" << 0.0;
-    QTest::newRow("lone-minus") << "pt_BR" << "-" << 0.0;
-    QTest::newRow("letters") << "pt_BR" << "abc" << 0.0;
-    QTest::newRow("en-thousands") << "en_US" << "1,234.56" << 1234.56;
-    QTest::newRow("en-comma-skipped") << "en_US" << "1,5" << 15.0;
+    QTest::newRow("br-thousands") << "pt_BR"
+                                  << "1.234,56" << 1234.56;
+    QTest::newRow("br-negative") << "pt_BR"
+                                 << "-12,5" << -12.5;
+    QTest::newRow("br-inner-minus") << "pt_BR"
+                                    << "12-3" << 123.0;
+    QTest::newRow("br-second-separator") << "pt_BR"
+                                         << "1,2,3" << 1.23;
+    QTest::newRow("empty") << "pt_BR"
+                           << "" << 0.0;
+    QTest::newRow("lone-minus") << "pt_BR"
+                                << "-" << 0.0;
+    QTest::newRow("letters") << "pt_BR"
+                             << "abc" << 0.0;
+    QTest::newRow("en-thousands") << "en_US"
+                                  << "1,234.56" << 1234.56;
+    QTest::newRow("en-comma-skipped") << "en_US"
+                                      << "1,5" << 15.0;
 }
 
-void TestNumEdit::readsValue()
-{
+void TestNumEdit::readsValue() {
     QFETCH(QString, locale);
     QFETCH(QString, text);
     QFETCH(double, value);
@@ -131,8 +132,7 @@ void TestNumEdit::readsValue()
     QCOMPARE(double(TNumEdit::readValue(text)), value);
 }
 
-void TestNumEdit::filtersKeys_data()
-{
+void TestNumEdit::filtersKeys_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<int>("decimals");
     QTest::addColumn<QString>("text");
@@ -142,27 +142,43 @@ void TestNumEdit::filtersKeys_data()
     QTest::addColumn<int>("expectedCaret");
     QTest::addColumn<int>("beeps");
 
-    QTest::newRow("type-into-selected-zero") << "pt_BR" << 2 << "0,00" << -1 << "12,345" << "12,34" << 5 << 1;
-    QTest::newRow("overwrite-full-decimals") << "pt_BR" << 2 << "12,34" << 4 << "9" << "12,39" << 5 << 0;
-    QTest::newRow("no-second-separator") << "pt_BR" << 2 << "12,34" << 2 << "," << "12,34" << 3 << 0;
-    QTest::newRow("separator-cuts-digits") << "pt_BR" << 2 << "12345" << 1 << "," << "1,23" << 2 << 0;
-    QTest::newRow("full-stop-is-comma") << "pt_BR" << 2 << "12" << 2 << "." << "12," << 3 << 0;
-    QTest::newRow("no-decimals-comma-beeps") << "pt_BR" << 0 << "12" << 2 << ",." << "12" << 2 << 2;
-    QTest::newRow("minus-toggles-on") << "pt_BR" << 2 << "12,00" << 5 << "-" << "-12,00" << 6 << 0;
-    QTest::newRow("minus-toggles-off") << "pt_BR" << 2 << "12,00" << 5 << "--" << "12,00" << 5 << 0;
-    QTest::newRow("minus-on-zero") << "pt_BR" << 2 << "0,00" << 4 << "-" << "0,00" << 4 << 0;
-    QTest::newRow("minus-replaces-all") << "pt_BR" << 2 << "12,00" << -1 << "-" << "-" << 1 << 0;
-    QTest::newRow("digit-before-minus") << "pt_BR" << 2 << "-12,00" << 0 << "5" << "-12,00" << 0 << 1;
-    QTest::newRow("letter-refused") << "pt_BR" << 2 << "12" << 2 << "a " << "12" << 2 << 2;
-    QTest::newRow("ctrl-a-refused") << "pt_BR" << 2 << "12" << 2 << "^a" << "12" << 2 << 1;
-    QTest::newRow("backspace-in-full-decimals") << "pt_BR" << 2 << "12,34" << 4 << "\b" << "12," << 3 << 0;
-    QTest::newRow("backspace-at-end") << "pt_BR" << 2 << "12,34" << 5 << "\b" << "12,3" << 4 << 0;
-    QTest::newRow("en-comma-is-point") << "en_US" << 2 << "12" << 2 << "," << "12." << 3 << 0;
-    QTest::newRow("en-full-decimals-beep") << "en_US" << 3 << "1.250" << 5 << "7" << "1.250" << 5 << 1;
+    QTest::newRow("type-into-selected-zero") << "pt_BR" << 2 << "0,00" << -1 << "12,345"
+                                             << "12,34" << 5 << 1;
+    QTest::newRow("overwrite-full-decimals") << "pt_BR" << 2 << "12,34" << 4 << "9"
+                                             << "12,39" << 5 << 0;
+    QTest::newRow("no-second-separator") << "pt_BR" << 2 << "12,34" << 2 << ","
+                                         << "12,34" << 3 << 0;
+    QTest::newRow("separator-cuts-digits") << "pt_BR" << 2 << "12345" << 1 << ","
+                                           << "1,23" << 2 << 0;
+    QTest::newRow("full-stop-is-comma") << "pt_BR" << 2 << "12" << 2 << "."
+                                        << "12," << 3 << 0;
+    QTest::newRow("no-decimals-comma-beeps") << "pt_BR" << 0 << "12" << 2 << ",."
+                                             << "12" << 2 << 2;
+    QTest::newRow("minus-toggles-on") << "pt_BR" << 2 << "12,00" << 5 << "-"
+                                      << "-12,00" << 6 << 0;
+    QTest::newRow("minus-toggles-off") << "pt_BR" << 2 << "12,00" << 5 << "--"
+                                       << "12,00" << 5 << 0;
+    QTest::newRow("minus-on-zero") << "pt_BR" << 2 << "0,00" << 4 << "-"
+                                   << "0,00" << 4 << 0;
+    QTest::newRow("minus-replaces-all") << "pt_BR" << 2 << "12,00" << -1 << "-"
+                                        << "-" << 1 << 0;
+    QTest::newRow("digit-before-minus") << "pt_BR" << 2 << "-12,00" << 0 << "5"
+                                        << "-12,00" << 0 << 1;
+    QTest::newRow("letter-refused") << "pt_BR" << 2 << "12" << 2 << "a "
+                                    << "12" << 2 << 2;
+    QTest::newRow("ctrl-a-refused") << "pt_BR" << 2 << "12" << 2 << "^a"
+                                    << "12" << 2 << 1;
+    QTest::newRow("backspace-in-full-decimals") << "pt_BR" << 2 << "12,34" << 4 << "\b"
+                                                << "12," << 3 << 0;
+    QTest::newRow("backspace-at-end") << "pt_BR" << 2 << "12,34" << 5 << "\b"
+                                      << "12,3" << 4 << 0;
+    QTest::newRow("en-comma-is-point") << "en_US" << 2 << "12" << 2 << ","
+                                       << "12." << 3 << 0;
+    QTest::newRow("en-full-decimals-beep") << "en_US" << 3 << "1.250" << 5 << "7"
+                                           << "1.250" << 5 << 1;
 }
 
-void TestNumEdit::filtersKeys()
-{
+void TestNumEdit::filtersKeys() {
     QFETCH(QString, locale);
     QFETCH(int, decimals);
     QFETCH(QString, text);
@@ -186,8 +202,7 @@ void TestNumEdit::filtersKeys()
     QCOMPARE(beeped.count(), beeps);
 }
 
-void TestNumEdit::entersWithFixedTextSelected()
-{
+void TestNumEdit::entersWithFixedTextSelected() {
     QSignalSpy entered(edit_, &TNumEdit::entered);
     edit_->setText(QStringLiteral("1234,5"));
     focusEdit();
@@ -196,19 +211,20 @@ void TestNumEdit::entersWithFixedTextSelected()
     QCOMPARE(entered.count(), 1);
 }
 
-void TestNumEdit::paintsFormattedWhenUnfocused_data()
-{
+void TestNumEdit::paintsFormattedWhenUnfocused_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<bool>("separators");
     QTest::addColumn<QString>("painted");
     QTest::addColumn<QString>("editing");
-    QTest::newRow("br-separators") << "pt_BR" << true << "1.234,50" << "1234,50";
-    QTest::newRow("br-plain") << "pt_BR" << false << "1234,50" << "1234,50";
-    QTest::newRow("en-separators") << "en_US" << true << "1,234.50" << "1234.50";
+    QTest::newRow("br-separators") << "pt_BR" << true << "1.234,50"
+                                   << "1234,50";
+    QTest::newRow("br-plain") << "pt_BR" << false << "1234,50"
+                              << "1234,50";
+    QTest::newRow("en-separators") << "en_US" << true << "1,234.50"
+                                   << "1234.50";
 }
 
-void TestNumEdit::paintsFormattedWhenUnfocused()
-{
+void TestNumEdit::paintsFormattedWhenUnfocused() {
     QFETCH(QString, locale);
     QFETCH(bool, separators);
     QFETCH(QString, painted);
@@ -224,8 +240,7 @@ void TestNumEdit::paintsFormattedWhenUnfocused()
 namespace {
 
 // Leftmost and rightmost columns holding dark (text) pixels inside the frame.
-std::pair<int, int> inkExtent(const QImage& image)
-{
+std::pair<int, int> inkExtent(const QImage& image) {
     int left = image.width();
     int right = -1;
     for (int y = 3; y < image.height() - 3; ++y)
@@ -239,16 +254,14 @@ std::pair<int, int> inkExtent(const QImage& image)
 
 } // namespace
 
-void TestNumEdit::alignsPaintedText_data()
-{
+void TestNumEdit::alignsPaintedText_data() {
     QTest::addColumn<int>("alignment");
     QTest::newRow("left") << int(Qt::AlignLeft);
     QTest::newRow("right") << int(Qt::AlignRight);
     QTest::newRow("centre") << int(Qt::AlignHCenter);
 }
 
-void TestNumEdit::alignsPaintedText()
-{
+void TestNumEdit::alignsPaintedText() {
     QFETCH(int, alignment);
     edit_->setFixedWidth(200);
     edit_->setAlignment(Qt::Alignment(alignment));
@@ -266,8 +279,7 @@ void TestNumEdit::alignsPaintedText()
         QVERIFY(std::abs(leftGap - rightGap) <= 3);
 }
 
-void TestNumEdit::checksRangeOnLeaving_data()
-{
+void TestNumEdit::checksRangeOnLeaving_data() {
     QTest::addColumn<double>("minValue");
     QTest::addColumn<double>("maxValue");
     QTest::addColumn<double>("value");
@@ -281,8 +293,7 @@ void TestNumEdit::checksRangeOnLeaving_data()
     QTest::newRow("min-only-0") << 5.0 << 0.0 << 0.0 << false;
 }
 
-void TestNumEdit::checksRangeOnLeaving()
-{
+void TestNumEdit::checksRangeOnLeaving() {
     QFETCH(double, minValue);
     QFETCH(double, maxValue);
     QFETCH(double, value);
@@ -306,8 +317,7 @@ void TestNumEdit::checksRangeOnLeaving()
     edit_->onOutOfRange = nullptr;
 }
 
-void TestNumEdit::beepsWhenOutOfRangeWithoutHandler()
-{
+void TestNumEdit::beepsWhenOutOfRangeWithoutHandler() {
     edit_->setMinValue(1);
     edit_->setMaxValue(10);
     focusEdit();
@@ -319,8 +329,7 @@ void TestNumEdit::beepsWhenOutOfRangeWithoutHandler()
     QCOMPARE(edit_->selectedText(), edit_->text());
 }
 
-void TestNumEdit::clickSelectsAllWhenUnfocused()
-{
+void TestNumEdit::clickSelectsAllWhenUnfocused() {
     edit_->setValue(12.5L);
     QTest::mouseClick(edit_, Qt::LeftButton, {}, QPoint(5, edit_->height() / 2));
     QVERIFY(edit_->hasFocus());
@@ -329,8 +338,7 @@ void TestNumEdit::clickSelectsAllWhenUnfocused()
     QVERIFY(!edit_->hasSelectedText());
 }
 
-void TestNumEdit::pastedLettersReadAsZero()
-{
+void TestNumEdit::pastedLettersReadAsZero() {
     QApplication::clipboard()->setText(QStringLiteral("abc"));
     if (QApplication::clipboard()->text() != QStringLiteral("abc"))
         QSKIP("no clipboard on this platform");
@@ -340,8 +348,7 @@ void TestNumEdit::pastedLettersReadAsZero()
     QCOMPARE(double(edit_->value()), 0.0);
 }
 
-void TestNumEdit::decimalsReformat()
-{
+void TestNumEdit::decimalsReformat() {
     edit_->setValue(1.5L);
     edit_->setDecimals(3);
     QCOMPARE(edit_->text(), QStringLiteral("1,500"));
@@ -349,8 +356,7 @@ void TestNumEdit::decimalsReformat()
     QCOMPARE(edit_->text(), QStringLiteral("2"));
 }
 
-void TestNumEdit::keyPressHandlerSeesRawKey()
-{
+void TestNumEdit::keyPressHandlerSeesRawKey() {
     QList<QChar> seen;
     edit_->onKeyPress = [&](QChar& k) {
         seen << k;

@@ -15,8 +15,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
-#include <QShowEvent>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -27,14 +27,18 @@ TF_Preview* F_Preview = nullptr;
 
 namespace {
 
-const QStringList ZoomItems = {
-    QStringLiteral("Largura da Página"), QStringLiteral("Página Inteira"), QStringLiteral("Tamanho Normal"),
-    QStringLiteral("10%"), QStringLiteral("25%"), QStringLiteral("50%"), QStringLiteral("75%"),
-    QStringLiteral("100%"), QStringLiteral("150%")};
+const QStringList ZoomItems = {QStringLiteral("Largura da Página"),
+                               QStringLiteral("Página Inteira"),
+                               QStringLiteral("Tamanho Normal"),
+                               QStringLiteral("10%"),
+                               QStringLiteral("25%"),
+                               QStringLiteral("50%"),
+                               QStringLiteral("75%"),
+                               QStringLiteral("100%"),
+                               QStringLiteral("150%")};
 
 QToolButton* speedButton(QWidget* parent, const QString& caption, const QString& hint,
-                         QStyle::StandardPixmap glyph, QSize size)
-{
+                         QStyle::StandardPixmap glyph, QSize size) {
     auto* b = new QToolButton(parent);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus); // speed buttons never take the focus
@@ -46,16 +50,14 @@ QToolButton* speedButton(QWidget* parent, const QString& caption, const QString&
     return b;
 }
 
-QFrame* loweredPanel(QWidget* parent, QRect geometry)
-{
+QFrame* loweredPanel(QWidget* parent, QRect geometry) {
     auto* p = new QFrame(parent);
     p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     p->setGeometry(geometry);
     return p;
 }
 
-QLabel* navyLabel(QWidget* parent, const QString& text, QPoint at)
-{
+QLabel* navyLabel(QWidget* parent, const QString& text, QPoint at) {
     auto* l = new QLabel(text, parent);
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, QColor(0, 0, 128));
@@ -66,8 +68,8 @@ QLabel* navyLabel(QWidget* parent, const QString& text, QPoint at)
 
 } // namespace
 
-TF_Preview::TF_Preview(QWidget* owner) : QDialog(owner)
-{
+TF_Preview::TF_Preview(QWidget* owner)
+    : QDialog(owner) {
     F_Preview = this;
     setWindowTitle(QStringLiteral("Visualização"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
@@ -76,7 +78,7 @@ TF_Preview::TF_Preview(QWidget* owner) : QDialog(owner)
 
     ppViewer1 = new qelta::report::Viewer(this);
     ppViewer1->setBackgroundColor(palette().color(QPalette::Dark)); // button shadow
-    ppViewer1->setPageColor(palette().color(QPalette::Base));      // window colour
+    ppViewer1->setPageColor(palette().color(QPalette::Base));       // window colour
     ppViewer1->setDeadSpace(30);
     ppViewer1->setZoomSetting(ZoomSetting::PageWidth);
     ppViewer1->setFocusPolicy(Qt::NoFocus);
@@ -103,23 +105,22 @@ TF_Preview::TF_Preview(QWidget* owner) : QDialog(owner)
     connectHandlers();
 }
 
-TF_Preview::~TF_Preview()
-{
+TF_Preview::~TF_Preview() {
     ppViewer1->setReport(nullptr);
     if (F_Preview == this)
         F_Preview = nullptr;
 }
 
-void TF_Preview::buildToolBar()
-{
+void TF_Preview::buildToolBar() {
     ToolBar1 = new QWidget(this);
     ToolBar1->setFixedHeight(55);
     const QSize big(65, 50);
     const QSize small(25, 25);
     B_Sair = speedButton(ToolBar1, QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"),
                          QStyle::SP_DialogCloseButton, big);
-    B_Imprime = speedButton(ToolBar1, QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"),
-                            QStyle::SP_FileDialogDetailedView, big);
+    B_Imprime =
+        speedButton(ToolBar1, QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"),
+                    QStyle::SP_FileDialogDetailedView, big);
     ToolButton7 = new QFrame(ToolBar1);
     ToolButton7->setFrameStyle(QFrame::VLine | QFrame::Sunken);
     ToolButton7->setFixedSize(8, 50);
@@ -128,12 +129,16 @@ void TF_Preview::buildToolBar()
 
     Panel2 = loweredPanel(Panel4, QRect(0, 0, 155, 49));
     Label2 = navyLabel(Panel2, QStringLiteral("Paginação"), QPoint(5, 3));
-    SpeedButton3 = speedButton(Panel2, {}, QStringLiteral("Primeira página"), QStyle::SP_MediaSkipBackward, small);
-    SpeedButton4 = speedButton(Panel2, {}, QStringLiteral("Página anterior"), QStyle::SP_MediaSeekBackward, small);
+    SpeedButton3 = speedButton(Panel2, {}, QStringLiteral("Primeira página"),
+                               QStyle::SP_MediaSkipBackward, small);
+    SpeedButton4 = speedButton(Panel2, {}, QStringLiteral("Página anterior"),
+                               QStyle::SP_MediaSeekBackward, small);
     NumEdit1 = new TNumEdit(Panel2);
     NumEdit1->setObjectName(QStringLiteral("NumEdit1"));
-    SpeedButton5 = speedButton(Panel2, {}, QStringLiteral("Próxima página"), QStyle::SP_MediaSeekForward, small);
-    SpeedButton6 = speedButton(Panel2, {}, QStringLiteral("Última página"), QStyle::SP_MediaSkipForward, small);
+    SpeedButton5 = speedButton(Panel2, {}, QStringLiteral("Próxima página"),
+                               QStyle::SP_MediaSeekForward, small);
+    SpeedButton6 = speedButton(Panel2, {}, QStringLiteral("Última página"),
+                               QStyle::SP_MediaSkipForward, small);
     SpeedButton3->move(4, 20);
     SpeedButton4->move(29, 20);
     NumEdit1->setGeometry(56, 21, 34, 24);
@@ -166,8 +171,7 @@ void TF_Preview::buildToolBar()
     bar->addStretch(1);
 }
 
-void TF_Preview::buildMenu()
-{
+void TF_Preview::buildMenu() {
     PopupMenu1 = new QMenu(this);
     Imprime1 = PopupMenu1->addAction(QStringLiteral("Imprime"));
     Imprime1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -186,46 +190,50 @@ void TF_Preview::buildMenu()
             [this](const QPoint& at) { PopupMenu1->popup(mapToGlobal(at)); });
 }
 
-void TF_Preview::connectHandlers()
-{
+void TF_Preview::connectHandlers() {
     connect(NumEdit1, &TNumEdit::entered, this, [this] { guarded([this] { NumEdit1Enter(); }); });
     connect(NumEdit1, &TNumEdit::exited, this, [this] { guarded([this] { NumEdit1Exit(); }); });
     connect(NumEdit1, &TNumEdit::keyDown, this, [this](int key, Qt::KeyboardModifiers mods) {
         guarded([&] { NumEdit1KeyDown(key, mods); });
     });
     connect(ppViewer1, &qelta::report::Viewer::pageChanged, this, &TF_Preview::ppViewer1PageChange);
-    connect(ppViewer1, &qelta::report::Viewer::statusChanged, this, &TF_Preview::ppViewer1StatusChange);
-    connect(AdrockComboBox1, &QComboBox::activated, this, [this] { guarded([this] { AdrockComboBox1Change(); }); });
+    connect(ppViewer1, &qelta::report::Viewer::statusChanged, this,
+            &TF_Preview::ppViewer1StatusChange);
+    connect(AdrockComboBox1, &QComboBox::activated, this,
+            [this] { guarded([this] { AdrockComboBox1Change(); }); });
     const std::pair<QToolButton*, void (TF_Preview::*)()> clicks[] = {
-        {SpeedButton3, &TF_Preview::SpeedButton3Click}, {SpeedButton4, &TF_Preview::SpeedButton4Click},
-        {SpeedButton5, &TF_Preview::SpeedButton5Click}, {SpeedButton6, &TF_Preview::SpeedButton6Click},
-        {B_Imprime, &TF_Preview::B_ImprimeClick},       {B_Sair, &TF_Preview::B_SairClick},
+        {SpeedButton3, &TF_Preview::SpeedButton3Click},
+        {SpeedButton4, &TF_Preview::SpeedButton4Click},
+        {SpeedButton5, &TF_Preview::SpeedButton5Click},
+        {SpeedButton6, &TF_Preview::SpeedButton6Click},
+        {B_Imprime, &TF_Preview::B_ImprimeClick},
+        {B_Sair, &TF_Preview::B_SairClick},
     };
     for (const auto& [button, handler] : clicks)
-        connect(button, &QToolButton::clicked, this, [this, handler = handler] { guarded([&] { (this->*handler)(); }); });
+        connect(button, &QToolButton::clicked, this,
+                [this, handler = handler] { guarded([&] { (this->*handler)(); }); });
     const std::pair<QAction*, void (TF_Preview::*)()> menu[] = {
-        {Imprime1, &TF_Preview::Imprime1Click}, {Irparapgina1, &TF_Preview::Irparapgina1Click},
-        {Zoom1, &TF_Preview::Zoom1Click},       {Sair1, &TF_Preview::Sair1Click},
+        {Imprime1, &TF_Preview::Imprime1Click},
+        {Irparapgina1, &TF_Preview::Irparapgina1Click},
+        {Zoom1, &TF_Preview::Zoom1Click},
+        {Sair1, &TF_Preview::Sair1Click},
     };
     for (const auto& [action, handler] : menu)
-        connect(action, &QAction::triggered, this, [this, handler = handler] { guarded([&] { (this->*handler)(); }); });
+        connect(action, &QAction::triggered, this,
+                [this, handler = handler] { guarded([&] { (this->*handler)(); }); });
 }
 
-template <typename F>
-void TF_Preview::guarded(F&& handler)
-{
+template <typename F> void TF_Preview::guarded(F&& handler) {
     qelta::module::Application::instance().guard(this, std::forward<F>(handler));
 }
 
-void TF_Preview::Execute(qelta::report::Report& report)
-{
+void TF_Preview::Execute(qelta::report::Report& report) {
     ppViewer1->setReport(&report);
     setWindowState(windowState() | Qt::WindowMaximized);
     exec();
 }
 
-void TF_Preview::showEvent(QShowEvent* event)
-{
+void TF_Preview::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
@@ -234,23 +242,20 @@ void TF_Preview::showEvent(QShowEvent* event)
     NumEdit1->setFocus(Qt::TabFocusReason);
 }
 
-void TF_Preview::FormShow()
-{
+void TF_Preview::FormShow() {
     Executed = false;
     const QSignalBlocker quiet(AdrockComboBox1);
     AdrockComboBox1->setCurrentIndex(0);
 }
 
-void TF_Preview::NumEdit1Enter()
-{
+void TF_Preview::NumEdit1Enter() {
     if (Executed)
         return;
     ppViewer1->generate();
     Executed = true;
 }
 
-void TF_Preview::NumEdit1Exit()
-{
+void TF_Preview::NumEdit1Exit() {
     // The value's shortest decimal text must read as a whole number (a pasted fraction fails).
     const QString text = qelta::floatToStr(double(NumEdit1->value()));
     qint64 n = 0;
@@ -259,8 +264,7 @@ void TF_Preview::NumEdit1Exit()
     ppViewer1->gotoPage(int(n));
 }
 
-void TF_Preview::NumEdit1KeyDown(int key, Qt::KeyboardModifiers modifiers)
-{
+void TF_Preview::NumEdit1KeyDown(int key, Qt::KeyboardModifiers modifiers) {
     QScrollBar* v = ppViewer1->scrollBox()->verticalScrollBar();
     QScrollBar* h = ppViewer1->scrollBox()->horizontalScrollBar();
     const bool ctrlOnly = modifiers == Qt::ControlModifier;
@@ -308,18 +312,15 @@ void TF_Preview::NumEdit1KeyDown(int key, Qt::KeyboardModifiers modifiers)
     }
 }
 
-void TF_Preview::ppViewer1PageChange()
-{
+void TF_Preview::ppViewer1PageChange() {
     NumEdit1->setValue(ppViewer1->absolutePageNo());
 }
 
-void TF_Preview::ppViewer1StatusChange()
-{
+void TF_Preview::ppViewer1StatusChange() {
     L_Status->setText(ppViewer1->status());
 }
 
-void TF_Preview::AdrockComboBox1Change()
-{
+void TF_Preview::AdrockComboBox1Change() {
     const QString text = AdrockComboBox1->currentText();
     const qsizetype item = ZoomItems.indexOf(text);
     if (item == 0)
@@ -333,13 +334,33 @@ void TF_Preview::AdrockComboBox1Change()
     NumEdit1->setFocus(Qt::OtherFocusReason);
 }
 
-void TF_Preview::SpeedButton3Click() { ppViewer1->firstPage(); }
-void TF_Preview::SpeedButton4Click() { ppViewer1->priorPage(); }
-void TF_Preview::SpeedButton5Click() { ppViewer1->nextPage(); }
-void TF_Preview::SpeedButton6Click() { ppViewer1->lastPage(); }
-void TF_Preview::B_ImprimeClick() { ppViewer1->print(); }
-void TF_Preview::B_SairClick() { close(); }
-void TF_Preview::Imprime1Click() { B_Imprime->click(); }
-void TF_Preview::Irparapgina1Click() { NumEdit1->setFocus(Qt::ShortcutFocusReason); }
-void TF_Preview::Zoom1Click() { AdrockComboBox1->setFocus(Qt::ShortcutFocusReason); }
-void TF_Preview::Sair1Click() { B_Sair->click(); }
+void TF_Preview::SpeedButton3Click() {
+    ppViewer1->firstPage();
+}
+void TF_Preview::SpeedButton4Click() {
+    ppViewer1->priorPage();
+}
+void TF_Preview::SpeedButton5Click() {
+    ppViewer1->nextPage();
+}
+void TF_Preview::SpeedButton6Click() {
+    ppViewer1->lastPage();
+}
+void TF_Preview::B_ImprimeClick() {
+    ppViewer1->print();
+}
+void TF_Preview::B_SairClick() {
+    close();
+}
+void TF_Preview::Imprime1Click() {
+    B_Imprime->click();
+}
+void TF_Preview::Irparapgina1Click() {
+    NumEdit1->setFocus(Qt::ShortcutFocusReason);
+}
+void TF_Preview::Zoom1Click() {
+    AdrockComboBox1->setFocus(Qt::ShortcutFocusReason);
+}
+void TF_Preview::Sair1Click() {
+    B_Sair->click();
+}

@@ -77,8 +77,7 @@ private:
     void buildToolBar();
     void buildMenu();
     void connectHandlers();
-    template <typename F>
-    void guarded(F&& handler);
+    template <typename F> void guarded(F&& handler);
 
     bool Executed = false;
 };

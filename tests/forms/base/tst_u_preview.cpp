@@ -8,11 +8,11 @@
 #include "module/Application.h"
 #include "report/Pipeline.h"
 
-#include <QComboBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
-#include <QPrintDialog>
 #include <QMenu>
+#include <QPrintDialog>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -31,8 +31,7 @@ struct Listing {
     MemoryPipeline rows{QStringLiteral("rows"), {"N"}};
     int generated = 0;
 
-    explicit Listing(int count)
-    {
+    explicit Listing(int count) {
         for (int i = 0; i < count; ++i)
             rows.addRow({Variant::integer(i + 1)});
         report.setPipeline(&rows);
@@ -42,13 +41,13 @@ struct Listing {
         report.detail().height = 4.5;
         report.detail().add<DBText>("n", MmRect{0, 0, 20, 4}, "N", font(8));
         report.pageFooter().height = 5;
-        report.pageFooter().add<SystemVariable>("page", MmRect{150, 0, 40, 4}, SystemValue::PageDescription, font(8));
+        report.pageFooter().add<SystemVariable>("page", MmRect{150, 0, 40, 4},
+                                                SystemValue::PageDescription, font(8));
     }
 };
 
 // Runs `steps` inside the window's modal loop; the window is closed afterwards if still open.
-void runPreview(TF_Preview& form, Report& report, const std::function<void()>& steps)
-{
+void runPreview(TF_Preview& form, Report& report, const std::function<void()>& steps) {
     QTimer::singleShot(0, &form, [&] {
         if (QTest::qWaitForWindowActive(&form))
             steps();
@@ -87,26 +86,23 @@ private:
     QStringList errors_;
 };
 
-void TestPreview::initTestCase()
-{
+void TestPreview::initTestCase() {
     qelta::formatSettings() = qelta::FormatSettings::fromLocaleName("pt_BR.UTF-8", "pt_BR.UTF-8");
     qelta::module::Application::instance().setOnException(
         [this](QObject*, const std::exception& e) { errors_ << QString::fromUtf8(e.what()); });
 }
 
-void TestPreview::init()
-{
+void TestPreview::init() {
     errors_.clear();
 }
 
-void TestPreview::cleanup()
-{
-    QVERIFY2(errors_.isEmpty() || QTest::currentTestFailed() || QByteArray(QTest::currentTestFunction()).contains("Error"),
+void TestPreview::cleanup() {
+    QVERIFY2(errors_.isEmpty() || QTest::currentTestFailed() ||
+                 QByteArray(QTest::currentTestFunction()).contains("Error"),
              qPrintable(errors_.join('\n')));
 }
 
-void TestPreview::opensOnFirstPageAtPageWidth()
-{
+void TestPreview::opensOnFirstPageAtPageWidth() {
     Listing l(250);
     TF_Preview form;
     QCOMPARE(F_Preview, &form);
@@ -120,7 +116,8 @@ void TestPreview::opensOnFirstPageAtPageWidth()
         QCOMPARE(form.NumEdit1->text(), QStringLiteral("1"));
         QCOMPARE(form.AdrockComboBox1->currentText(), QStringLiteral("Largura da Página"));
         QCOMPARE(form.ppViewer1->zoomSetting(), ZoomSetting::PageWidth);
-        QCOMPARE(form.L_Status->text(), QStringLiteral("Página 1 de %1").arg(form.ppViewer1->pageCount()));
+        QCOMPARE(form.L_Status->text(),
+                 QStringLiteral("Página 1 de %1").arg(form.ppViewer1->pageCount()));
         // Page width: the page fills the scroll box across, less the dead space on both sides.
         const int viewport = form.ppViewer1->scrollBox()->viewport()->width();
         const int page = form.ppViewer1->pageImage().width();
@@ -130,8 +127,7 @@ void TestPreview::opensOnFirstPageAtPageWidth()
     QCOMPARE(l.generated, 1);
 }
 
-void TestPreview::typedPageAndEnterShowsIt()
-{
+void TestPreview::typedPageAndEnterShowsIt() {
     Listing l(250);
     TF_Preview form;
     runPreview(form, l.report, [&] {
@@ -139,12 +135,12 @@ void TestPreview::typedPageAndEnterShowsIt()
         QTest::keyClick(form.NumEdit1, Qt::Key_Return);
         QCOMPARE(form.ppViewer1->absolutePageNo(), 3);
         QCOMPARE(form.NumEdit1->text(), QStringLiteral("3"));
-        QCOMPARE(form.L_Status->text(), QStringLiteral("Página 3 de %1").arg(form.ppViewer1->pageCount()));
+        QCOMPARE(form.L_Status->text(),
+                 QStringLiteral("Página 3 de %1").arg(form.ppViewer1->pageCount()));
     });
 }
 
-void TestPreview::pageKeysCrossPages()
-{
+void TestPreview::pageKeysCrossPages() {
     Listing l(250);
     TF_Preview form;
     runPreview(form, l.report, [&] {
@@ -172,21 +168,20 @@ void TestPreview::pageKeysCrossPages()
     });
 }
 
-void TestPreview::homeAndEndKeys_data()
-{
+void TestPreview::homeAndEndKeys_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
-    QTest::addColumn<int>("page"); // -1: the last page
+    QTest::addColumn<int>("page");         // -1: the last page
     QTest::addColumn<QString>("position"); // "top", "bottom", "middle"
     QTest::newRow("ctrl-end") << int(Qt::Key_End) << int(Qt::ControlModifier) << -1 << "middle";
     QTest::newRow("end") << int(Qt::Key_End) << 0 << 2 << "bottom";
     QTest::newRow("ctrl-home") << int(Qt::Key_Home) << int(Qt::ControlModifier) << 1 << "middle";
     QTest::newRow("home") << int(Qt::Key_Home) << 0 << 2 << "top";
-    QTest::newRow("ctrl-shift-end-scrolls") << int(Qt::Key_End) << int(Qt::ControlModifier | Qt::ShiftModifier) << 2 << "bottom";
+    QTest::newRow("ctrl-shift-end-scrolls")
+        << int(Qt::Key_End) << int(Qt::ControlModifier | Qt::ShiftModifier) << 2 << "bottom";
 }
 
-void TestPreview::homeAndEndKeys()
-{
+void TestPreview::homeAndEndKeys() {
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(int, page);
@@ -204,14 +199,13 @@ void TestPreview::homeAndEndKeys()
     });
 }
 
-void TestPreview::buttonsNavigate()
-{
+void TestPreview::buttonsNavigate() {
     Listing l(250);
     TF_Preview form;
     runPreview(form, l.report, [&] {
         const int last = form.ppViewer1->pageCount();
         const std::pair<QToolButton*, int> steps[] = {
-            {form.SpeedButton5, 2}, {form.SpeedButton5, 3}, {form.SpeedButton6, last},
+            {form.SpeedButton5, 2},    {form.SpeedButton5, 3},        {form.SpeedButton6, last},
             {form.SpeedButton5, last}, {form.SpeedButton4, last - 1}, {form.SpeedButton3, 1},
             {form.SpeedButton4, 1}};
         for (const auto& [button, page] : steps) {
@@ -222,8 +216,7 @@ void TestPreview::buttonsNavigate()
     });
 }
 
-void TestPreview::zoomChoicesKeepFocusAndDoNotRegenerate()
-{
+void TestPreview::zoomChoicesKeepFocusAndDoNotRegenerate() {
     Listing l(250);
     TF_Preview form;
     runPreview(form, l.report, [&] {
@@ -255,15 +248,13 @@ void TestPreview::zoomChoicesKeepFocusAndDoNotRegenerate()
     QCOMPARE(l.generated, 1);
 }
 
-void TestPreview::escClosesThroughSair_data()
-{
+void TestPreview::escClosesThroughSair_data() {
     QTest::addColumn<bool>("fromZoomList");
     QTest::newRow("page-field") << false;
     QTest::newRow("zoom-list") << true;
 }
 
-void TestPreview::escClosesThroughSair()
-{
+void TestPreview::escClosesThroughSair() {
     QFETCH(bool, fromZoomList);
     Listing l(10);
     TF_Preview form;
@@ -282,8 +273,7 @@ void TestPreview::escClosesThroughSair()
     QCOMPARE(sair.count(), 1);
 }
 
-void TestPreview::menuShortcutsMoveFocus()
-{
+void TestPreview::menuShortcutsMoveFocus() {
     Listing l(10);
     TF_Preview form;
     runPreview(form, l.report, [&] {
@@ -295,14 +285,15 @@ void TestPreview::menuShortcutsMoveFocus()
         const QList<QAction*> items = form.PopupMenu1->actions();
         QStringList texts;
         for (QAction* a : items)
-            texts << (a->isSeparator() ? QStringLiteral("-") : a->text() + ' ' + a->shortcut().toString());
-        QCOMPARE(texts, (QStringList{"Imprime Ctrl+P", "-", "Ir para página ... Ctrl+G", "Zoom Ctrl+Z", "-", "Sair Esc"}));
+            texts << (a->isSeparator() ? QStringLiteral("-")
+                                       : a->text() + ' ' + a->shortcut().toString());
+        QCOMPARE(texts, (QStringList{"Imprime Ctrl+P", "-", "Ir para página ... Ctrl+G",
+                                     "Zoom Ctrl+Z", "-", "Sair Esc"}));
     });
     QCOMPARE(l.generated, 1);
 }
 
-void TestPreview::printShowsSystemDialog()
-{
+void TestPreview::printShowsSystemDialog() {
     Listing l(250);
     TF_Preview form;
     QSignalSpy imprime(form.B_Imprime, &QToolButton::clicked);
@@ -319,7 +310,8 @@ void TestPreview::printShowsSystemDialog()
         });
         QTest::keyClick(form.NumEdit1, Qt::Key_P, Qt::ControlModifier); // menu "Imprime"
         QVERIFY(form.isVisible());
-        QCOMPARE(form.L_Status->text(), QStringLiteral("Página 1 de %1").arg(form.ppViewer1->pageCount()));
+        QCOMPARE(form.L_Status->text(),
+                 QStringLiteral("Página 1 de %1").arg(form.ppViewer1->pageCount()));
     });
     QCOMPARE(imprime.count(), 1);
     QCOMPARE(dialogSeen, QStringLiteral("QPrintDialog"));
@@ -327,8 +319,7 @@ void TestPreview::printShowsSystemDialog()
     QCOMPARE(l.generated, 1); // prints the pages shown, not a new run
 }
 
-void TestPreview::fractionInPageFieldIsAConversionError()
-{
+void TestPreview::fractionInPageFieldIsAConversionError() {
     Listing l(250);
     TF_Preview form;
     runPreview(form, l.report, [&] {
@@ -340,8 +331,7 @@ void TestPreview::fractionInPageFieldIsAConversionError()
     });
 }
 
-void TestPreview::generationErrorKeepsWindowOpen()
-{
+void TestPreview::generationErrorKeepsWindowOpen() {
     Listing l(10);
     l.report.detail().add<DBText>("ppDBText9", MmRect{30, 0, 20, 4}, "MISSING", font(8));
     TF_Preview form;

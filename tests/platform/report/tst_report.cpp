@@ -28,8 +28,7 @@ namespace {
 constexpr double Mm = 1.0;
 
 // Rows of (line, product, boxes, weight): lines "A" (3 rows) and "B" (2 rows).
-std::unique_ptr<MemoryPipeline> stockRows()
-{
+std::unique_ptr<MemoryPipeline> stockRows() {
     auto p = std::make_unique<MemoryPipeline>(QStringLiteral("stock"),
                                               QStringList{"LINHA", "PRODUTO", "CAIXAS", "PESO"});
     auto row = [&](const char* line, const char* product, int boxes, double weight) {
@@ -50,22 +49,26 @@ struct Listing {
     std::unique_ptr<MemoryPipeline> pipeline;
     Group* group = nullptr;
 
-    explicit Listing(std::unique_ptr<MemoryPipeline> rows) : pipeline(std::move(rows))
-    {
+    explicit Listing(std::unique_ptr<MemoryPipeline> rows)
+        : pipeline(std::move(rows)) {
         report.setPipeline(pipeline.get());
         report.pageHeader().height = 10;
-        report.pageHeader().add<Label>("title", MmRect{0, 0, 100, 6}, "Estoque", font(12, FontStyle::Bold));
+        report.pageHeader().add<Label>("title", MmRect{0, 0, 100, 6}, "Estoque",
+                                       font(12, FontStyle::Bold));
         report.pageFooter().height = 5;
-        report.pageFooter().add<SystemVariable>("pages", MmRect{150, 0, 40, 4}, SystemValue::PageDescription,
-                                                font(8), Qt::AlignRight);
+        report.pageFooter().add<SystemVariable>(
+            "pages", MmRect{150, 0, 40, 4}, SystemValue::PageDescription, font(8), Qt::AlignRight);
         group = &report.addGroup("byLine", "linha"); // field names in any case
         group->header().height = 5;
-        group->header().add<DBText>("lineName", MmRect{0, 0, 50, 4}, "LINHA", font(9, FontStyle::Bold));
+        group->header().add<DBText>("lineName", MmRect{0, 0, 50, 4}, "LINHA",
+                                    font(9, FontStyle::Bold));
         report.detail().height = 4;
         report.detail().add<DBText>("product", MmRect{0, 0, 30, 3}, "Produto", font(7));
-        auto* boxes = report.detail().add<DBText>("boxes", MmRect{40, 0, 20, 3}, "CAIXAS", font(7), Qt::AlignRight);
+        auto* boxes = report.detail().add<DBText>("boxes", MmRect{40, 0, 20, 3}, "CAIXAS", font(7),
+                                                  Qt::AlignRight);
         boxes->format = {QStringLiteral("#,0;-#,0"), true};
-        auto* weight = report.detail().add<DBText>("weight", MmRect{70, 0, 25, 3}, "PESO", font(7), Qt::AlignRight);
+        auto* weight = report.detail().add<DBText>("weight", MmRect{70, 0, 25, 3}, "PESO", font(7),
+                                                   Qt::AlignRight);
         weight->format = {QStringLiteral("#,0.000;-#,0.000"), true};
         group->footer().height = 5;
         addSum(group->footer(), "lineBoxes", "CAIXAS", "#,0;-#,0", group);
@@ -73,37 +76,37 @@ struct Listing {
         report.summary().height = 5;
         addSum(report.summary(), "allBoxes", "CAIXAS", "Total:,0", nullptr);
     }
-    void addSum(Band& band, const char* name, const char* field, const char* format, Group* reset)
-    {
-        auto* sum = band.add<DBCalc>(name, MmRect{40, 0, 20, 3}, field, font(7, FontStyle::Bold), Qt::AlignRight);
+    void addSum(Band& band, const char* name, const char* field, const char* format, Group* reset) {
+        auto* sum = band.add<DBCalc>(name, MmRect{40, 0, 20, 3}, field, font(7, FontStyle::Bold),
+                                     Qt::AlignRight);
         sum->format.displayFormat = format;
         sum->resetGroup = reset;
     }
 };
 
-std::unique_ptr<MemoryPipeline> numberedRows(int count, int perGroup)
-{
-    auto p = std::make_unique<MemoryPipeline>(QStringLiteral("n"), QStringList{"LINHA", "PRODUTO", "CAIXAS", "PESO"});
+std::unique_ptr<MemoryPipeline> numberedRows(int count, int perGroup) {
+    auto p = std::make_unique<MemoryPipeline>(QStringLiteral("n"),
+                                              QStringList{"LINHA", "PRODUTO", "CAIXAS", "PESO"});
     for (int i = 0; i < count; ++i)
-        p->addRow({Variant::string(QStringLiteral("L%1").arg(i / perGroup)), Variant::string(QStringLiteral("p%1").arg(i)),
-                   Variant::integer(1), Variant::real(1.5)});
+        p->addRow({Variant::string(QStringLiteral("L%1").arg(i / perGroup)),
+                   Variant::string(QStringLiteral("p%1").arg(i)), Variant::integer(1),
+                   Variant::real(1.5)});
     return p;
 }
 
-const DrawCommand* findText(const Document& doc, int page, const QString& text)
-{
+const DrawCommand* findText(const Document& doc, int page, const QString& text) {
     for (const DrawCommand& c : doc.page(page).commands)
         if (c.type == DrawCommand::Type::Text && c.text == text)
             return &c;
     return nullptr;
 }
 
-QString run(const QString& program, const QStringList& args)
-{
+QString run(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromLocal8Bit(p.readAllStandardError()));
+        return QStringLiteral("<%1 failed: %2>")
+            .arg(program, QString::fromLocal8Bit(p.readAllStandardError()));
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -133,8 +136,7 @@ private slots:
     void readsQueryPipeline();
 };
 
-void TestReport::initTestCase()
-{
+void TestReport::initTestCase() {
     qelta::formatSettings() = qelta::FormatSettings::fromLocaleName("pt_BR.UTF-8", "pt_BR.UTF-8");
     // Arial itself where installed, else its metric-compatible stand-in.
     const QString arial = resolveFamily("Arial");
@@ -142,8 +144,7 @@ void TestReport::initTestCase()
     QCOMPARE(QFontInfo(toQFont(font(8))).family(), arial);
 }
 
-void TestReport::pageFlow_data()
-{
+void TestReport::pageFlow_data() {
     QTest::addColumn<QList<double>>("heights");
     QTest::addColumn<double>("bottom");
     QTest::addColumn<QList<int>>("pages"); // page index of each band
@@ -151,11 +152,11 @@ void TestReport::pageFlow_data()
     QTest::newRow("exact-fit") << QList<double>{5, 5, 5} << 10.0 << QList<int>{0, 0, 1};
     QTest::newRow("overflow") << QList<double>{4, 4, 4, 4} << 10.0 << QList<int>{0, 0, 1, 1};
     QTest::newRow("taller-than-page") << QList<double>{15, 2} << 10.0 << QList<int>{0, 1};
-    QTest::newRow("rounding-noise") << QList<double>{3.969, 3.969, 2.062 + 0.0005} << 10.0 << QList<int>{0, 0, 0};
+    QTest::newRow("rounding-noise")
+        << QList<double>{3.969, 3.969, 2.062 + 0.0005} << 10.0 << QList<int>{0, 0, 0};
 }
 
-void TestReport::pageFlow()
-{
+void TestReport::pageFlow() {
     QFETCH(QList<double>, heights);
     QFETCH(double, bottom);
     QFETCH(QList<int>, pages);
@@ -173,23 +174,24 @@ void TestReport::pageFlow()
     QCOMPARE(got, pages);
 }
 
-void TestReport::sumsRestartPerGroup()
-{
+void TestReport::sumsRestartPerGroup() {
     Listing l(stockRows());
     const auto doc = l.report.generate();
     QCOMPARE(doc->pageCount(), 1);
     const QStringList texts = doc->texts(0);
     // Header, group A with its three lines and sums, group B, the grand total, the footer.
     const QStringList expected = {
-        "Estoque", "A", "a1", "2", "10,500", "a2", "a3", "1.000", "2.000,250", "1.002", "2.010,750",
-        "B", "b1", "3", "1,000", "b2", "4", "2,000", "7", "3,000", "Total:1.009", "Página 1 de 1"};
+        "Estoque",      "A",         "a1",    "2",         "10,500", "a2",    "a3",
+        "1.000",        "2.000,250", "1.002", "2.010,750", "B",      "b1",    "3",
+        "1,000",        "b2",        "4",     "2,000",     "7",      "3,000", "Total:1.009",
+        "Página 1 de 1"};
     QCOMPARE(texts, expected);
 }
 
-void TestReport::blankWhenZero()
-{
+void TestReport::blankWhenZero() {
     Listing l(stockRows());
-    auto* unit = l.report.detail().add<DBText>("unit", MmRect{100, 0, 20, 3}, "PESO", font(7), Qt::AlignRight);
+    auto* unit = l.report.detail().add<DBText>("unit", MmRect{100, 0, 20, 3}, "PESO", font(7),
+                                               Qt::AlignRight);
     unit->format.displayFormat = QStringLiteral("#,0.000;-#,0.000"); // no blank: prints the zero
     const auto doc = l.report.generate();
     const QStringList texts = doc->texts(0);
@@ -200,8 +202,7 @@ void TestReport::blankWhenZero()
     QCOMPARE(texts.at(a2 + 2), QStringLiteral("a3"));
 }
 
-void TestReport::memoStretchesBandAndPushesDown()
-{
+void TestReport::memoStretchesBandAndPushesDown() {
     auto rows = std::make_unique<MemoryPipeline>("m", QStringList{"TEXTO"});
     rows->addRow({Variant::string("curto")});
     rows->addRow({Variant::string(QString("palavra ").repeated(40).trimmed())});
@@ -233,8 +234,7 @@ void TestReport::memoStretchesBandAndPushesDown()
     QCOMPARE(labels[0]->box.top(), memos[0]->box.top() - 1 + 3.5);
 }
 
-void TestReport::headerMemoPushesBodyDown()
-{
+void TestReport::headerMemoPushesBodyDown() {
     Listing l(numberedRows(300, 300));
     auto* sif = l.report.pageHeader().add<Memo>("MemoSIF1", MmRect{100, 2, 40, 4}, font(8));
     const auto plain = l.report.generate();
@@ -255,16 +255,14 @@ void TestReport::headerMemoPushesBodyDown()
     QVERIFY(stretched->texts(1).at(1).startsWith("SIF 1234,")); // the header's memo on page 2
 }
 
-void TestReport::emptyPipelineGivesOnePage()
-{
+void TestReport::emptyPipelineGivesOnePage() {
     Listing l(numberedRows(0, 1));
     const auto doc = l.report.generate();
     QCOMPARE(doc->pageCount(), 1);
     QCOMPARE(doc->texts(0), (QStringList{"Estoque", "Total:0", "Página 1 de 1"}));
 }
 
-void TestReport::headersAndFootersOnEveryPage_data()
-{
+void TestReport::headersAndFootersOnEveryPage_data() {
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("perGroup");
     QTest::addColumn<int>("pages");
@@ -274,8 +272,7 @@ void TestReport::headersAndFootersOnEveryPage_data()
     QTest::newRow("long-group") << 200 << 200 << 4;
 }
 
-void TestReport::headersAndFootersOnEveryPage()
-{
+void TestReport::headersAndFootersOnEveryPage() {
     QFETCH(int, rows);
     QFETCH(int, perGroup);
     QFETCH(int, pages);
@@ -302,8 +299,7 @@ void TestReport::headersAndFootersOnEveryPage()
     QVERIFY(doc->texts(pages - 1).contains(QStringLiteral("Total:%1").arg(rows)));
 }
 
-void TestReport::groupOnNewPage()
-{
+void TestReport::groupOnNewPage() {
     Listing l(stockRows());
     l.group->newPage = true;
     const auto doc = l.report.generate();
@@ -314,8 +310,7 @@ void TestReport::groupOnNewPage()
     QCOMPARE(doc->texts(1).last(), QStringLiteral("Página 2 de 2"));
 }
 
-void TestReport::beforePrintChangesItems()
-{
+void TestReport::beforePrintChangesItems() {
     Listing l(numberedRows(200, 200));
     auto* title = static_cast<Label*>(l.report.findItem("title"));
     auto* stamp = l.report.pageHeader().add<Label>("stamp", MmRect{120, 0, 40, 4}, "x", font(8));
@@ -340,8 +335,7 @@ void TestReport::beforePrintChangesItems()
     QVERIFY(doc->texts(2).contains("cabeçalho 3"));
 }
 
-void TestReport::reportsMissingField()
-{
+void TestReport::reportsMissingField() {
     Listing l(stockRows());
     l.report.name = QStringLiteral("ppReport_Linha");
     l.report.detail().add<DBText>("ppDBText99", MmRect{0, 0, 10, 3}, "VALOR_TOTAL", font(7));
@@ -354,8 +348,7 @@ void TestReport::reportsMissingField()
     }
 }
 
-void TestReport::reportsProgressPerPage()
-{
+void TestReport::reportsProgressPerPage() {
     Listing l(numberedRows(200, 200));
     QList<int> progress;
     l.report.onPageGenerated = [&](int pages) { progress << pages; };
@@ -363,8 +356,7 @@ void TestReport::reportsProgressPerPage()
     QCOMPARE(progress, (QList<int>{1, 2, 3, 4}));
 }
 
-void TestReport::paintsShapesImagesAndCheckBoxes()
-{
+void TestReport::paintsShapesImagesAndCheckBoxes() {
     Report r;
     r.pageHeader().height = 40;
     r.pageHeader().add<Shape>("grey", MmRect{10, 2, 20, 10}, QColor(215, 215, 215), false);
@@ -383,7 +375,9 @@ void TestReport::paintsShapesImagesAndCheckBoxes()
     QPainter p(&page);
     doc->paintPage(0, p, dpmm);
     p.end();
-    auto at = [&](double xMm, double yMm) { return page.pixelColor(int(xMm * dpmm), int(yMm * dpmm)); };
+    auto at = [&](double xMm, double yMm) {
+        return page.pixelColor(int(xMm * dpmm), int(yMm * dpmm));
+    };
     const double left = 6.35, top = 6.35;
     QCOMPARE(at(left + 20, top + 7), QColor(215, 215, 215));
     QCOMPARE(at(left + 50, top + 7), QColor(Qt::red)); // stretched over the whole box
@@ -405,12 +399,12 @@ void TestReport::paintsShapesImagesAndCheckBoxes()
     QCOMPARE(ink(left + 80), 0);
 }
 
-void TestReport::writesPdfWithEmbeddedFonts()
-{
+void TestReport::writesPdfWithEmbeddedFonts() {
     QTemporaryDir dir;
     const QString file = dir.filePath("listing.pdf");
     Listing l(numberedRows(120, 30));
-    l.report.pageHeader().add<Label>("italic", MmRect{100, 0, 50, 4}, "Empresa:", font(8, FontStyle::Italic));
+    l.report.pageHeader().add<Label>("italic", MmRect{100, 0, 50, 4},
+                                     "Empresa:", font(8, FontStyle::Italic));
     l.report.setDevice(DeviceType::PdfFile);
     l.report.outputFileName = file;
     l.report.print();
@@ -431,18 +425,19 @@ void TestReport::writesPdfWithEmbeddedFonts()
         if (line.trimmed().isEmpty())
             continue;
         const QStringList cols = line.simplified().split(' ');
-        QVERIFY2(cols.size() > 5 && cols.at(cols.size() - 5) == "yes", qPrintable(line)); // embedded
+        QVERIFY2(cols.size() > 5 && cols.at(cols.size() - 5) == "yes",
+                 qPrintable(line)); // embedded
         families << cols.first().section('+', -1);
     }
     // Only the glyphs used are embedded: three whole Liberation fonts alone take over 1.2 MB.
-    QVERIFY2(QFileInfo(file).size() < 200 * 1024, qPrintable(QString::number(QFileInfo(file).size())));
+    QVERIFY2(QFileInfo(file).size() < 200 * 1024,
+             qPrintable(QString::number(QFileInfo(file).size())));
     QVERIFY(families.contains("LiberationSans-Bold"));
     QVERIFY(families.contains("LiberationSans"));
     QVERIFY(families.contains("LiberationSans-Italic"));
 }
 
-void TestReport::printsThroughPrinter()
-{
+void TestReport::printsThroughPrinter() {
     QTemporaryDir dir;
     const QString file = dir.filePath("printed.pdf");
     Listing l(numberedRows(200, 50));
@@ -458,19 +453,21 @@ void TestReport::printsThroughPrinter()
     QVERIFY(!text.contains("Página 1 de 4"));
 }
 
-void TestReport::readsQueryPipeline()
-{
+void TestReport::readsQueryPipeline() {
     namespace db = qelta::db;
-    db::registerDriver(std::make_shared<db::SqliteDriver>("SQLITE", std::make_shared<db::PlainSqliteDialect>()));
+    db::registerDriver(
+        std::make_shared<db::SqliteDriver>("SQLITE", std::make_shared<db::PlainSqliteDialect>()));
     db::Database database;
     database.setDatabaseName("ReportTest");
     database.driverName = "SQLITE";
     database.setParams(db::ParamList({"SERVER NAME=:memory:"}));
     db::Query q("ReportTest");
-    q.setText("create table estoque (linha varchar(10), produto varchar(10), caixas integer, peso real)");
+    q.setText(
+        "create table estoque (linha varchar(10), produto varchar(10), caixas integer, peso real)");
     q.execSql();
-    q.setText("insert into estoque values ('A','a1',2,10.5), ('A','a2',0,0), ('A','a3',1000,2000.25),"
-              " ('B','b1',3,1), ('B','b2',4,2)");
+    q.setText(
+        "insert into estoque values ('A','a1',2,10.5), ('A','a2',0,0), ('A','a3',1000,2000.25),"
+        " ('B','b1',3,1), ('B','b2',4,2)");
     q.execSql();
     q.setText("select Linha, Produto, Caixas, Peso from estoque order by linha, produto");
     q.open();
