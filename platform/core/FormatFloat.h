@@ -16,6 +16,7 @@
 
 namespace qelta {
 
-QString formatFloat(const QString& format, double value, const FormatSettings& fs = formatSettings());
+QString formatFloat(const QString& format, double value,
+                    const FormatSettings& fs = formatSettings());
 
 } // namespace qelta
