@@ -109,6 +109,8 @@ private:
     Typed arithmetic(const Expr& e, Scope& scope);
     Typed caseExpr(const Expr& e, Scope& scope);
     Typed inQuery(const Expr& e, Scope& scope);
+    Typed predicate(const Expr& e, Scope& scope);
+    Typed scalarSubquery(const Expr& e, Scope& scope);
 
     db::CompiledStep step(const QString& sqlWithMarkers) const;
     void dml(const Statement& s, std::vector<db::CompiledStep>& steps);

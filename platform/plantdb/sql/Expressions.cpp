@@ -415,7 +415,6 @@ Typed Emitter::inQuery(const Expr& e, Scope& scope)
 
 Typed Emitter::expr(const Expr& e, Scope& scope)
 {
-    const QString notWord = e.negated ? QStringLiteral("NOT ") : QString();
     switch (e.kind) {
     case ExprKind::String:
         return literal(quoteString(e.text), OracleType::Varchar2);
@@ -446,72 +445,82 @@ Typed Emitter::expr(const Expr& e, Scope& scope)
     }
     case ExprKind::Binary:
         return e.op == QLatin1String("||") ? concat(e, scope) : arithmetic(e, scope);
-    case ExprKind::Compare: {
-        Typed a = expr(*e.args[0], scope), b = expr(*e.args[1], scope);
-        harmonize({&a, &b}, e.pos);
-        return literal(u'(' + a.sql + u' ' + e.op + u' ' + b.sql + u')', OracleType::Number);
-    }
     case ExprKind::And:
     case ExprKind::Or: {
         Typed a = expr(*e.args[0], scope), b = expr(*e.args[1], scope);
         const char* op = e.kind == ExprKind::And ? " AND " : " OR ";
         return literal(u'(' + a.sql + QLatin1String(op) + b.sql + u')', OracleType::Number);
     }
-    case ExprKind::IsNull: {
-        Typed a = expr(*e.args[0], scope);
-        return literal(u'(' + a.sql + (e.negated ? QStringLiteral(" IS NOT NULL)") : QStringLiteral(" IS NULL)")),
-                       OracleType::Number);
+    case ExprKind::InQuery:
+        return inQuery(e, scope);
+    case ExprKind::Subquery:
+        return scalarSubquery(e, scope);
+    case ExprKind::Case:
+        return caseExpr(e, scope);
+    default:
+        return predicate(e, scope);
     }
-    case ExprKind::Between: {
-        Typed v = expr(*e.args[0], scope), lo = expr(*e.args[1], scope), hi = expr(*e.args[2], scope);
-        harmonize({&v, &lo, &hi}, e.pos);
-        return literal(u'(' + v.sql + u' ' + notWord + QStringLiteral("BETWEEN ") + lo.sql + QStringLiteral(" AND ")
-                           + hi.sql + u')',
+}
+
+// Conditions: their operands are compared as one type (see harmonize), and their value is a
+// truth value, typed as a number as SQLite gives it.
+Typed Emitter::predicate(const Expr& e, Scope& scope)
+{
+    const QString notWord = e.negated ? QStringLiteral("NOT ") : QString();
+    std::vector<Typed> v;
+    for (const auto& a : e.args)
+        v.push_back(expr(*a, scope));
+    std::vector<Typed*> compared;
+    for (Typed& t : v)
+        compared.push_back(&t);
+    switch (e.kind) {
+    case ExprKind::Compare:
+        harmonize(compared, e.pos);
+        return literal(u'(' + v[0].sql + u' ' + e.op + u' ' + v[1].sql + u')', OracleType::Number);
+    case ExprKind::IsNull:
+        return literal(u'(' + v[0].sql + (e.negated ? QStringLiteral(" IS NOT NULL)") : QStringLiteral(" IS NULL)")),
                        OracleType::Number);
-    }
+    case ExprKind::Between:
+        harmonize(compared, e.pos);
+        return literal(u'(' + v[0].sql + u' ' + notWord + QStringLiteral("BETWEEN ") + v[1].sql
+                           + QStringLiteral(" AND ") + v[2].sql + u')',
+                       OracleType::Number);
     case ExprKind::InList: {
-        std::vector<Typed> items;
-        for (const auto& a : e.args)
-            items.push_back(expr(*a, scope));
-        std::vector<Typed*> all;
-        for (Typed& t : items)
-            all.push_back(&t);
-        harmonize(all, e.pos);
+        harmonize(compared, e.pos);
         QStringList list;
-        for (size_t k = 1; k < items.size(); ++k)
-            list << items[k].sql;
-        return literal(u'(' + items[0].sql + u' ' + notWord + QStringLiteral("IN (") + list.join(QStringLiteral(", "))
+        for (size_t k = 1; k < v.size(); ++k)
+            list << v[k].sql;
+        return literal(u'(' + v[0].sql + u' ' + notWord + QStringLiteral("IN (") + list.join(QStringLiteral(", "))
                            + QStringLiteral("))"),
                        OracleType::Number);
     }
-    case ExprKind::InQuery:
-        return inQuery(e, scope);
     case ExprKind::Like: {
         // LIKE is case-sensitive on a connection set up by registerOracleFunctions().
-        Typed v = toText(expr(*e.args[0], scope), e.pos);
-        Typed p = toText(expr(*e.args[1], scope), e.pos);
-        QString sql = u'(' + v.sql + u' ' + notWord + QStringLiteral("LIKE ") + p.sql;
-        if (e.args.size() > 2)
-            sql += QStringLiteral(" ESCAPE ") + toText(expr(*e.args[2], scope), e.pos).sql;
+        for (Typed& t : v)
+            t = toText(t, e.pos);
+        QString sql = u'(' + v[0].sql + u' ' + notWord + QStringLiteral("LIKE ") + v[1].sql;
+        if (v.size() > 2)
+            sql += QStringLiteral(" ESCAPE ") + v[2].sql;
         return literal(sql + u')', OracleType::Number);
     }
     case ExprKind::Exists:
         return literal(u'(' + notWord + QStringLiteral("EXISTS (") + query(*e.query, &scope).sql + QStringLiteral("))"),
                        OracleType::Number);
-    case ExprKind::Subquery: {
-        // SQLite takes the first row of a scalar subquery; Oracle fails when there are more.
-        EmittedQuery q = query(*e.query, &scope);
-        if (q.columns.size() != 1)
-            fail(QStringLiteral("ORA-00913: too many values"), e.pos);
-        const QString column = QStringLiteral("\"ORA$S\".") + quoteIdentifier(q.columns[0].name);
-        return literal(QStringLiteral("(SELECT CASE WHEN count(*) > 1 THEN ORA$TOO_MANY_ROWS() ELSE min(") + column
-                           + QStringLiteral(") END FROM (") + q.sql + QStringLiteral(" LIMIT 2) AS \"ORA$S\")"),
-                       q.columns[0].type);
+    default:
+        unsupported(QStringLiteral("expression"), e.pos);
     }
-    case ExprKind::Case:
-        return caseExpr(e, scope);
-    }
-    unsupported(QStringLiteral("expression"), e.pos);
+}
+
+// SQLite takes the first row of a scalar subquery; Oracle fails when there is a second one.
+Typed Emitter::scalarSubquery(const Expr& e, Scope& scope)
+{
+    EmittedQuery q = query(*e.query, &scope);
+    if (q.columns.size() != 1)
+        fail(QStringLiteral("ORA-00913: too many values"), e.pos);
+    const QString column = QStringLiteral("\"ORA$S\".") + quoteIdentifier(q.columns[0].name);
+    return literal(QStringLiteral("(SELECT CASE WHEN count(*) > 1 THEN ORA$TOO_MANY_ROWS() ELSE min(") + column
+                       + QStringLiteral(") END FROM (") + q.sql + QStringLiteral(" LIMIT 2) AS \"ORA$S\")"),
+                   q.columns[0].type);
 }
 
 // Oracle names an unaliased column by its column name, and any other expression by its text with
