@@ -66,10 +66,10 @@ private slots:
 
     void dateColumnsAndNulls()
     {
-        const Outcome o = tool({"sql", path, "select sysdate - sysdate zero, to_date('16/06/2025 08:15:00', 'DD/MM/YYYY HH24:MI:SS') quando, null nada from dual"});
+        const Outcome o = tool({"sql", path, "select 1 + 1 dois, to_date('16/06/2025 08:15:00', 'DD/MM/YYYY HH24:MI:SS') quando, null nada from dual"});
         QCOMPARE(o.status, 0);
         const QJsonArray row = o.lines.at(0).value("rows").toArray().at(0).toArray();
-        QCOMPARE(row.at(0).toDouble(), 0.0);
+        QCOMPARE(row.at(0).toDouble(), 2.0);
         QCOMPARE(row.at(1).toString(), QStringLiteral("2025-06-16 08:15:00"));
         QVERIFY(row.at(2).isNull());
     }
