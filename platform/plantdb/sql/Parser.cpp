@@ -81,7 +81,11 @@ private:
     FromItem fromItem();
     std::vector<OrderItem> orderBy();
 
-    ExprPtr expr() { return orExpr(); }
+    ExprPtr expr()
+    {
+        Nesting guard(*this);
+        return orExpr();
+    }
     ExprPtr orExpr();
     ExprPtr andExpr();
     ExprPtr notExpr();
@@ -114,8 +118,28 @@ private:
     void dmlTarget(Statement& s);
     void endOfStatement();
 
+    // Bounds the recursion on pathological input ("((((...") long before the stack would.
+    struct Nesting {
+        explicit Nesting(Parser& p) : parser(p)
+        {
+            if (++parser.depth_ > maxDepth)
+                unsupported(QStringLiteral("expression nested more than %1 levels deep").arg(maxDepth), parser.cur().pos);
+        }
+        ~Nesting() { --parser.depth_; }
+        Parser& parser;
+    };
+    static constexpr int maxDepth = 200;
+    // Operator chains build trees as deep as they are long; the emitter walks them recursively.
+    void chainStep(int& length) const
+    {
+        if (++length > maxChain)
+            unsupported(QStringLiteral("more than %1 operators in a row").arg(maxChain), cur().pos);
+    }
+    static constexpr int maxChain = 2000;
+
     const std::vector<Token>& toks_;
     size_t i_ = 0;
+    int depth_ = 0;
 };
 
 Ident Parser::identifier(const char* oraMessage)
@@ -149,6 +173,7 @@ std::optional<Ident> Parser::optionalAlias(bool allowAs)
 
 std::shared_ptr<Query> Parser::query()
 {
+    Nesting guard(*this);
     auto q = std::make_shared<Query>();
     q->pos = cur().pos;
     q->branches.push_back(selectBlock());
@@ -292,7 +317,9 @@ ExprPtr Parser::orExpr()
 {
     int first = int(i_);
     ExprPtr left = andExpr();
+    int chain = 0;
     while (atWord("OR")) {
+        chainStep(chain);
         SourcePos p = take().pos;
         auto e = make(ExprKind::Or, p, first);
         e->args.push_back(std::move(left));
@@ -306,7 +333,9 @@ ExprPtr Parser::andExpr()
 {
     int first = int(i_);
     ExprPtr left = notExpr();
+    int chain = 0;
     while (atWord("AND")) {
+        chainStep(chain);
         SourcePos p = take().pos;
         auto e = make(ExprKind::And, p, first);
         e->args.push_back(std::move(left));
@@ -416,7 +445,9 @@ ExprPtr Parser::additive()
 {
     int first = int(i_);
     ExprPtr left = multiplicative();
+    int chain = 0;
     while (at(Tok::Plus) || at(Tok::Minus) || at(Tok::Concat)) {
+        chainStep(chain);
         const Token& t = take();
         auto e = make(ExprKind::Binary, t.pos, first);
         e->op = t.text;
@@ -431,7 +462,9 @@ ExprPtr Parser::multiplicative()
 {
     int first = int(i_);
     ExprPtr left = unary();
+    int chain = 0;
     while (at(Tok::Star) || at(Tok::Slash)) {
+        chainStep(chain);
         const Token& t = take();
         auto e = make(ExprKind::Binary, t.pos, first);
         e->op = t.text;

@@ -16,6 +16,7 @@ class TestOracleSql : public QObject {
 private slots:
     void select_data();
     void select();
+    void deepNesting();
     void statements_data();
     void statements();
 };
@@ -232,6 +233,7 @@ const char* const cases[][6] = {
      "ORA-00907: missing right parenthesis: found end of statement"},
     {"select count(*) from qelta.v_posicao_etiqueta v where v.rowid = 1", "", "", "", "", "ORA-01446"},
     {"", "", "", "", "", "ORA-00900: invalid SQL statement"},
+    {"select -- only a comment", "", "", "", "", "ORA-00936: missing expression: found end of statement"},
     // comments anywhere, line breaks, trailing blanks, placeholders in comments
     {"select /* a */ id -- b\n , /*c*/ name /* d */ from /* e */ tst.t where -- f\n id = 1   \n", "", "", "ID:Float,NAME:String",
      "1|Alpha", ""},
@@ -380,6 +382,23 @@ void TestOracleSql::select()
     if (brazilian)
         f.nls = NlsSettings::brazilian(), f.nls.fixedSysdate = OracleFixture::today;
     check(f.run(sql, bindsOf(binds)), columns, rows, error);
+}
+
+// Deeply nested input is refused with a message instead of exhausting the stack.
+void TestOracleSql::deepNesting()
+{
+    OracleFixture f;
+    const QString open(5000, u'('), close(5000, u')');
+    RunResult r = f.run(QStringLiteral("select ") + open + u'1' + close + QStringLiteral(" from dual"));
+    QVERIFY2(r.error.startsWith(QLatin1String("unsupported SQL: expression nested more than 200 levels deep")),
+             qPrintable(r.error));
+    r = f.run(QStringLiteral("select ") + QString(100, u'(') + u'1' + QString(100, u')') + QStringLiteral(" x from dual"));
+    QCOMPARE(r.rows, QStringLiteral("1"));
+    QString sum = QStringLiteral("1");
+    for (int i = 0; i < 3000; ++i)
+        sum += QStringLiteral(" + 1");
+    r = f.run(QStringLiteral("select ") + sum + QStringLiteral(" from dual"));
+    QVERIFY2(r.error.startsWith(QLatin1String("unsupported SQL: more than 2000 operators in a row")), qPrintable(r.error));
 }
 
 void TestOracleSql::statements_data()
