@@ -194,6 +194,23 @@ private slots:
         exec({"delete qelta.qelta_session"});
     }
 
+    // The run's base-date check finds a recent shipped box that has no exit date, in its own
+    // warehouse and for warehouse 0, and not in another warehouse.
+    void baseDateCheckFindsExitsWithoutDate()
+    {
+        const QStringList check = {" select 1 existe", "  from qelta_pcp.lote_entrada l", "      ,qelta_mat.almoxarifado a", " where nvl(l.expedido,0)+nvl(l.cancelado,0) > 0", "   and l.data_movimentacao_saida is null", "   and l.data_producao >= sysdate-100", "   and a.codigo_almoxarifado = l.codigo_almoxarifado", "   and a.codigo_almoxarifado = decode(:codigo_almoxarifado,0,a.codigo_almoxarifado,:codigo_almoxarifado)", "   order by nvl(l.expedido,0)+nvl(l.cancelado,0), l.data_movimentacao_saida"};
+        plantdbtest::Connection plain(path);
+        const qint64 box = plain.scalar(QStringLiteral(
+            "SELECT min(NUMERO_CAIXA) FROM \"QELTA_PCP.LOTE_ENTRADA\" WHERE CODIGO_ALMOXARIFADO = 11 AND EXPEDIDO = 0 AND CANCELADO = 0")).toLongLong();
+        plain.rows(QStringLiteral("UPDATE \"QELTA_PCP.LOTE_ENTRADA\" SET EXPEDIDO = 1, DATA_PRODUCAO = %1 WHERE NUMERO_CAIXA = %2")
+                       .arg(encodeDate(2025, 6, 10)).arg(box));
+        QCOMPARE(openQuery(check, {"codigo_almoxarifado=0:float"}).rows.size(), 1);
+        QCOMPARE(openQuery(check, {"codigo_almoxarifado=11:float"}).rows.size(), 1);
+        QCOMPARE(openQuery(check, {"codigo_almoxarifado=12:float"}).rows.size(), 0);
+        plain.rows(QStringLiteral("UPDATE \"QELTA_PCP.LOTE_ENTRADA\" SET EXPEDIDO = 0 WHERE NUMERO_CAIXA = %1").arg(box));
+        QCOMPARE(openQuery(check, {"codigo_almoxarifado=0:float"}).rows.size(), 0);
+    }
+
     void wrongRolePassword()
     {
         const QString password = QStringLiteral("Errada123");
