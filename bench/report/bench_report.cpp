@@ -40,7 +40,8 @@ const QStringList Fields = {"SEQUENCIAL_LINHA",
                             "P_EMPRESA",
                             "USUARIO"};
 
-std::unique_ptr<MemoryPipeline> stockRows() {
+std::unique_ptr<MemoryPipeline> stockRows()
+{
     auto p = std::make_unique<MemoryPipeline>(QStringLiteral("ppDBPipeline_Linha"), Fields);
     for (int i = 0; i < Rows; ++i) {
         const int line = i / RowsPerLine;
@@ -131,7 +132,8 @@ const ColumnSpec SumColumns[] = {
 constexpr double HeaderHeight = 62.177, GroupHeaderHeight = 5.821, DetailHeight = 3.969;
 constexpr double GroupFooterHeight = 5.292, SummaryHeight = 4.763, FooterHeight = 4.763;
 
-void declareReport(Report& r, DataPipeline& pipeline) {
+void declareReport(Report& r, DataPipeline& pipeline)
+{
     r.setPipeline(&pipeline);
     Band& header = r.pageHeader();
     header.height = HeaderHeight;
@@ -192,7 +194,9 @@ public:
     DirectListing(const MemoryPipeline& rows, QPdfWriter& writer)
         : rows_(rows)
         , writer_(writer)
-        , dpmm_(writer.resolution() / 25.4) {}
+        , dpmm_(writer.resolution() / 25.4)
+    {
+    }
     int write();
 
 private:
@@ -200,7 +204,8 @@ private:
         QFont font;
         std::unique_ptr<QFontMetricsF> metrics;
     };
-    const Fonts& fontFor(double size, FontStyle style) {
+    const Fonts& fontFor(double size, FontStyle style)
+    {
         const int key = int(size * 10) * 8 + int(style);
         auto& slot = fonts_[key];
         if (!slot.metrics) {
@@ -210,7 +215,8 @@ private:
         return slot;
     }
     void text(double x, double y, double w, const QString& s, double size, FontStyle style,
-              bool right) {
+              bool right)
+    {
         if (s.isEmpty())
             return;
         const Fonts& f = fontFor(size, style);
@@ -223,7 +229,8 @@ private:
             px += w * dpmm_ - f.metrics->horizontalAdvance(s);
         painter_.drawText(QPointF(px, (y_ + y) * dpmm_ + f.metrics->ascent()), s);
     }
-    void rule(double y) {
+    void rule(double y)
+    {
         painter_.setPen(QPen(Qt::black, 0.75 * MmPerPoint * dpmm_));
         painter_.drawLine(QPointF(left_ * dpmm_, (y_ + y) * dpmm_),
                           QPointF((210 - left_) * dpmm_, (y_ + y) * dpmm_));
@@ -251,7 +258,8 @@ private:
     QString user_;
 };
 
-int countPages(int rows) {
+int countPages(int rows)
+{
     const double bottom = 297 - 6.35 - FooterHeight;
     double y = 6.35 + HeaderHeight;
     int pages = 1;
@@ -279,7 +287,8 @@ int countPages(int rows) {
     return pages;
 }
 
-QString DirectListing::value(int field, const char* format, bool blank) const {
+QString DirectListing::value(int field, const char* format, bool blank) const
+{
     const Variant v = cursor_->value(field);
     if (v.isNumeric()) {
         const double d = v.toDouble();
@@ -290,7 +299,8 @@ QString DirectListing::value(int field, const char* format, bool blank) const {
     return v.toString();
 }
 
-void DirectListing::pageHeader() {
+void DirectListing::pageHeader()
+{
     y_ = 6.35;
     for (const TextSpec& t : HeaderTexts)
         text(t.x, t.y, t.w, QString::fromUtf8(t.text), t.size, t.style, t.right);
@@ -303,7 +313,8 @@ void DirectListing::pageHeader() {
     y_ += HeaderHeight;
 }
 
-void DirectListing::pageFooter() {
+void DirectListing::pageFooter()
+{
     y_ = 297 - 6.35 - FooterHeight;
     rule(0);
     text(2.381, 0.529, 26.374, QStringLiteral("TARVESSA Software"), 8, FontStyle::Regular, false);
@@ -314,7 +325,8 @@ void DirectListing::pageFooter() {
          FontStyle::Regular, true);
 }
 
-void DirectListing::ensureRoom(double height) {
+void DirectListing::ensureRoom(double height)
+{
     if (y_ + height <= 297 - 6.35 - FooterHeight + 0.001)
         return;
     pageFooter();
@@ -323,7 +335,8 @@ void DirectListing::ensureRoom(double height) {
     pageHeader();
 }
 
-void DirectListing::sums(const double* values) {
+void DirectListing::sums(const double* values)
+{
     for (int i = 0; i < 3; ++i) {
         const ColumnSpec& c = SumColumns[i];
         const QString s = c.blankWhenZero && values[i] == 0
@@ -333,7 +346,8 @@ void DirectListing::sums(const double* values) {
     }
 }
 
-int DirectListing::write() {
+int DirectListing::write()
+{
     pages_ = countPages(int(rows_.rowCount()));
     cursor_ = const_cast<MemoryPipeline*>(&rows_);
     int columns[9];
@@ -389,7 +403,8 @@ int DirectListing::write() {
     return page_;
 }
 
-double secondsFor(const std::function<int()>& run, int& pages) {
+double secondsFor(const std::function<int()>& run, int& pages)
+{
     double best = 1e9;
     for (int round = 0; round < 3; ++round) {
         QElapsedTimer t;
@@ -402,7 +417,8 @@ double secondsFor(const std::function<int()>& run, int& pages) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QGuiApplication app(argc, argv);
     qelta::formatSettings() = qelta::FormatSettings::fromLocaleName("pt_BR.UTF-8", "pt_BR.UTF-8");
     QTemporaryDir dir;

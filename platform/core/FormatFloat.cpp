@@ -8,11 +8,13 @@
 namespace qelta {
 namespace {
 
-bool isQuote(QChar c) {
+bool isQuote(QChar c)
+{
     return c == u'"' || c == u'\'';
 }
 
-QStringList splitSections(const QString& format) {
+QStringList splitSections(const QString& format)
+{
     QStringList sections;
     QString current;
     QChar quote;
@@ -42,7 +44,8 @@ struct SectionShape {
     bool thousands = false;
 };
 
-SectionShape shapeOf(const QString& section) {
+SectionShape shapeOf(const QString& section)
+{
     SectionShape shape;
     bool afterPoint = false;
     QChar quote;
@@ -82,7 +85,8 @@ struct Digits {
     bool isZero() const { return integer.isEmpty() && fraction.count(u'0') == fraction.size(); }
 };
 
-Digits roundedDigits(double absValue, int decimals) {
+Digits roundedDigits(double absValue, int decimals)
+{
     Digits out;
     QString digits;
     int pointPos = 0; // digits before the decimal point
@@ -125,7 +129,8 @@ Digits roundedDigits(double absValue, int decimals) {
 }
 
 QString renderSection(const QString& section, const SectionShape& shape, const Digits& d,
-                      bool minus, const FormatSettings& fs) {
+                      bool minus, const FormatSettings& fs)
+{
     QString integer = d.integer.rightJustified(shape.minIntegerDigits, u'0');
     QString fraction = d.fraction;
     while (fraction.size() > shape.minDecimals && fraction.endsWith(u'0'))
@@ -184,14 +189,16 @@ QString renderSection(const QString& section, const SectionShape& shape, const D
     return out;
 }
 
-bool hasPlaceholder(const QString& section) {
+bool hasPlaceholder(const QString& section)
+{
     const SectionShape s = shapeOf(section);
     return s.integerPlaceholders + s.decimalPlaceholders > 0;
 }
 
 } // namespace
 
-QString formatFloat(const QString& format, double value, const FormatSettings& fs) {
+QString formatFloat(const QString& format, double value, const FormatSettings& fs)
+{
     if (format.isEmpty())
         return floatToStr(value, fs);
     const QStringList sections = splitSections(format);

@@ -13,17 +13,20 @@ namespace qelta::report {
 Document::Document(QPageSize paper, QPageLayout::Orientation orientation, QString pageDescription)
     : paper_(std::move(paper))
     , orientation_(orientation)
-    , pageDescription_(std::move(pageDescription)) {
+    , pageDescription_(std::move(pageDescription))
+{
     const QSizeF size = paper_.size(QPageSize::Millimeter);
     pageSize_ = orientation == QPageLayout::Landscape ? size.transposed() : size;
 }
 
-Page& Document::addPage() {
+Page& Document::addPage()
+{
     pages_.emplace_back();
     return pages_.back();
 }
 
-int Document::fontIndex(const FontSpec& spec) {
+int Document::fontIndex(const FontSpec& spec)
+{
     for (size_t i = 0; i < fonts_.size(); ++i)
         if (fonts_[i] == spec)
             return int(i);
@@ -31,7 +34,8 @@ int Document::fontIndex(const FontSpec& spec) {
     return int(fonts_.size() - 1);
 }
 
-int Document::addImage(const QImage& image) {
+int Document::addImage(const QImage& image)
+{
     // The same picture on every page (a logo) is stored, and embedded in a PDF, once.
     for (size_t i = 0; i < images_.size(); ++i)
         if (images_[i].cacheKey() == image.cacheKey())
@@ -40,7 +44,8 @@ int Document::addImage(const QImage& image) {
     return int(images_.size() - 1);
 }
 
-QString Document::pageValue(const DrawCommand& command, int index) const {
+QString Document::pageValue(const DrawCommand& command, int index) const
+{
     const QString number = QString::number(index + 1);
     const QString count = QString::number(pageCount());
     switch (command.type) {
@@ -55,7 +60,8 @@ QString Document::pageValue(const DrawCommand& command, int index) const {
     }
 }
 
-QStringList Document::texts(int index) const {
+QStringList Document::texts(int index) const
+{
     QStringList out;
     for (const DrawCommand& c : page(index).commands) {
         if (c.type == DrawCommand::Type::Text)
@@ -66,7 +72,8 @@ QStringList Document::texts(int index) const {
     return out;
 }
 
-void Document::paintPage(int index, QPainter& painter) const {
+void Document::paintPage(int index, QPainter& painter) const
+{
     paintPage(index, painter, painter.device()->logicalDpiX() / MmPerInch);
 }
 
@@ -80,18 +87,23 @@ public:
         : specs_(specs)
         , device_(device)
         , fonts_(specs.size())
-        , metrics_(specs.size()) {}
-    const QFont& font(int i) {
+        , metrics_(specs.size())
+    {
+    }
+    const QFont& font(int i)
+    {
         prepare(i);
         return fonts_[size_t(i)];
     }
-    const QFontMetricsF& metrics(int i) {
+    const QFontMetricsF& metrics(int i)
+    {
         prepare(i);
         return *metrics_[size_t(i)];
     }
 
 private:
-    void prepare(int i) {
+    void prepare(int i)
+    {
         if (metrics_[size_t(i)])
             return;
         fonts_[size_t(i)] = toQFont(specs_[size_t(i)]);
@@ -103,7 +115,8 @@ private:
     std::vector<std::unique_ptr<QFontMetricsF>> metrics_;
 };
 
-void paintText(QPainter& p, FontSet& fonts, const DrawCommand& c, const QString& text, double s) {
+void paintText(QPainter& p, FontSet& fonts, const DrawCommand& c, const QString& text, double s)
+{
     const QRectF box(c.box.x() * s, c.box.y() * s, c.box.width() * s, c.box.height() * s);
     const QFontMetricsF& fm = fonts.metrics(c.font);
     if (c.clip) {
@@ -130,7 +143,8 @@ void paintText(QPainter& p, FontSet& fonts, const DrawCommand& c, const QString&
         p.restore();
 }
 
-void paintCheck(QPainter& p, const DrawCommand& c, double s) {
+void paintCheck(QPainter& p, const DrawCommand& c, double s)
+{
     const double side = std::min(c.box.width(), c.box.height()) * s * 0.8;
     const QRectF box(c.box.x() * s + (c.box.width() * s - side) / 2,
                      c.box.y() * s + (c.box.height() * s - side) / 2, side, side);
@@ -149,7 +163,8 @@ void paintCheck(QPainter& p, const DrawCommand& c, double s) {
 
 } // namespace
 
-void Document::paintPage(int index, QPainter& painter, double s) const {
+void Document::paintPage(int index, QPainter& painter, double s) const
+{
     FontSet fonts(fonts_, painter.device());
     int currentFont = -1;
     QColor currentPen;

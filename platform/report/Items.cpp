@@ -11,11 +11,13 @@
 namespace qelta::report {
 namespace {
 
-QRectF pageBox(const MmRect& r, double left, double top, double width) {
+QRectF pageBox(const MmRect& r, double left, double top, double width)
+{
     return QRectF(left + r.x, top + r.y, width, r.h);
 }
 
-QRectF pageBox(const MmRect& r, double left, double top) {
+QRectF pageBox(const MmRect& r, double left, double top)
+{
     return pageBox(r, left, top, r.w);
 }
 
@@ -23,7 +25,8 @@ QRectF pageBox(const MmRect& r, double left, double top) {
 
 Item::~Item() = default;
 
-QString ValueFormat::text(const Variant& value) const {
+QString ValueFormat::text(const Variant& value) const
+{
     if (value.isEmptyOrNull())
         return {};
     if (value.isNumeric()) {
@@ -37,7 +40,8 @@ QString ValueFormat::text(const Variant& value) const {
     return value.toString();
 }
 
-void TextItem::emitText(LayoutContext& ctx, double left, double top, const QString& text) const {
+void TextItem::emitText(LayoutContext& ctx, double left, double top, const QString& text) const
+{
     if (text.isEmpty())
         return;
     DrawCommand c;
@@ -51,29 +55,35 @@ void TextItem::emitText(LayoutContext& ctx, double left, double top, const QStri
     ctx.page().commands.push_back(std::move(c));
 }
 
-void Label::render(LayoutContext& ctx, double left, double top) {
+void Label::render(LayoutContext& ctx, double left, double top)
+{
     emitText(ctx, left, top, caption);
 }
 
-void DBText::bind(FieldBinder& binder) {
+void DBText::bind(FieldBinder& binder)
+{
     field_ = binder.field(fieldName, name);
 }
 
-void DBText::render(LayoutContext& ctx, double left, double top) {
+void DBText::render(LayoutContext& ctx, double left, double top)
+{
     emitText(ctx, left, top, format.text(ctx.fieldValue(field_)));
 }
 
-void DBCalc::accumulate(LayoutContext& ctx) {
+void DBCalc::accumulate(LayoutContext& ctx)
+{
     const Variant& v = ctx.fieldValue(field_);
     if (!v.isEmptyOrNull())
         sum_ += v.toDouble();
 }
 
-void DBCalc::render(LayoutContext& ctx, double left, double top) {
+void DBCalc::render(LayoutContext& ctx, double left, double top)
+{
     emitText(ctx, left, top, format.text(Variant::real(sum_)));
 }
 
-double Memo::neededHeight(LayoutContext& ctx) {
+double Memo::neededHeight(LayoutContext& ctx)
+{
     lines_ = ctx.wrap(font, currentText(ctx), rect.w);
     wrapped_ = true;
     if (!stretch)
@@ -81,7 +91,8 @@ double Memo::neededHeight(LayoutContext& ctx) {
     return std::max(rect.h, lines_.size() * ctx.lineHeight(font));
 }
 
-void Memo::render(LayoutContext& ctx, double left, double top) {
+void Memo::render(LayoutContext& ctx, double left, double top)
+{
     if (!wrapped_)
         neededHeight(ctx);
     wrapped_ = false;
@@ -103,16 +114,19 @@ void Memo::render(LayoutContext& ctx, double left, double top) {
     ctx.page().commands.push_back(std::move(c));
 }
 
-void DBMemo::bind(FieldBinder& binder) {
+void DBMemo::bind(FieldBinder& binder)
+{
     field_ = binder.field(fieldName, name);
 }
 
-QString DBMemo::currentText(LayoutContext& ctx) const {
+QString DBMemo::currentText(LayoutContext& ctx) const
+{
     const Variant& v = ctx.fieldValue(field_);
     return v.isEmptyOrNull() ? QString() : v.toString();
 }
 
-void SystemVariable::render(LayoutContext& ctx, double left, double top) {
+void SystemVariable::render(LayoutContext& ctx, double left, double top)
+{
     const double printed = ctx.printDateTime();
     switch (kind) {
     case SystemValue::PrintDateTime:
@@ -149,7 +163,8 @@ void SystemVariable::render(LayoutContext& ctx, double left, double top) {
     ctx.page().commands.push_back(std::move(c));
 }
 
-void Line::render(LayoutContext& ctx, double left, double top) {
+void Line::render(LayoutContext& ctx, double left, double top)
+{
     const double width = rect.w == FullWidth ? ctx.printableWidth() - rect.x : rect.w;
     DrawCommand c;
     c.type = DrawCommand::Type::Line;
@@ -159,7 +174,8 @@ void Line::render(LayoutContext& ctx, double left, double top) {
     ctx.page().commands.push_back(std::move(c));
 }
 
-void Shape::render(LayoutContext& ctx, double left, double top) {
+void Shape::render(LayoutContext& ctx, double left, double top)
+{
     const double width = rect.w == FullWidth ? ctx.printableWidth() - rect.x : rect.w;
     DrawCommand c;
     c.type = DrawCommand::Type::Rect;
@@ -170,7 +186,8 @@ void Shape::render(LayoutContext& ctx, double left, double top) {
     ctx.page().commands.push_back(std::move(c));
 }
 
-void Image::render(LayoutContext& ctx, double left, double top) {
+void Image::render(LayoutContext& ctx, double left, double top)
+{
     if (picture.isNull())
         return;
     DrawCommand c;
@@ -180,7 +197,8 @@ void Image::render(LayoutContext& ctx, double left, double top) {
     ctx.page().commands.push_back(std::move(c));
 }
 
-void CheckBox::render(LayoutContext& ctx, double left, double top) {
+void CheckBox::render(LayoutContext& ctx, double left, double top)
+{
     DrawCommand c;
     c.type = DrawCommand::Type::Check;
     c.box = pageBox(rect, left, top);

@@ -24,7 +24,9 @@ class Item {
 public:
     Item(QString name, MmRect rect)
         : name(std::move(name))
-        , rect(rect) {}
+        , rect(rect)
+    {
+    }
     virtual ~Item();
     Item(const Item&) = delete;
     Item& operator=(const Item&) = delete;
@@ -49,7 +51,9 @@ public:
     TextItem(QString name, MmRect rect, FontSpec font, Qt::Alignment alignment)
         : Item(std::move(name), rect)
         , font(std::move(font))
-        , alignment(alignment) {}
+        , alignment(alignment)
+    {
+    }
     FontSpec font;
     Qt::Alignment alignment = Qt::AlignLeft;
 
@@ -62,7 +66,9 @@ public:
     Label(QString name, MmRect rect, QString caption, FontSpec font,
           Qt::Alignment alignment = Qt::AlignLeft)
         : TextItem(std::move(name), rect, std::move(font), alignment)
-        , caption(std::move(caption)) {}
+        , caption(std::move(caption))
+    {
+    }
     QString caption;
     void render(LayoutContext& ctx, double left, double top) override;
 };
@@ -80,7 +86,9 @@ public:
     DBText(QString name, MmRect rect, QString fieldName, FontSpec font,
            Qt::Alignment alignment = Qt::AlignLeft)
         : TextItem(std::move(name), rect, std::move(font), alignment)
-        , fieldName(std::move(fieldName)) {}
+        , fieldName(std::move(fieldName))
+    {
+    }
     QString fieldName;
     ValueFormat format;
     void bind(FieldBinder& binder) override;
@@ -96,7 +104,9 @@ class DBCalc : public DBText {
 public:
     DBCalc(QString name, MmRect rect, QString fieldName, FontSpec font,
            Qt::Alignment alignment = Qt::AlignLeft)
-        : DBText(std::move(name), rect, std::move(fieldName), std::move(font), alignment) {}
+        : DBText(std::move(name), rect, std::move(fieldName), std::move(font), alignment)
+    {
+    }
     const Group* resetGroup = nullptr;
     double value() const { return sum_; }
 
@@ -113,7 +123,9 @@ private:
 class Memo : public TextItem {
 public:
     Memo(QString name, MmRect rect, FontSpec font, Qt::Alignment alignment = Qt::AlignLeft)
-        : TextItem(std::move(name), rect, std::move(font), alignment) {}
+        : TextItem(std::move(name), rect, std::move(font), alignment)
+    {
+    }
     QString text; // paragraphs separated by "\n"
     bool stretch = true;
     double neededHeight(LayoutContext& ctx) override;
@@ -133,7 +145,9 @@ public:
     DBMemo(QString name, MmRect rect, QString fieldName, FontSpec font,
            Qt::Alignment alignment = Qt::AlignLeft)
         : Memo(std::move(name), rect, std::move(font), alignment)
-        , fieldName(std::move(fieldName)) {}
+        , fieldName(std::move(fieldName))
+    {
+    }
     QString fieldName;
     void bind(FieldBinder& binder) override;
 
@@ -158,7 +172,9 @@ public:
     SystemVariable(QString name, MmRect rect, SystemValue kind, FontSpec font,
                    Qt::Alignment alignment = Qt::AlignLeft)
         : TextItem(std::move(name), rect, std::move(font), alignment)
-        , kind(kind) {}
+        , kind(kind)
+    {
+    }
     SystemValue kind;
     QString displayFormat;
     void render(LayoutContext& ctx, double left, double top) override;
@@ -169,7 +185,9 @@ class Line : public Item {
 public:
     Line(QString name, MmRect rect, double weightPoints = 0.75)
         : Item(std::move(name), rect)
-        , weight(weightPoints) {}
+        , weight(weightPoints)
+    {
+    }
     double weight; // points
     QColor color = Qt::black;
     void render(LayoutContext& ctx, double left, double top) override;
@@ -180,7 +198,9 @@ public:
     Shape(QString name, MmRect rect, QColor fill = Qt::white, bool outline = true)
         : Item(std::move(name), rect)
         , fill(std::move(fill))
-        , outline(outline) {}
+        , outline(outline)
+    {
+    }
     QColor fill;
     bool outline;
     double outlineWeight = 0.75; // points
@@ -191,7 +211,9 @@ public:
 class Image : public Item {
 public:
     Image(QString name, MmRect rect)
-        : Item(std::move(name), rect) {}
+        : Item(std::move(name), rect)
+    {
+    }
     QImage picture;
     void render(LayoutContext& ctx, double left, double top) override;
 };
@@ -199,7 +221,9 @@ public:
 class CheckBox : public Item {
 public:
     CheckBox(QString name, MmRect rect)
-        : Item(std::move(name), rect) {}
+        : Item(std::move(name), rect)
+    {
+    }
     bool checked = false;
     QColor color = Qt::black;
     void render(LayoutContext& ctx, double left, double top) override;

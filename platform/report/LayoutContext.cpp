@@ -22,10 +22,12 @@ constexpr double MmPerReferenceDot = MmPerInch / ReferenceDpi;
 struct FontMeasure {
     FontMeasure(const FontSpec& spec, QPaintDevice* device)
         : spec(spec)
-        , metrics(toQFont(spec), device) {
+        , metrics(toQFont(spec), device)
+    {
         advances.fill(-1);
     }
-    double width(const QString& text) {
+    double width(const QString& text)
+    {
         double sum = 0;
         for (const QChar c : text) {
             const char16_t u = c.unicode();
@@ -45,12 +47,14 @@ struct FontMeasure {
 class Measurer {
 public:
     Measurer()
-        : device_(1, 1, QImage::Format_ARGB32) {
+        : device_(1, 1, QImage::Format_ARGB32)
+    {
         const int dotsPerMeter = int(ReferenceDpi / MmPerInch * 1000.0 + 0.5);
         device_.setDotsPerMeterX(dotsPerMeter);
         device_.setDotsPerMeterY(dotsPerMeter);
     }
-    FontMeasure& font(const FontSpec& spec) {
+    FontMeasure& font(const FontSpec& spec)
+    {
         // A report uses a handful of fonts: a short list beats hashing a key for every text.
         for (const auto& m : fonts_)
             if (m->spec == spec)
@@ -64,7 +68,8 @@ private:
     std::vector<std::unique_ptr<FontMeasure>> fonts_;
 };
 
-Measurer& measurer() {
+Measurer& measurer()
+{
     static Measurer m;
     return m;
 }
@@ -74,15 +79,18 @@ Measurer& measurer() {
 FieldBinder::~FieldBinder() = default;
 LayoutContext::~LayoutContext() = default;
 
-double LayoutContext::textWidth(const FontSpec& font, const QString& text) {
+double LayoutContext::textWidth(const FontSpec& font, const QString& text)
+{
     return measurer().font(font).width(text) * MmPerReferenceDot;
 }
 
-double LayoutContext::lineHeight(const FontSpec& font) {
+double LayoutContext::lineHeight(const FontSpec& font)
+{
     return measurer().font(font).metrics.lineSpacing() * MmPerReferenceDot;
 }
 
-QStringList LayoutContext::wrap(const FontSpec& font, const QString& text, double width) {
+QStringList LayoutContext::wrap(const FontSpec& font, const QString& text, double width)
+{
     const QFontMetricsF& fm = measurer().font(font).metrics;
     const double limit = width / MmPerReferenceDot;
     QStringList lines;

@@ -11,7 +11,9 @@ public:
     // The body of every page runs from `top` to `bottom` (mm from the paper's top edge).
     PageFlow(double top, double bottom)
         : bottom_(bottom)
-        , y_(top) {}
+        , y_(top)
+    {
+    }
 
     double y() const { return y_; }
     double bottom() const { return bottom_; }
@@ -20,16 +22,19 @@ public:
 
     // True when a band of `height` (plus `keepWith`, the space of what must follow it on the same
     // page) needs a new page first.
-    bool needsNewPage(double height, double keepWith = 0) const {
+    bool needsNewPage(double height, double keepWith = 0) const
+    {
         return placedAny_ && y_ + height + keepWith > bottom_ + Tolerance;
     }
     // Starts a new page whose body begins at `top` (the page header may have grown).
-    void newPage(double top) {
+    void newPage(double top)
+    {
         y_ = top;
         placedAny_ = false;
     }
     // Places a band and returns its top.
-    double place(double height) {
+    double place(double height)
+    {
         const double at = y_;
         y_ += height;
         placedAny_ = true;

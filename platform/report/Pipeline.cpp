@@ -11,12 +11,14 @@ DataPipeline::~DataPipeline() = default;
 
 MemoryPipeline::MemoryPipeline(QString name, const QStringList& fields)
     : DataPipeline(std::move(name))
-    , columns_(int(fields.size())) {
+    , columns_(int(fields.size()))
+{
     for (int i = 0; i < fields.size(); ++i)
         index_.insert(fields[i].toUpper(), i);
 }
 
-void MemoryPipeline::addRow(std::vector<Variant> row) {
+void MemoryPipeline::addRow(std::vector<Variant> row)
+{
     if (int(row.size()) != columns_)
         throw ComponentError(QStringLiteral("Pipeline '%1': a row of %2 values for %3 fields")
                                  .arg(name())
@@ -25,34 +27,41 @@ void MemoryPipeline::addRow(std::vector<Variant> row) {
     rows_.push_back(std::move(row));
 }
 
-int MemoryPipeline::fieldIndex(const QString& name) const {
+int MemoryPipeline::fieldIndex(const QString& name) const
+{
     return index_.value(name.toUpper(), -1);
 }
 
-Variant MemoryPipeline::value(int field) const {
+Variant MemoryPipeline::value(int field) const
+{
     return rows_.at(row_).at(size_t(field));
 }
 
-void QueryPipeline::first() {
+void QueryPipeline::first()
+{
     query_.first();
 }
 
-void QueryPipeline::next() {
+void QueryPipeline::next()
+{
     query_.next();
 }
 
-bool QueryPipeline::eof() const {
+bool QueryPipeline::eof() const
+{
     return !query_.active() || query_.eof();
 }
 
-int QueryPipeline::fieldIndex(const QString& name) const {
+int QueryPipeline::fieldIndex(const QString& name) const
+{
     if (!query_.active())
         return -1;
     const db::Field* f = query_.findField(name);
     return f ? f->index() : -1;
 }
 
-Variant QueryPipeline::value(int field) const {
+Variant QueryPipeline::value(int field) const
+{
     return query_.field(field).value();
 }
 

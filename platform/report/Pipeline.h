@@ -19,7 +19,9 @@ namespace qelta::report {
 class DataPipeline {
 public:
     explicit DataPipeline(QString name = {})
-        : name_(std::move(name)) {}
+        : name_(std::move(name))
+    {
+    }
     virtual ~DataPipeline();
 
     const QString& name() const { return name_; }
@@ -58,7 +60,9 @@ class QueryPipeline : public DataPipeline {
 public:
     QueryPipeline(QString name, db::Query& query)
         : DataPipeline(std::move(name))
-        , query_(query) {}
+        , query_(query)
+    {
+    }
     void first() override;
     void next() override;
     bool eof() const override;

@@ -18,12 +18,14 @@
 namespace qelta::report {
 namespace {
 
-Report::PrintDialog& printDialog() {
+Report::PrintDialog& printDialog()
+{
     static Report::PrintDialog dialog;
     return dialog;
 }
 
-std::vector<Band*> allBands(Report& r) {
+std::vector<Band*> allBands(Report& r)
+{
     std::vector<Band*> bands{&r.pageHeader(), &r.detail(), &r.summary(), &r.pageFooter()};
     for (const auto& g : r.groups()) {
         bands.push_back(&g->header());
@@ -38,7 +40,9 @@ public:
         : report_(report)
         , document_(std::move(document))
         , pipeline_(report.pipeline())
-        , flow_(0, 0) {}
+        , flow_(0, 0)
+    {
+    }
     void run();
 
     // FieldBinder
@@ -77,7 +81,8 @@ private:
         growth_; // stretched items of the band measured last
 };
 
-int Generator::field(const QString& fieldName, const QString& where) {
+int Generator::field(const QString& fieldName, const QString& where)
+{
     if (!pipeline_)
         throw ComponentError(
             QStringLiteral("Report '%1', item '%2': field '%3' has no data pipeline")
@@ -94,7 +99,8 @@ int Generator::field(const QString& fieldName, const QString& where) {
     return int(pipelineField_.size() - 1);
 }
 
-void Generator::bindItems() {
+void Generator::bindItems()
+{
     for (Band* band : allBands(report_)) {
         for (const auto& item : band->items()) {
             item->bind(*this);
@@ -108,27 +114,31 @@ void Generator::bindItems() {
     next_.assign(pipelineField_.size(), Variant());
 }
 
-void Generator::readRecord(std::vector<Variant>& into) const {
+void Generator::readRecord(std::vector<Variant>& into) const
+{
     for (size_t slot = 0; slot < pipelineField_.size(); ++slot)
         into[slot] = pipeline_->value(pipelineField_[slot]);
 }
 
 // The outermost group whose field differs between the current and the next record; the group
 // count when none does.
-int Generator::breakLevel() const {
+int Generator::breakLevel() const
+{
     for (size_t g = 0; g < groupSlot_.size(); ++g)
         if (!(current_[size_t(groupSlot_[g])] == next_[size_t(groupSlot_[g])]))
             return int(g);
     return int(groupSlot_.size());
 }
 
-void Generator::closeGroups(int level) {
+void Generator::closeGroups(int level)
+{
     const auto& groups = report_.groups();
     for (int g = int(groups.size()) - 1; g >= level; --g)
         printBand(groups[size_t(g)]->footer());
 }
 
-void Generator::openGroups(int level, bool firstRecord) {
+void Generator::openGroups(int level, bool firstRecord)
+{
     const auto& groups = report_.groups();
     for (size_t g = size_t(level); g < groups.size(); ++g) {
         Group& group = *groups[g];
@@ -144,7 +154,8 @@ void Generator::openGroups(int level, bool firstRecord) {
     }
 }
 
-void Generator::run() {
+void Generator::run()
+{
     bindItems();
     printed_ = now();
     for (DBCalc* calc : calcs_)
@@ -173,7 +184,8 @@ void Generator::run() {
     finishPage();
 }
 
-double Generator::measure(Band& band) {
+double Generator::measure(Band& band)
+{
     growth_.clear();
     double height = band.height;
     for (const auto& item : band.items()) {
@@ -188,7 +200,8 @@ double Generator::measure(Band& band) {
     return height;
 }
 
-void Generator::emitBand(Band& band, double top) {
+void Generator::emitBand(Band& band, double top)
+{
     const double left = report_.margins.left();
     for (const auto& item : band.items()) {
         if (!item->visible)
@@ -201,7 +214,8 @@ void Generator::emitBand(Band& band, double top) {
     }
 }
 
-void Generator::printBand(Band& band, double keepWith) {
+void Generator::printBand(Band& band, double keepWith)
+{
     if (band.beforePrint)
         band.beforePrint(band);
     if (!band.visible)
@@ -215,7 +229,8 @@ void Generator::printBand(Band& band, double keepWith) {
     emitBand(band, flow_.place(height));
 }
 
-void Generator::startPage() {
+void Generator::startPage()
+{
     page_ = &document_->addPage();
     const QSizeF paper = report_.pageSizeMm();
     const double top = report_.margins.top();
@@ -231,7 +246,8 @@ void Generator::startPage() {
     }
 }
 
-void Generator::finishPage() {
+void Generator::finishPage()
+{
     Band& footer = report_.pageFooter();
     if (footer.beforePrint)
         footer.beforePrint(footer);
@@ -245,7 +261,8 @@ void Generator::finishPage() {
 
 } // namespace
 
-Item* Band::item(const QString& name) const {
+Item* Band::item(const QString& name) const
+{
     for (const auto& it : items_)
         if (it->name.compare(name, Qt::CaseInsensitive) == 0)
             return it.get();
@@ -255,39 +272,46 @@ Item* Band::item(const QString& name) const {
 Report::Report() = default;
 Report::~Report() = default;
 
-Group& Report::addGroup(const QString& name, const QString& fieldName) {
+Group& Report::addGroup(const QString& name, const QString& fieldName)
+{
     groups_.push_back(std::make_unique<Group>(name, fieldName));
     return *groups_.back();
 }
 
-Item* Report::findItem(const QString& name) const {
+Item* Report::findItem(const QString& name) const
+{
     for (Band* band : allBands(const_cast<Report&>(*this)))
         if (Item* it = band->item(name))
             return it;
     return nullptr;
 }
 
-QSizeF Report::pageSizeMm() const {
+QSizeF Report::pageSizeMm() const
+{
     const QSizeF size = paper.size(QPageSize::Millimeter);
     return orientation == QPageLayout::Landscape ? size.transposed() : size;
 }
 
-double Report::printableWidth() const {
+double Report::printableWidth() const
+{
     return pageSizeMm().width() - margins.left() - margins.right();
 }
 
-std::shared_ptr<const Document> Report::generate() {
+std::shared_ptr<const Document> Report::generate()
+{
     auto doc = std::make_shared<Document>(paper, orientation, pageDescription);
     Generator(*this, doc).run();
     document_ = doc;
     return doc;
 }
 
-void Report::setPrintDialog(PrintDialog dialog) {
+void Report::setPrintDialog(PrintDialog dialog)
+{
     printDialog() = std::move(dialog);
 }
 
-void Report::writePdf(const QString& fileName) {
+void Report::writePdf(const QString& fileName)
+{
     if (fileName.isEmpty())
         throw Error(QStringLiteral("Report '%1': no file name for the PDF output").arg(name));
     const auto doc = generate();
@@ -309,7 +333,8 @@ void Report::writePdf(const QString& fileName) {
             QStringLiteral("Report '%1': cannot finish the PDF file '%2'").arg(name, fileName));
 }
 
-void Report::printTo(QPrinter& printer) {
+void Report::printTo(QPrinter& printer)
+{
     const auto doc = document_ ? document_ : generate();
     printer.setDocName(documentName);
     printer.setFullPage(true);
@@ -330,7 +355,8 @@ void Report::printTo(QPrinter& printer) {
     painter.end();
 }
 
-void Report::print() {
+void Report::print()
+{
     switch (device_) {
     case DeviceType::Screen: {
         const auto doc = generate();

@@ -38,7 +38,9 @@ class Report;
 class Band {
 public:
     explicit Band(QString name = {})
-        : name(std::move(name)) {}
+        : name(std::move(name))
+    {
+    }
     Band(const Band&) = delete;
     Band& operator=(const Band&) = delete;
 
@@ -47,7 +49,8 @@ public:
     bool visible = true;
     std::function<void(Band&)> beforePrint;
 
-    template <class T, class... Args> T* add(Args&&... args) {
+    template <class T, class... Args> T* add(Args&&... args)
+    {
         auto item = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = item.get();
         items_.push_back(std::move(item));
@@ -68,7 +71,9 @@ public:
         : name(std::move(name))
         , fieldName(std::move(fieldName))
         , header_(this->name + "Header")
-        , footer_(this->name + "Footer") {}
+        , footer_(this->name + "Footer")
+    {
+    }
     QString name;
     QString fieldName;
     bool newPage = false; // each group after the first starts on a new page

@@ -9,7 +9,8 @@
 namespace qelta::report {
 namespace {
 
-QString standIn(const QString& family) {
+QString standIn(const QString& family)
+{
     static const QHash<QString, QString> table = {
         {QStringLiteral("arial"), QStringLiteral("Liberation Sans")},
         {QStringLiteral("helvetica"), QStringLiteral("Liberation Sans")},
@@ -23,7 +24,8 @@ QString standIn(const QString& family) {
 
 } // namespace
 
-QString resolveFamily(const QString& family) {
+QString resolveFamily(const QString& family)
+{
     static QHash<QString, QString> resolved;
     const auto found = resolved.constFind(family);
     if (found != resolved.constEnd())
@@ -38,7 +40,8 @@ QString resolveFamily(const QString& family) {
     return result;
 }
 
-QFont toQFont(const FontSpec& spec) {
+QFont toQFont(const FontSpec& spec)
+{
     QFont f(resolveFamily(spec.family));
     f.setPointSizeF(spec.size);
     f.setBold(hasStyle(spec.style, FontStyle::Bold));

@@ -28,10 +28,12 @@ struct MmRect {
 };
 
 enum class FontStyle { Regular = 0, Bold = 1, Italic = 2, BoldItalic = 3, Underline = 4 };
-inline FontStyle operator|(FontStyle a, FontStyle b) {
+inline FontStyle operator|(FontStyle a, FontStyle b)
+{
     return FontStyle(int(a) | int(b));
 }
-inline bool hasStyle(FontStyle set, FontStyle s) {
+inline bool hasStyle(FontStyle set, FontStyle s)
+{
     return (int(set) & int(s)) == int(s);
 }
 
@@ -40,13 +42,15 @@ struct FontSpec {
     double size = 10; // points
     FontStyle style = FontStyle::Regular;
     QColor color = Qt::black;
-    bool operator==(const FontSpec& o) const {
+    bool operator==(const FontSpec& o) const
+    {
         return family == o.family && size == o.size && style == o.style && color == o.color;
     }
 };
 
 inline FontSpec font(double size, FontStyle style = FontStyle::Regular,
-                     const QString& family = QStringLiteral("Arial")) {
+                     const QString& family = QStringLiteral("Arial"))
+{
     return FontSpec{family, size, style, Qt::black};
 }
 

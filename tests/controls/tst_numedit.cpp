@@ -16,12 +16,14 @@ using qelta::FormatSettings;
 
 namespace {
 
-void useLocale(const QString& name) {
+void useLocale(const QString& name)
+{
     qelta::formatSettings() = FormatSettings::fromLocaleName(name, name);
 }
 
 // Types `keys`: "\b" is Backspace, "^a" Ctrl+A and the like, anything else the character.
-void typeKeys(QWidget* w, const QString& keys) {
+void typeKeys(QWidget* w, const QString& keys)
+{
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const QChar c = keys[i];
         if (c == u'\b') {
@@ -70,7 +72,8 @@ private:
     QLineEdit* other_ = nullptr;
 };
 
-void TestNumEdit::init() {
+void TestNumEdit::init()
+{
     useLocale(QStringLiteral("pt_BR.UTF-8"));
     window_ = new QWidget;
     auto* layout = new QVBoxLayout(window_);
@@ -84,23 +87,27 @@ void TestNumEdit::init() {
     other_->setFocus();
 }
 
-void TestNumEdit::cleanup() {
+void TestNumEdit::cleanup()
+{
     edit_->onKeyPress = nullptr;
     delete window_;
     window_ = nullptr;
 }
 
-void TestNumEdit::focusEdit() {
+void TestNumEdit::focusEdit()
+{
     edit_->setFocus(Qt::TabFocusReason);
     QVERIFY(edit_->hasFocus());
 }
 
-void TestNumEdit::leaveEdit() {
+void TestNumEdit::leaveEdit()
+{
     other_->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents(); // a failed range check takes the focus back, queued
 }
 
-void TestNumEdit::readsValue_data() {
+void TestNumEdit::readsValue_data()
+{
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("value");
@@ -124,7 +131,8 @@ void TestNumEdit::readsValue_data() {
                                       << "1,5" << 15.0;
 }
 
-void TestNumEdit::readsValue() {
+void TestNumEdit::readsValue()
+{
     QFETCH(QString, locale);
     QFETCH(QString, text);
     QFETCH(double, value);
@@ -132,7 +140,8 @@ void TestNumEdit::readsValue() {
     QCOMPARE(double(TNumEdit::readValue(text)), value);
 }
 
-void TestNumEdit::filtersKeys_data() {
+void TestNumEdit::filtersKeys_data()
+{
     QTest::addColumn<QString>("locale");
     QTest::addColumn<int>("decimals");
     QTest::addColumn<QString>("text");
@@ -178,7 +187,8 @@ void TestNumEdit::filtersKeys_data() {
                                            << "1.250" << 5 << 1;
 }
 
-void TestNumEdit::filtersKeys() {
+void TestNumEdit::filtersKeys()
+{
     QFETCH(QString, locale);
     QFETCH(int, decimals);
     QFETCH(QString, text);
@@ -202,7 +212,8 @@ void TestNumEdit::filtersKeys() {
     QCOMPARE(beeped.count(), beeps);
 }
 
-void TestNumEdit::entersWithFixedTextSelected() {
+void TestNumEdit::entersWithFixedTextSelected()
+{
     QSignalSpy entered(edit_, &TNumEdit::entered);
     edit_->setText(QStringLiteral("1234,5"));
     focusEdit();
@@ -211,7 +222,8 @@ void TestNumEdit::entersWithFixedTextSelected() {
     QCOMPARE(entered.count(), 1);
 }
 
-void TestNumEdit::paintsFormattedWhenUnfocused_data() {
+void TestNumEdit::paintsFormattedWhenUnfocused_data()
+{
     QTest::addColumn<QString>("locale");
     QTest::addColumn<bool>("separators");
     QTest::addColumn<QString>("painted");
@@ -224,7 +236,8 @@ void TestNumEdit::paintsFormattedWhenUnfocused_data() {
                                    << "1234.50";
 }
 
-void TestNumEdit::paintsFormattedWhenUnfocused() {
+void TestNumEdit::paintsFormattedWhenUnfocused()
+{
     QFETCH(QString, locale);
     QFETCH(bool, separators);
     QFETCH(QString, painted);
@@ -240,7 +253,8 @@ void TestNumEdit::paintsFormattedWhenUnfocused() {
 namespace {
 
 // Leftmost and rightmost columns holding dark (text) pixels inside the frame.
-std::pair<int, int> inkExtent(const QImage& image) {
+std::pair<int, int> inkExtent(const QImage& image)
+{
     int left = image.width();
     int right = -1;
     for (int y = 3; y < image.height() - 3; ++y)
@@ -254,14 +268,16 @@ std::pair<int, int> inkExtent(const QImage& image) {
 
 } // namespace
 
-void TestNumEdit::alignsPaintedText_data() {
+void TestNumEdit::alignsPaintedText_data()
+{
     QTest::addColumn<int>("alignment");
     QTest::newRow("left") << int(Qt::AlignLeft);
     QTest::newRow("right") << int(Qt::AlignRight);
     QTest::newRow("centre") << int(Qt::AlignHCenter);
 }
 
-void TestNumEdit::alignsPaintedText() {
+void TestNumEdit::alignsPaintedText()
+{
     QFETCH(int, alignment);
     edit_->setFixedWidth(200);
     edit_->setAlignment(Qt::Alignment(alignment));
@@ -279,7 +295,8 @@ void TestNumEdit::alignsPaintedText() {
         QVERIFY(std::abs(leftGap - rightGap) <= 3);
 }
 
-void TestNumEdit::checksRangeOnLeaving_data() {
+void TestNumEdit::checksRangeOnLeaving_data()
+{
     QTest::addColumn<double>("minValue");
     QTest::addColumn<double>("maxValue");
     QTest::addColumn<double>("value");
@@ -293,7 +310,8 @@ void TestNumEdit::checksRangeOnLeaving_data() {
     QTest::newRow("min-only-0") << 5.0 << 0.0 << 0.0 << false;
 }
 
-void TestNumEdit::checksRangeOnLeaving() {
+void TestNumEdit::checksRangeOnLeaving()
+{
     QFETCH(double, minValue);
     QFETCH(double, maxValue);
     QFETCH(double, value);
@@ -317,7 +335,8 @@ void TestNumEdit::checksRangeOnLeaving() {
     edit_->onOutOfRange = nullptr;
 }
 
-void TestNumEdit::beepsWhenOutOfRangeWithoutHandler() {
+void TestNumEdit::beepsWhenOutOfRangeWithoutHandler()
+{
     edit_->setMinValue(1);
     edit_->setMaxValue(10);
     focusEdit();
@@ -329,7 +348,8 @@ void TestNumEdit::beepsWhenOutOfRangeWithoutHandler() {
     QCOMPARE(edit_->selectedText(), edit_->text());
 }
 
-void TestNumEdit::clickSelectsAllWhenUnfocused() {
+void TestNumEdit::clickSelectsAllWhenUnfocused()
+{
     edit_->setValue(12.5L);
     QTest::mouseClick(edit_, Qt::LeftButton, {}, QPoint(5, edit_->height() / 2));
     QVERIFY(edit_->hasFocus());
@@ -338,7 +358,8 @@ void TestNumEdit::clickSelectsAllWhenUnfocused() {
     QVERIFY(!edit_->hasSelectedText());
 }
 
-void TestNumEdit::pastedLettersReadAsZero() {
+void TestNumEdit::pastedLettersReadAsZero()
+{
     QApplication::clipboard()->setText(QStringLiteral("abc"));
     if (QApplication::clipboard()->text() != QStringLiteral("abc"))
         QSKIP("no clipboard on this platform");
@@ -348,7 +369,8 @@ void TestNumEdit::pastedLettersReadAsZero() {
     QCOMPARE(double(edit_->value()), 0.0);
 }
 
-void TestNumEdit::decimalsReformat() {
+void TestNumEdit::decimalsReformat()
+{
     edit_->setValue(1.5L);
     edit_->setDecimals(3);
     QCOMPARE(edit_->text(), QStringLiteral("1,500"));
@@ -356,7 +378,8 @@ void TestNumEdit::decimalsReformat() {
     QCOMPARE(edit_->text(), QStringLiteral("2"));
 }
 
-void TestNumEdit::keyPressHandlerSeesRawKey() {
+void TestNumEdit::keyPressHandlerSeesRawKey()
+{
     QList<QChar> seen;
     edit_->onKeyPress = [&](QChar& k) {
         seen << k;

@@ -16,13 +16,16 @@ namespace qelta::report {
 class PageView : public QWidget {
 public:
     explicit PageView(QWidget* parent)
-        : QWidget(parent) {}
+        : QWidget(parent)
+    {
+    }
     QImage image;
     QColor background;
     int deadSpace = 30;
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent*) override
+    {
         QPainter p(this);
         p.fillRect(rect(), background);
         if (!image.isNull())
@@ -38,7 +41,8 @@ constexpr int ScrollIncrement = 8;
 Viewer::Viewer(QWidget* parent)
     : QWidget(parent)
     , scrollBox_(new QScrollArea(this))
-    , view_(new PageView(scrollBox_)) {
+    , view_(new PageView(scrollBox_))
+{
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scrollBox_);
@@ -53,11 +57,13 @@ Viewer::Viewer(QWidget* parent)
     view_->image = QImage();
 }
 
-Viewer::~Viewer() {
+Viewer::~Viewer()
+{
     setReport(nullptr);
 }
 
-void Viewer::setReport(Report* report) {
+void Viewer::setReport(Report* report)
+{
     if (report_)
         report_->screenDevice = nullptr;
     report_ = report;
@@ -65,18 +71,21 @@ void Viewer::setReport(Report* report) {
         report_->screenDevice = [this](std::shared_ptr<const Document> doc) { showDocument(doc); };
 }
 
-int Viewer::pageCount() const {
+int Viewer::pageCount() const
+{
     return document_ ? document_->pageCount() : 0;
 }
 
-void Viewer::setStatus(const QString& text) {
+void Viewer::setStatus(const QString& text)
+{
     if (status_ == text)
         return;
     status_ = text;
     emit statusChanged();
 }
 
-void Viewer::generate() {
+void Viewer::generate()
+{
     if (!report_ || busy_)
         return;
     busy_ = true;
@@ -96,13 +105,15 @@ void Viewer::generate() {
     }
 }
 
-void Viewer::showDocument(std::shared_ptr<const Document> document) {
+void Viewer::showDocument(std::shared_ptr<const Document> document)
+{
     document_ = std::move(document);
     page_ = -1;
     showPage(0);
 }
 
-void Viewer::showPage(int index) {
+void Viewer::showPage(int index)
+{
     if (!document_ || document_->pageCount() == 0)
         return;
     index = std::clamp(index, 0, document_->pageCount() - 1);
@@ -114,26 +125,32 @@ void Viewer::showPage(int index) {
         emit pageChanged();
 }
 
-void Viewer::firstPage() {
+void Viewer::firstPage()
+{
     gotoPage(1);
 }
-void Viewer::priorPage() {
+void Viewer::priorPage()
+{
     gotoPage(absolutePageNo() - 1);
 }
-void Viewer::nextPage() {
+void Viewer::nextPage()
+{
     gotoPage(absolutePageNo() + 1);
 }
-void Viewer::lastPage() {
+void Viewer::lastPage()
+{
     gotoPage(pageCount());
 }
 
-void Viewer::gotoPage(int n) {
+void Viewer::gotoPage(int n)
+{
     if (busy_)
         return;
     showPage(n - 1);
 }
 
-double Viewer::effectiveZoom() const {
+double Viewer::effectiveZoom() const
+{
     if (zoomSetting_ == ZoomSetting::Percentage || !document_)
         return zoomPercentage_;
     const QSizeF mm = document_->pageSizeMm();
@@ -148,7 +165,8 @@ double Viewer::effectiveZoom() const {
     return std::max(1.0, factor * 100.0);
 }
 
-void Viewer::relayout() {
+void Viewer::relayout()
+{
     if (!document_ || page_ < 0)
         return;
     // A whole number of dots per inch, so positions and font sizes use the same resolution;
@@ -174,43 +192,51 @@ void Viewer::relayout() {
     view_->update();
 }
 
-void Viewer::setZoomSetting(ZoomSetting setting) {
+void Viewer::setZoomSetting(ZoomSetting setting)
+{
     zoomSetting_ = setting;
     relayout();
 }
 
-void Viewer::setZoomPercentage(int percent) {
+void Viewer::setZoomPercentage(int percent)
+{
     zoomPercentage_ = std::max(1, percent);
     zoomSetting_ = ZoomSetting::Percentage;
     relayout();
 }
 
-void Viewer::setDeadSpace(int pixels) {
+void Viewer::setDeadSpace(int pixels)
+{
     deadSpace_ = pixels;
     relayout();
 }
 
-void Viewer::setPageColor(const QColor& color) {
+void Viewer::setPageColor(const QColor& color)
+{
     pageColor_ = color;
     relayout();
 }
 
-void Viewer::setBackgroundColor(const QColor& color) {
+void Viewer::setBackgroundColor(const QColor& color)
+{
     view_->background = color;
     view_->update();
 }
 
-QImage Viewer::pageImage() const {
+QImage Viewer::pageImage() const
+{
     return view_->image;
 }
 
-void Viewer::resizeEvent(QResizeEvent* event) {
+void Viewer::resizeEvent(QResizeEvent* event)
+{
     QWidget::resizeEvent(event);
     if (zoomSetting_ != ZoomSetting::Percentage)
         relayout();
 }
 
-void Viewer::print() {
+void Viewer::print()
+{
     if (!report_ || busy_)
         return;
     if (!document_)
@@ -235,7 +261,8 @@ void Viewer::print() {
     setStatus(before);
 }
 
-void installSystemPrintDialog() {
+void installSystemPrintDialog()
+{
     Report::setPrintDialog([](QPrinter& printer, const Report& report, int pageCount) {
         QPrintDialog dialog(&printer);
         dialog.setMinMax(1, pageCount);

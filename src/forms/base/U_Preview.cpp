@@ -38,7 +38,8 @@ const QStringList ZoomItems = {QStringLiteral("Largura da Página"),
                                QStringLiteral("150%")};
 
 QToolButton* speedButton(QWidget* parent, const QString& caption, const QString& hint,
-                         QStyle::StandardPixmap glyph, QSize size) {
+                         QStyle::StandardPixmap glyph, QSize size)
+{
     auto* b = new QToolButton(parent);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus); // speed buttons never take the focus
@@ -50,14 +51,16 @@ QToolButton* speedButton(QWidget* parent, const QString& caption, const QString&
     return b;
 }
 
-QFrame* loweredPanel(QWidget* parent, QRect geometry) {
+QFrame* loweredPanel(QWidget* parent, QRect geometry)
+{
     auto* p = new QFrame(parent);
     p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     p->setGeometry(geometry);
     return p;
 }
 
-QLabel* navyLabel(QWidget* parent, const QString& text, QPoint at) {
+QLabel* navyLabel(QWidget* parent, const QString& text, QPoint at)
+{
     auto* l = new QLabel(text, parent);
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, QColor(0, 0, 128));
@@ -69,7 +72,8 @@ QLabel* navyLabel(QWidget* parent, const QString& text, QPoint at) {
 } // namespace
 
 TF_Preview::TF_Preview(QWidget* owner)
-    : QDialog(owner) {
+    : QDialog(owner)
+{
     F_Preview = this;
     setWindowTitle(QStringLiteral("Visualização"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
@@ -105,13 +109,15 @@ TF_Preview::TF_Preview(QWidget* owner)
     connectHandlers();
 }
 
-TF_Preview::~TF_Preview() {
+TF_Preview::~TF_Preview()
+{
     ppViewer1->setReport(nullptr);
     if (F_Preview == this)
         F_Preview = nullptr;
 }
 
-void TF_Preview::buildToolBar() {
+void TF_Preview::buildToolBar()
+{
     ToolBar1 = new QWidget(this);
     ToolBar1->setFixedHeight(55);
     const QSize big(65, 50);
@@ -171,7 +177,8 @@ void TF_Preview::buildToolBar() {
     bar->addStretch(1);
 }
 
-void TF_Preview::buildMenu() {
+void TF_Preview::buildMenu()
+{
     PopupMenu1 = new QMenu(this);
     Imprime1 = PopupMenu1->addAction(QStringLiteral("Imprime"));
     Imprime1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -190,7 +197,8 @@ void TF_Preview::buildMenu() {
             [this](const QPoint& at) { PopupMenu1->popup(mapToGlobal(at)); });
 }
 
-void TF_Preview::connectHandlers() {
+void TF_Preview::connectHandlers()
+{
     connect(NumEdit1, &TNumEdit::entered, this, [this] { guarded([this] { NumEdit1Enter(); }); });
     connect(NumEdit1, &TNumEdit::exited, this, [this] { guarded([this] { NumEdit1Exit(); }); });
     connect(NumEdit1, &TNumEdit::keyDown, this, [this](int key, Qt::KeyboardModifiers mods) {
@@ -223,17 +231,20 @@ void TF_Preview::connectHandlers() {
                 [this, handler = handler] { guarded([&] { (this->*handler)(); }); });
 }
 
-template <typename F> void TF_Preview::guarded(F&& handler) {
+template <typename F> void TF_Preview::guarded(F&& handler)
+{
     qelta::module::Application::instance().guard(this, std::forward<F>(handler));
 }
 
-void TF_Preview::Execute(qelta::report::Report& report) {
+void TF_Preview::Execute(qelta::report::Report& report)
+{
     ppViewer1->setReport(&report);
     setWindowState(windowState() | Qt::WindowMaximized);
     exec();
 }
 
-void TF_Preview::showEvent(QShowEvent* event) {
+void TF_Preview::showEvent(QShowEvent* event)
+{
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
@@ -242,20 +253,23 @@ void TF_Preview::showEvent(QShowEvent* event) {
     NumEdit1->setFocus(Qt::TabFocusReason);
 }
 
-void TF_Preview::FormShow() {
+void TF_Preview::FormShow()
+{
     Executed = false;
     const QSignalBlocker quiet(AdrockComboBox1);
     AdrockComboBox1->setCurrentIndex(0);
 }
 
-void TF_Preview::NumEdit1Enter() {
+void TF_Preview::NumEdit1Enter()
+{
     if (Executed)
         return;
     ppViewer1->generate();
     Executed = true;
 }
 
-void TF_Preview::NumEdit1Exit() {
+void TF_Preview::NumEdit1Exit()
+{
     // The value's shortest decimal text must read as a whole number (a pasted fraction fails).
     const QString text = qelta::floatToStr(double(NumEdit1->value()));
     qint64 n = 0;
@@ -264,7 +278,8 @@ void TF_Preview::NumEdit1Exit() {
     ppViewer1->gotoPage(int(n));
 }
 
-void TF_Preview::NumEdit1KeyDown(int key, Qt::KeyboardModifiers modifiers) {
+void TF_Preview::NumEdit1KeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
     QScrollBar* v = ppViewer1->scrollBox()->verticalScrollBar();
     QScrollBar* h = ppViewer1->scrollBox()->horizontalScrollBar();
     const bool ctrlOnly = modifiers == Qt::ControlModifier;
@@ -312,15 +327,18 @@ void TF_Preview::NumEdit1KeyDown(int key, Qt::KeyboardModifiers modifiers) {
     }
 }
 
-void TF_Preview::ppViewer1PageChange() {
+void TF_Preview::ppViewer1PageChange()
+{
     NumEdit1->setValue(ppViewer1->absolutePageNo());
 }
 
-void TF_Preview::ppViewer1StatusChange() {
+void TF_Preview::ppViewer1StatusChange()
+{
     L_Status->setText(ppViewer1->status());
 }
 
-void TF_Preview::AdrockComboBox1Change() {
+void TF_Preview::AdrockComboBox1Change()
+{
     const QString text = AdrockComboBox1->currentText();
     const qsizetype item = ZoomItems.indexOf(text);
     if (item == 0)
@@ -334,33 +352,43 @@ void TF_Preview::AdrockComboBox1Change() {
     NumEdit1->setFocus(Qt::OtherFocusReason);
 }
 
-void TF_Preview::SpeedButton3Click() {
+void TF_Preview::SpeedButton3Click()
+{
     ppViewer1->firstPage();
 }
-void TF_Preview::SpeedButton4Click() {
+void TF_Preview::SpeedButton4Click()
+{
     ppViewer1->priorPage();
 }
-void TF_Preview::SpeedButton5Click() {
+void TF_Preview::SpeedButton5Click()
+{
     ppViewer1->nextPage();
 }
-void TF_Preview::SpeedButton6Click() {
+void TF_Preview::SpeedButton6Click()
+{
     ppViewer1->lastPage();
 }
-void TF_Preview::B_ImprimeClick() {
+void TF_Preview::B_ImprimeClick()
+{
     ppViewer1->print();
 }
-void TF_Preview::B_SairClick() {
+void TF_Preview::B_SairClick()
+{
     close();
 }
-void TF_Preview::Imprime1Click() {
+void TF_Preview::Imprime1Click()
+{
     B_Imprime->click();
 }
-void TF_Preview::Irparapgina1Click() {
+void TF_Preview::Irparapgina1Click()
+{
     NumEdit1->setFocus(Qt::ShortcutFocusReason);
 }
-void TF_Preview::Zoom1Click() {
+void TF_Preview::Zoom1Click()
+{
     AdrockComboBox1->setFocus(Qt::ShortcutFocusReason);
 }
-void TF_Preview::Sair1Click() {
+void TF_Preview::Sair1Click()
+{
     B_Sair->click();
 }

@@ -31,7 +31,8 @@ struct Listing {
     MemoryPipeline rows{QStringLiteral("rows"), {"N"}};
     int generated = 0;
 
-    explicit Listing(int count) {
+    explicit Listing(int count)
+    {
         for (int i = 0; i < count; ++i)
             rows.addRow({Variant::integer(i + 1)});
         report.setPipeline(&rows);
@@ -47,7 +48,8 @@ struct Listing {
 };
 
 // Runs `steps` inside the window's modal loop; the window is closed afterwards if still open.
-void runPreview(TF_Preview& form, Report& report, const std::function<void()>& steps) {
+void runPreview(TF_Preview& form, Report& report, const std::function<void()>& steps)
+{
     QTimer::singleShot(0, &form, [&] {
         if (QTest::qWaitForWindowActive(&form))
             steps();
@@ -86,23 +88,27 @@ private:
     QStringList errors_;
 };
 
-void TestPreview::initTestCase() {
+void TestPreview::initTestCase()
+{
     qelta::formatSettings() = qelta::FormatSettings::fromLocaleName("pt_BR.UTF-8", "pt_BR.UTF-8");
     qelta::module::Application::instance().setOnException(
         [this](QObject*, const std::exception& e) { errors_ << QString::fromUtf8(e.what()); });
 }
 
-void TestPreview::init() {
+void TestPreview::init()
+{
     errors_.clear();
 }
 
-void TestPreview::cleanup() {
+void TestPreview::cleanup()
+{
     QVERIFY2(errors_.isEmpty() || QTest::currentTestFailed() ||
                  QByteArray(QTest::currentTestFunction()).contains("Error"),
              qPrintable(errors_.join('\n')));
 }
 
-void TestPreview::opensOnFirstPageAtPageWidth() {
+void TestPreview::opensOnFirstPageAtPageWidth()
+{
     Listing l(250);
     TF_Preview form;
     QCOMPARE(F_Preview, &form);
@@ -127,7 +133,8 @@ void TestPreview::opensOnFirstPageAtPageWidth() {
     QCOMPARE(l.generated, 1);
 }
 
-void TestPreview::typedPageAndEnterShowsIt() {
+void TestPreview::typedPageAndEnterShowsIt()
+{
     Listing l(250);
     TF_Preview form;
     runPreview(form, l.report, [&] {
@@ -140,7 +147,8 @@ void TestPreview::typedPageAndEnterShowsIt() {
     });
 }
 
-void TestPreview::pageKeysCrossPages() {
+void TestPreview::pageKeysCrossPages()
+{
     Listing l(250);
     TF_Preview form;
     runPreview(form, l.report, [&] {
@@ -168,7 +176,8 @@ void TestPreview::pageKeysCrossPages() {
     });
 }
 
-void TestPreview::homeAndEndKeys_data() {
+void TestPreview::homeAndEndKeys_data()
+{
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<int>("page");         // -1: the last page
@@ -181,7 +190,8 @@ void TestPreview::homeAndEndKeys_data() {
         << int(Qt::Key_End) << int(Qt::ControlModifier | Qt::ShiftModifier) << 2 << "bottom";
 }
 
-void TestPreview::homeAndEndKeys() {
+void TestPreview::homeAndEndKeys()
+{
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(int, page);
@@ -199,7 +209,8 @@ void TestPreview::homeAndEndKeys() {
     });
 }
 
-void TestPreview::buttonsNavigate() {
+void TestPreview::buttonsNavigate()
+{
     Listing l(250);
     TF_Preview form;
     runPreview(form, l.report, [&] {
@@ -216,7 +227,8 @@ void TestPreview::buttonsNavigate() {
     });
 }
 
-void TestPreview::zoomChoicesKeepFocusAndDoNotRegenerate() {
+void TestPreview::zoomChoicesKeepFocusAndDoNotRegenerate()
+{
     Listing l(250);
     TF_Preview form;
     runPreview(form, l.report, [&] {
@@ -248,13 +260,15 @@ void TestPreview::zoomChoicesKeepFocusAndDoNotRegenerate() {
     QCOMPARE(l.generated, 1);
 }
 
-void TestPreview::escClosesThroughSair_data() {
+void TestPreview::escClosesThroughSair_data()
+{
     QTest::addColumn<bool>("fromZoomList");
     QTest::newRow("page-field") << false;
     QTest::newRow("zoom-list") << true;
 }
 
-void TestPreview::escClosesThroughSair() {
+void TestPreview::escClosesThroughSair()
+{
     QFETCH(bool, fromZoomList);
     Listing l(10);
     TF_Preview form;
@@ -273,7 +287,8 @@ void TestPreview::escClosesThroughSair() {
     QCOMPARE(sair.count(), 1);
 }
 
-void TestPreview::menuShortcutsMoveFocus() {
+void TestPreview::menuShortcutsMoveFocus()
+{
     Listing l(10);
     TF_Preview form;
     runPreview(form, l.report, [&] {
@@ -293,7 +308,8 @@ void TestPreview::menuShortcutsMoveFocus() {
     QCOMPARE(l.generated, 1);
 }
 
-void TestPreview::printShowsSystemDialog() {
+void TestPreview::printShowsSystemDialog()
+{
     Listing l(250);
     TF_Preview form;
     QSignalSpy imprime(form.B_Imprime, &QToolButton::clicked);
@@ -319,7 +335,8 @@ void TestPreview::printShowsSystemDialog() {
     QCOMPARE(l.generated, 1); // prints the pages shown, not a new run
 }
 
-void TestPreview::fractionInPageFieldIsAConversionError() {
+void TestPreview::fractionInPageFieldIsAConversionError()
+{
     Listing l(250);
     TF_Preview form;
     runPreview(form, l.report, [&] {
@@ -331,7 +348,8 @@ void TestPreview::fractionInPageFieldIsAConversionError() {
     });
 }
 
-void TestPreview::generationErrorKeepsWindowOpen() {
+void TestPreview::generationErrorKeepsWindowOpen()
+{
     Listing l(10);
     l.report.detail().add<DBText>("ppDBText9", MmRect{30, 0, 20, 4}, "MISSING", font(8));
     TF_Preview form;

@@ -13,7 +13,8 @@ private slots:
     void formats();
 };
 
-void TestFormatFloat::formats_data() {
+void TestFormatFloat::formats_data()
+{
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("format");
     QTest::addColumn<double>("value");
@@ -69,7 +70,8 @@ void TestFormatFloat::formats_data() {
                                   << "" << 1.5 << "1,5";
 }
 
-void TestFormatFloat::formats() {
+void TestFormatFloat::formats()
+{
     QFETCH(QString, locale);
     QFETCH(QString, format);
     QFETCH(double, value);

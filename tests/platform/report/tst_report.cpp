@@ -28,7 +28,8 @@ namespace {
 constexpr double Mm = 1.0;
 
 // Rows of (line, product, boxes, weight): lines "A" (3 rows) and "B" (2 rows).
-std::unique_ptr<MemoryPipeline> stockRows() {
+std::unique_ptr<MemoryPipeline> stockRows()
+{
     auto p = std::make_unique<MemoryPipeline>(QStringLiteral("stock"),
                                               QStringList{"LINHA", "PRODUTO", "CAIXAS", "PESO"});
     auto row = [&](const char* line, const char* product, int boxes, double weight) {
@@ -50,7 +51,8 @@ struct Listing {
     Group* group = nullptr;
 
     explicit Listing(std::unique_ptr<MemoryPipeline> rows)
-        : pipeline(std::move(rows)) {
+        : pipeline(std::move(rows))
+    {
         report.setPipeline(pipeline.get());
         report.pageHeader().height = 10;
         report.pageHeader().add<Label>("title", MmRect{0, 0, 100, 6}, "Estoque",
@@ -76,7 +78,8 @@ struct Listing {
         report.summary().height = 5;
         addSum(report.summary(), "allBoxes", "CAIXAS", "Total:,0", nullptr);
     }
-    void addSum(Band& band, const char* name, const char* field, const char* format, Group* reset) {
+    void addSum(Band& band, const char* name, const char* field, const char* format, Group* reset)
+    {
         auto* sum = band.add<DBCalc>(name, MmRect{40, 0, 20, 3}, field, font(7, FontStyle::Bold),
                                      Qt::AlignRight);
         sum->format.displayFormat = format;
@@ -84,7 +87,8 @@ struct Listing {
     }
 };
 
-std::unique_ptr<MemoryPipeline> numberedRows(int count, int perGroup) {
+std::unique_ptr<MemoryPipeline> numberedRows(int count, int perGroup)
+{
     auto p = std::make_unique<MemoryPipeline>(QStringLiteral("n"),
                                               QStringList{"LINHA", "PRODUTO", "CAIXAS", "PESO"});
     for (int i = 0; i < count; ++i)
@@ -94,14 +98,16 @@ std::unique_ptr<MemoryPipeline> numberedRows(int count, int perGroup) {
     return p;
 }
 
-const DrawCommand* findText(const Document& doc, int page, const QString& text) {
+const DrawCommand* findText(const Document& doc, int page, const QString& text)
+{
     for (const DrawCommand& c : doc.page(page).commands)
         if (c.type == DrawCommand::Type::Text && c.text == text)
             return &c;
     return nullptr;
 }
 
-QString run(const QString& program, const QStringList& args) {
+QString run(const QString& program, const QStringList& args)
+{
     QProcess p;
     p.start(program, args);
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
@@ -136,7 +142,8 @@ private slots:
     void readsQueryPipeline();
 };
 
-void TestReport::initTestCase() {
+void TestReport::initTestCase()
+{
     qelta::formatSettings() = qelta::FormatSettings::fromLocaleName("pt_BR.UTF-8", "pt_BR.UTF-8");
     // Arial itself where installed, else its metric-compatible stand-in.
     const QString arial = resolveFamily("Arial");
@@ -144,7 +151,8 @@ void TestReport::initTestCase() {
     QCOMPARE(QFontInfo(toQFont(font(8))).family(), arial);
 }
 
-void TestReport::pageFlow_data() {
+void TestReport::pageFlow_data()
+{
     QTest::addColumn<QList<double>>("heights");
     QTest::addColumn<double>("bottom");
     QTest::addColumn<QList<int>>("pages"); // page index of each band
@@ -156,7 +164,8 @@ void TestReport::pageFlow_data() {
         << QList<double>{3.969, 3.969, 2.062 + 0.0005} << 10.0 << QList<int>{0, 0, 0};
 }
 
-void TestReport::pageFlow() {
+void TestReport::pageFlow()
+{
     QFETCH(QList<double>, heights);
     QFETCH(double, bottom);
     QFETCH(QList<int>, pages);
@@ -174,7 +183,8 @@ void TestReport::pageFlow() {
     QCOMPARE(got, pages);
 }
 
-void TestReport::sumsRestartPerGroup() {
+void TestReport::sumsRestartPerGroup()
+{
     Listing l(stockRows());
     const auto doc = l.report.generate();
     QCOMPARE(doc->pageCount(), 1);
@@ -188,7 +198,8 @@ void TestReport::sumsRestartPerGroup() {
     QCOMPARE(texts, expected);
 }
 
-void TestReport::blankWhenZero() {
+void TestReport::blankWhenZero()
+{
     Listing l(stockRows());
     auto* unit = l.report.detail().add<DBText>("unit", MmRect{100, 0, 20, 3}, "PESO", font(7),
                                                Qt::AlignRight);
@@ -202,7 +213,8 @@ void TestReport::blankWhenZero() {
     QCOMPARE(texts.at(a2 + 2), QStringLiteral("a3"));
 }
 
-void TestReport::memoStretchesBandAndPushesDown() {
+void TestReport::memoStretchesBandAndPushesDown()
+{
     auto rows = std::make_unique<MemoryPipeline>("m", QStringList{"TEXTO"});
     rows->addRow({Variant::string("curto")});
     rows->addRow({Variant::string(QString("palavra ").repeated(40).trimmed())});
@@ -234,7 +246,8 @@ void TestReport::memoStretchesBandAndPushesDown() {
     QCOMPARE(labels[0]->box.top(), memos[0]->box.top() - 1 + 3.5);
 }
 
-void TestReport::headerMemoPushesBodyDown() {
+void TestReport::headerMemoPushesBodyDown()
+{
     Listing l(numberedRows(300, 300));
     auto* sif = l.report.pageHeader().add<Memo>("MemoSIF1", MmRect{100, 2, 40, 4}, font(8));
     const auto plain = l.report.generate();
@@ -255,14 +268,16 @@ void TestReport::headerMemoPushesBodyDown() {
     QVERIFY(stretched->texts(1).at(1).startsWith("SIF 1234,")); // the header's memo on page 2
 }
 
-void TestReport::emptyPipelineGivesOnePage() {
+void TestReport::emptyPipelineGivesOnePage()
+{
     Listing l(numberedRows(0, 1));
     const auto doc = l.report.generate();
     QCOMPARE(doc->pageCount(), 1);
     QCOMPARE(doc->texts(0), (QStringList{"Estoque", "Total:0", "Página 1 de 1"}));
 }
 
-void TestReport::headersAndFootersOnEveryPage_data() {
+void TestReport::headersAndFootersOnEveryPage_data()
+{
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("perGroup");
     QTest::addColumn<int>("pages");
@@ -272,7 +287,8 @@ void TestReport::headersAndFootersOnEveryPage_data() {
     QTest::newRow("long-group") << 200 << 200 << 4;
 }
 
-void TestReport::headersAndFootersOnEveryPage() {
+void TestReport::headersAndFootersOnEveryPage()
+{
     QFETCH(int, rows);
     QFETCH(int, perGroup);
     QFETCH(int, pages);
@@ -299,7 +315,8 @@ void TestReport::headersAndFootersOnEveryPage() {
     QVERIFY(doc->texts(pages - 1).contains(QStringLiteral("Total:%1").arg(rows)));
 }
 
-void TestReport::groupOnNewPage() {
+void TestReport::groupOnNewPage()
+{
     Listing l(stockRows());
     l.group->newPage = true;
     const auto doc = l.report.generate();
@@ -310,7 +327,8 @@ void TestReport::groupOnNewPage() {
     QCOMPARE(doc->texts(1).last(), QStringLiteral("Página 2 de 2"));
 }
 
-void TestReport::beforePrintChangesItems() {
+void TestReport::beforePrintChangesItems()
+{
     Listing l(numberedRows(200, 200));
     auto* title = static_cast<Label*>(l.report.findItem("title"));
     auto* stamp = l.report.pageHeader().add<Label>("stamp", MmRect{120, 0, 40, 4}, "x", font(8));
@@ -335,7 +353,8 @@ void TestReport::beforePrintChangesItems() {
     QVERIFY(doc->texts(2).contains("cabeçalho 3"));
 }
 
-void TestReport::reportsMissingField() {
+void TestReport::reportsMissingField()
+{
     Listing l(stockRows());
     l.report.name = QStringLiteral("ppReport_Linha");
     l.report.detail().add<DBText>("ppDBText99", MmRect{0, 0, 10, 3}, "VALOR_TOTAL", font(7));
@@ -348,7 +367,8 @@ void TestReport::reportsMissingField() {
     }
 }
 
-void TestReport::reportsProgressPerPage() {
+void TestReport::reportsProgressPerPage()
+{
     Listing l(numberedRows(200, 200));
     QList<int> progress;
     l.report.onPageGenerated = [&](int pages) { progress << pages; };
@@ -356,7 +376,8 @@ void TestReport::reportsProgressPerPage() {
     QCOMPARE(progress, (QList<int>{1, 2, 3, 4}));
 }
 
-void TestReport::paintsShapesImagesAndCheckBoxes() {
+void TestReport::paintsShapesImagesAndCheckBoxes()
+{
     Report r;
     r.pageHeader().height = 40;
     r.pageHeader().add<Shape>("grey", MmRect{10, 2, 20, 10}, QColor(215, 215, 215), false);
@@ -399,7 +420,8 @@ void TestReport::paintsShapesImagesAndCheckBoxes() {
     QCOMPARE(ink(left + 80), 0);
 }
 
-void TestReport::writesPdfWithEmbeddedFonts() {
+void TestReport::writesPdfWithEmbeddedFonts()
+{
     QTemporaryDir dir;
     const QString file = dir.filePath("listing.pdf");
     Listing l(numberedRows(120, 30));
@@ -437,7 +459,8 @@ void TestReport::writesPdfWithEmbeddedFonts() {
     QVERIFY(families.contains("LiberationSans-Italic"));
 }
 
-void TestReport::printsThroughPrinter() {
+void TestReport::printsThroughPrinter()
+{
     QTemporaryDir dir;
     const QString file = dir.filePath("printed.pdf");
     Listing l(numberedRows(200, 50));
@@ -453,7 +476,8 @@ void TestReport::printsThroughPrinter() {
     QVERIFY(!text.contains("Página 1 de 4"));
 }
 
-void TestReport::readsQueryPipeline() {
+void TestReport::readsQueryPipeline()
+{
     namespace db = qelta::db;
     db::registerDriver(
         std::make_shared<db::SqliteDriver>("SQLITE", std::make_shared<db::PlainSqliteDialect>()));
