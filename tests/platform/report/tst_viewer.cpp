@@ -1,0 +1,159 @@
+// The viewer widget: status texts while generating and browsing, pages outside the report, zoom
+// modes, and the page it shows being the very page the document paints for the printer.
+#include "report/Pipeline.h"
+#include "report/viewer/Viewer.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtMath>
+
+using namespace qelta::report;
+using qelta::Variant;
+
+namespace {
+
+struct Listing {
+    Report report;
+    MemoryPipeline rows{QStringLiteral("rows"), {"N"}};
+
+    explicit Listing(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            rows.addRow({Variant::integer(i + 1)});
+        report.setPipeline(&rows);
+        report.pageHeader().height = 10;
+        report.pageHeader().add<Label>("title", MmRect{0, 0, 80, 6}, "Listagem", font(12));
+        report.detail().height = 5;
+        report.detail().add<DBText>("n", MmRect{0, 0, 20, 4}, "N", font(8));
+        report.pageFooter().height = 5;
+        report.pageFooter().add<SystemVariable>("page", MmRect{150, 0, 40, 4},
+                                                SystemValue::PageDescription, font(8));
+    }
+};
+
+} // namespace
+
+class TestViewer : public QObject {
+    Q_OBJECT
+private slots:
+    void statusFollowsGenerationAndPages();
+    void pagesOutsideTheReportAreClamped_data();
+    void pagesOutsideTheReportAreClamped();
+    void showsThePagePrinted();
+    void screenDeviceFeedsTheViewer();
+    void zoomModesFitTheScrollBox();
+};
+
+void TestViewer::statusFollowsGenerationAndPages()
+{
+    Listing l(200); // 5 mm rows: 55 to a page, 4 pages
+    Viewer viewer;
+    viewer.resize(600, 500);
+    viewer.setReport(&l.report);
+    QStringList statuses;
+    connect(&viewer, &Viewer::statusChanged, [&] { statuses << viewer.status(); });
+    QSignalSpy pages(&viewer, &Viewer::pageChanged);
+    viewer.generate();
+    QCOMPARE(statuses, (QStringList{"Gerando página 1", "Gerando página 2", "Gerando página 3",
+                                    "Gerando página 4", "Página 1 de 4"}));
+    QCOMPARE(pages.count(), 1);
+    viewer.lastPage();
+    QCOMPARE(viewer.status(), QStringLiteral("Página 4 de 4"));
+    QCOMPARE(pages.count(), 2);
+    QVERIFY(!l.report.onPageGenerated); // the viewer's progress hook is gone again
+}
+
+void TestViewer::pagesOutsideTheReportAreClamped_data()
+{
+    QTest::addColumn<int>("requested");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("zero") << 0 << 1;
+    QTest::newRow("negative") << -5 << 1;
+    QTest::newRow("inside") << 3 << 3;
+    QTest::newRow("past-the-end") << 99 << 4;
+}
+
+void TestViewer::pagesOutsideTheReportAreClamped()
+{
+    QFETCH(int, requested);
+    QFETCH(int, shown);
+    Listing l(200);
+    Viewer viewer;
+    viewer.setReport(&l.report);
+    viewer.generate();
+    viewer.gotoPage(2);
+    viewer.gotoPage(requested);
+    QCOMPARE(viewer.absolutePageNo(), shown);
+}
+
+void TestViewer::showsThePagePrinted()
+{
+    Listing l(200);
+    Viewer viewer;
+    viewer.setReport(&l.report);
+    viewer.setZoomPercentage(100);
+    viewer.generate();
+    viewer.gotoPage(2);
+    const QImage shown = viewer.pageImage();
+
+    const int dpi = viewer.logicalDpiX();
+    QImage printed(shown.size(), QImage::Format_ARGB32_Premultiplied);
+    printed.setDotsPerMeterX(int(dpi / 0.0254 + 0.5));
+    printed.setDotsPerMeterY(int(dpi / 0.0254 + 0.5));
+    printed.fill(Qt::white);
+    QPainter p(&printed);
+    l.report.document()->paintPage(1, p, dpi / 25.4);
+    p.end();
+    QCOMPARE(shown, printed);
+    // And it holds ink: the page is not blank.
+    int dark = 0;
+    for (int y = 0; y < shown.height(); y += 2)
+        for (int x = 0; x < shown.width(); x += 2)
+            dark += qGray(shown.pixel(x, y)) < 128;
+    QVERIFY(dark > 100);
+}
+
+void TestViewer::screenDeviceFeedsTheViewer()
+{
+    Listing l(10);
+    Viewer viewer;
+    viewer.setReport(&l.report);
+    l.report.setDevice(DeviceType::Screen);
+    l.report.print();
+    QCOMPARE(viewer.pageCount(), 1);
+    QCOMPARE(viewer.status(), QStringLiteral("Página 1 de 1"));
+    viewer.setReport(nullptr);
+    QVERIFY(!l.report.screenDevice);
+}
+
+void TestViewer::zoomModesFitTheScrollBox()
+{
+    Listing l(10);
+    Viewer viewer;
+    viewer.resize(700, 500);
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    viewer.setReport(&l.report);
+    viewer.generate();
+    const QSize room = viewer.scrollBox()->maximumViewportSize() - QSize(60, 60);
+
+    // Pages render at a whole number of dots per inch: the fit is exact to one dot per inch.
+    const int inchesHigh = qCeil(297 / 25.4);
+    viewer.setZoomSetting(ZoomSetting::WholePage);
+    QVERIFY(viewer.pageImage().height() <= room.height());
+    QVERIFY(viewer.pageImage().height() >= room.height() - inchesHigh);
+
+    viewer.setZoomSetting(ZoomSetting::PageWidth);
+    QVERIFY(viewer.pageImage().width() <= room.width());
+    QVERIFY(viewer.pageImage().width() >= room.width() - 30); // less a scroll bar
+
+    viewer.setZoomPercentage(50);
+    QCOMPARE(viewer.zoomSetting(), ZoomSetting::Percentage);
+    QCOMPARE(viewer.pageImage().width(), qRound(210 / 25.4 * qRound(viewer.logicalDpiX() * 0.5)));
+}
+
+QTEST_MAIN(TestViewer)
+#include "tst_viewer.moc"
