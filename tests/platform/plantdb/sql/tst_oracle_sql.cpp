@@ -46,6 +46,10 @@ const char* const cases[][6] = {
      "ORA-00932: inconsistent datatypes: expected DATE got NUMBER"},
     {"select nvl(d, sysdate) a, case when id = 1 then d end b, decode(id, 1, d) c from tst.t where id = 1", "", "",
      "A:DateTime,B:DateTime,C:DateTime", "46032|46032|46032", ""},
+    {"select logotipo, razao_social || '' r from qelta_fis.empresa where codigo_empresa = 1", "", "",
+     "LOGOTIPO:Blob,R:String", "NULL|Frigorífico Ação", ""},
+    {"select logotipo || 'x' from qelta_fis.empresa", "", "", "", "",
+     "ORA-00932: inconsistent datatypes: expected CHAR got BLOB"},
     // DUAL
     {"select * from dual", "", "", "DUMMY:String", "X", ""},
     {"select dummy, t.id from dual, tst.t t where t.id = 1", "", "", "", "X|1", ""},
