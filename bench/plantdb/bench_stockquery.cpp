@@ -86,10 +86,13 @@ std::pair<double, qint64> handWritten(sqlite3* db, int analytic)
     double sink = 0;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-            if (sqlite3_column_type(stmt, c) == SQLITE_TEXT)
-                sink += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c))).size();
-            else
+            if (sqlite3_column_type(stmt, c) == SQLITE_TEXT) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                sink += QString::fromUtf8(text).size();
+            }
+            else {
                 sink += sqlite3_column_double(stmt, c);
+            }
         }
         ++rows;
     }
@@ -134,7 +137,8 @@ int main(int argc, char** argv)
                 loadSeconds == 0 ? " (existing file)" : "");
     for (int analytic = 0; analytic <= 1; ++analytic) {
         const auto [frontSeconds, frontRows] = bestOfThree([&] { return frontEnd(analytic); });
-        const auto [handSeconds, handRows] = bestOfThree([&] { return handWritten(native, analytic); });
+        const auto [handSeconds, handRows] =
+            bestOfThree([&] { return handWritten(native, analytic); });
         std::printf("%s: front end %.3f s (%lld rows), hand-written %.3f s (%lld rows), "
                     "ratio %.2f\n",
                     analytic ? "analytic " : "synthetic", frontSeconds,

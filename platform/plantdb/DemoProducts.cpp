@@ -87,8 +87,9 @@ void writeProducts(sqlite3* db, Random& random, Plant& plant)
         const int line = random.between(1, int(std::size(Lines)));
         const LineDef& l = Lines[line - 1];
         const QStringList cuts = QString::fromUtf8(l.cuts).split(u'|');
-        const int conservation = random.chance(0.55) ? 1 : random.chance(0.8) ? 2
-                                                                              : random.between(3, 4);
+        const int conservation = random.chance(0.55)  ? 1
+                                 : random.chance(0.8) ? 2
+                                                      : random.between(3, 4);
         const double weight = random.between(8, 30);
         const QString description = QStringLiteral("%1 %2 %3")
                                         .arg(cuts.at(random.below(int(cuts.size()))).toUpper(),
@@ -127,8 +128,8 @@ const char* const FirstNames[] = {"José", "João", "Antônio", "Sebastião", "L
                                   "Conceição", "André", "Élio", "Ângela"};
 const char* const LastNames[] = {"da Silva", "Gonçalves", "Araújo", "Simões", "Brandão",
                                  "Magalhães", "Conceição", "Fálcão", "Sant'Ana", "Ribeiro"};
-const char* const Farms[] = {"Fazenda Boa Esperança", "Agropecuária São José", "Granja Três Irmãos",
-                             "Fazenda Santa Luzia", "Pecuária Vale do Araguaia",
+const char* const Farms[] = {"Fazenda Boa Esperança", "Agropecuária São José",
+                             "Granja Três Irmãos", "Fazenda Santa Luzia", "Pecuária Vale do Araguaia",
                              "Cooperativa Agrícola Mourãoense", "Frigorífico Irmãos Peçanha",
                              "Agroindústria Piracicaba"};
 
@@ -224,7 +225,8 @@ void writeReceipts(sqlite3* db, Random& random, Plant& plant, Inserter& tabela,
         tabela.row({r.table, r.company, "R", r.date, r.date + 0.05});
         for (int k = random.between(1, 3); k > 0; --k) {
             const Product& p = random.pick(plant.products);
-            item.row({++itemId, id, p.id, random.between(20, 200), std::round(p.nominalWeight * 50)});
+            item.row({++itemId, id, p.id, random.between(20, 200),
+                      std::round(p.nominalWeight * 50)});
             r.items.emplace_back(itemId, p.id);
         }
         plant.receipts[size_t(c)].push_back(std::move(r));

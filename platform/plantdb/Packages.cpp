@@ -176,7 +176,8 @@ void setNlsParameters(sqlite3_context*, Session& s, sqlite3_value**)
 
 void permissaoEmpresa(sqlite3_context* ctx, Session& s, sqlite3_value** argv)
 {
-    Run run(s, "SELECT 1 FROM \"QELTA.USUARIO_EMPRESA\" WHERE USUARIO = ?1 AND CODIGO_EMPRESA = ?2");
+    Run run(s, "SELECT 1 FROM \"QELTA.USUARIO_EMPRESA\""
+               " WHERE USUARIO = ?1 AND CODIGO_EMPRESA = ?2");
     run.bind(1, s.user()).bind(2, numberArg(argv[0]));
     sqlite3_result_int(ctx, run.next() ? 1 : 0);
 }
