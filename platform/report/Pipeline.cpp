@@ -37,8 +37,17 @@ Variant MemoryPipeline::value(int field) const
     return rows_.at(row_).at(size_t(field));
 }
 
+void QueryPipeline::requireOpen() const
+{
+    // A closed query would otherwise read as an empty one and print a report without rows.
+    if (!query_.active())
+        throw ComponentError(
+            QStringLiteral("Data pipeline '%1': its query is not open").arg(name()));
+}
+
 void QueryPipeline::first()
 {
+    requireOpen();
     query_.first();
 }
 
@@ -54,8 +63,7 @@ bool QueryPipeline::eof() const
 
 int QueryPipeline::fieldIndex(const QString& name) const
 {
-    if (!query_.active())
-        return -1;
+    requireOpen();
     const db::Field* f = query_.findField(name);
     return f ? f->index() : -1;
 }

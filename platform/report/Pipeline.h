@@ -55,7 +55,8 @@ private:
     size_t row_ = 0;
 };
 
-// Reads the query as it stands: first() rewinds it, the report never closes it.
+// Reads the query as it stands: first() rewinds it, the report never closes it. A closed query
+// is an error, not an empty report.
 class QueryPipeline : public DataPipeline {
 public:
     QueryPipeline(QString name, db::Query& query)
@@ -70,6 +71,7 @@ public:
     Variant value(int field) const override;
 
 private:
+    void requireOpen() const;
     db::Query& query_;
 };
 

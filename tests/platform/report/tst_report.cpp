@@ -504,6 +504,15 @@ void TestReport::readsQueryPipeline()
     Listing fromMemory(stockRows());
     QCOMPARE(doc->texts(0), fromMemory.report.generate()->texts(0));
     QVERIFY(q.active());
+
+    q.close();
+    try {
+        l.report.generate();
+        QFAIL("a closed query printed");
+    } catch (const qelta::ComponentError& e) {
+        QCOMPARE(e.message(),
+                 QStringLiteral("Data pipeline 'ppDBPipeline_Linha': its query is not open"));
+    }
 }
 
 QTEST_MAIN(TestReport)
