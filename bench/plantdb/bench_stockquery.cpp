@@ -89,8 +89,7 @@ std::pair<double, qint64> handWritten(sqlite3* db, int analytic)
             if (sqlite3_column_type(stmt, c) == SQLITE_TEXT) {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
                 sink += QString::fromUtf8(text).size();
-            }
-            else {
+            } else {
                 sink += sqlite3_column_double(stmt, c);
             }
         }
