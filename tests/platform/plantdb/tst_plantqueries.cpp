@@ -211,6 +211,41 @@ private slots:
         QCOMPARE(openQuery(check, {"codigo_almoxarifado=0:float"}).rows.size(), 0);
     }
 
+    // Two connections of the driver on one file are two sessions: scratch rows, hand-over rows
+    // and the current company of one are not the other's.
+    void sessionsThroughTheDriver()
+    {
+        db::Database other;
+        other.setDatabaseName(QStringLiteral("Outra"));
+        other.driverName = QStringLiteral("ORACLE");
+        other.setParams(db::ParamList({QStringLiteral("SERVER NAME=") + path,
+                                       QStringLiteral("USER NAME=operador")}));
+        const auto count = [](const QString& alias, const QString& sql) {
+            Query q(alias);
+            q.setText(sql);
+            q.open();
+            return q.field(0).asInteger();
+        };
+        exec({"INSERT INTO QELTA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (8, 1)"});
+        exec({"INSERT INTO qelta.qelta_session (name, c_value, n_value) VALUES ('*BDE*X', 'y', 1)"});
+        {
+            Query q(QStringLiteral("Outra"));
+            q.setText(QStringLiteral("BEGIN QELTA.PKG_QELTA.SET_EMPRESA(4); END;"));
+            q.execSql();
+        }
+        const QString clausula = QStringLiteral("SELECT count(*) FROM QELTA.CLAUSULA_IN WHERE CHAVE = 8");
+        const QString sessao = QStringLiteral("SELECT count(*) FROM QELTA.QELTA_SESSION");
+        const QString empresa = QStringLiteral("SELECT QELTA.PKG_QELTA.GET_EMPRESA FROM DUAL");
+        QCOMPARE(count(QStringLiteral("Data_Base"), clausula), 1);
+        QCOMPARE(count(QStringLiteral("Outra"), clausula), 0);
+        QCOMPARE(count(QStringLiteral("Outra"), sessao), 0);
+        QCOMPARE(count(QStringLiteral("Data_Base"), empresa), 1);
+        QCOMPARE(count(QStringLiteral("Outra"), empresa), 4);
+        QCOMPARE(count(QStringLiteral("Outra"), QStringLiteral("SELECT count(*) FROM DUAL WHERE USER = 'OPERADOR'")), 1);
+        exec({"DELETE QELTA.CLAUSULA_IN WHERE CHAVE = 8"});
+        exec({"delete qelta.qelta_session"});
+    }
+
     void wrongRolePassword()
     {
         const QString password = QStringLiteral("Errada123");
