@@ -2,17 +2,20 @@
 // with the default filters leaves it, opened through the "ORACLE" driver (compiled by the front
 // end, every row fetched through Query), side by side with a hand-written SQLite query computing
 // the same rows on the same connection, stepped with SQLite's C API reading every value. Prints
-// the load time of the demo plant, both times (best of three), and the ratio.
+// the load time of the demo plant, the time the front end takes to compile the text, both times
+// (best of three), and the ratio.
 // Usage: bench_stockquery [boxes] [database file]   (default 1000000 boxes in a temp folder; an
 // existing file is reused instead of generated).
 #include "StockQuery.h"
 
 #include "core/DateTime.h"
 #include "db/Database.h"
+#include "db/ParamScanner.h"
 #include "db/Query.h"
 #include "db/SqliteDriver.h"
 #include "plantdb/DemoData.h"
 #include "plantdb/PlantDialect.h"
+#include "plantdb/Schema.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -101,6 +104,19 @@ std::pair<double, qint64> handWritten(sqlite3* db, int analytic)
     return {timer.elapsed() / 1000.0, rows};
 }
 
+// What the front end costs on its own: compiling the text, once per opening of the query.
+double compileMilliseconds()
+{
+    const db::ScannedSql scanned = db::scanParameters(plantdbtest::switchedStockQuery({}));
+    QElapsedTimer timer;
+    timer.start();
+    constexpr int Runs = 20;
+    for (int k = 0; k < Runs; ++k)
+        plantdb::compileOracle(scanned.text, int(scanned.occurrences.size()),
+                               plantdb::plantCatalog());
+    return timer.nsecsElapsed() / 1e6 / Runs;
+}
+
 template <typename F> std::pair<double, qint64> bestOfThree(F run)
 {
     std::pair<double, qint64> best = run();
@@ -132,8 +148,9 @@ int main(int argc, char** argv)
                                       QStringLiteral("USER NAME=QELTA")}));
     sqlite3* native = db::nativeSqlite(database.connection());
 
-    std::printf("boxes: %lld, load: %.2f s%s\n", static_cast<long long>(boxes), loadSeconds,
-                loadSeconds == 0 ? " (existing file)" : "");
+    std::printf("boxes: %lld, load: %.2f s%s, compiling the stock query: %.2f ms\n",
+                static_cast<long long>(boxes), loadSeconds,
+                loadSeconds == 0 ? " (existing file)" : "", compileMilliseconds());
     for (int analytic = 0; analytic <= 1; ++analytic) {
         const auto [frontSeconds, frontRows] = bestOfThree([&] { return frontEnd(analytic); });
         const auto [handSeconds, handRows] =
