@@ -61,6 +61,7 @@ private:
     void openGroups(int level, bool firstRecord);
     void closeGroups(int level);
     void printBand(Band& band, double keepWith = 0);
+    void reprintOpenGroupHeaders();
     double measure(Band& band);
     void emitBand(Band& band, double top);
     void startPage();
@@ -77,6 +78,7 @@ private:
     std::vector<Variant> current_;
     std::vector<Variant> next_;
     std::vector<DBCalc*> calcs_;
+    size_t openGroups_ = 0; // groups whose header printed and whose footer did not yet
     std::vector<std::pair<const Item*, double>>
         growth_; // stretched items of the band measured last
 };
@@ -133,8 +135,10 @@ int Generator::breakLevel() const
 void Generator::closeGroups(int level)
 {
     const auto& groups = report_.groups();
-    for (int g = int(groups.size()) - 1; g >= level; --g)
+    for (int g = int(groups.size()) - 1; g >= level; --g) {
         printBand(groups[size_t(g)]->footer());
+        openGroups_ = size_t(g);
+    }
 }
 
 void Generator::openGroups(int level, bool firstRecord)
@@ -151,6 +155,7 @@ void Generator::openGroups(int level, bool firstRecord)
                 calc->reset();
         // A heading alone at the foot of a page would be separated from its first line.
         printBand(group.header(), report_.detail().height);
+        openGroups_ = g + 1;
     }
 }
 
@@ -224,9 +229,26 @@ void Generator::printBand(Band& band, double keepWith)
     if (flow_.needsNewPage(height, keepWith)) {
         finishPage();
         startPage();
+        reprintOpenGroupHeaders();
         measure(band); // the new page header may have measured other memos since
     }
     emitBand(band, flow_.place(height));
+}
+
+// Headings of the groups that go on across the page break, for groups that ask for them. They
+// are placed without a fit check: right under the page header they fit, or nothing would.
+void Generator::reprintOpenGroupHeaders()
+{
+    const auto& groups = report_.groups();
+    for (size_t g = 0; g < openGroups_; ++g) {
+        Band& header = groups[g]->header();
+        if (!groups[g]->reprintHeaderOnNewPage)
+            continue;
+        if (header.beforePrint)
+            header.beforePrint(header);
+        if (header.visible)
+            emitBand(header, flow_.place(measure(header)));
+    }
 }
 
 void Generator::startPage()

@@ -77,6 +77,7 @@ public:
     QString name;
     QString fieldName;
     bool newPage = false; // each group after the first starts on a new page
+    // The header prints again at the top of a page the group continues on.
     bool reprintHeaderOnNewPage = false;
     Band& header() { return header_; }
     Band& footer() { return footer_; }

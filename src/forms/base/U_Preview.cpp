@@ -151,6 +151,7 @@ void TF_Preview::buildToolBar()
     SpeedButton5->move(92, 20);
     SpeedButton6->move(117, 20);
     NumEdit1->setToolTip(QStringLiteral("Ir para a página ..."));
+    NumEdit1->setContextMenuPolicy(Qt::NoContextMenu); // the window's menu, not the edit's own
     NumEdit1->setAlignment(Qt::AlignHCenter);
     NumEdit1->setDecimals(0);
     NumEdit1->setShowSeparator(true);

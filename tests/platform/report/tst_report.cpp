@@ -133,6 +133,8 @@ private slots:
     void headersAndFootersOnEveryPage_data();
     void headersAndFootersOnEveryPage();
     void groupOnNewPage();
+    void groupHeaderOnContinuedPages_data();
+    void groupHeaderOnContinuedPages();
     void beforePrintChangesItems();
     void reportsMissingField();
     void reportsProgressPerPage();
@@ -325,6 +327,37 @@ void TestReport::groupOnNewPage()
     QVERIFY(!doc->texts(0).contains("b1"));
     QCOMPARE(doc->texts(1).at(1), QStringLiteral("B"));
     QCOMPARE(doc->texts(1).last(), QStringLiteral("Página 2 de 2"));
+}
+
+void TestReport::groupHeaderOnContinuedPages_data()
+{
+    QTest::addColumn<bool>("reprint");
+    QTest::newRow("once") << false;
+    QTest::newRow("on-every-page") << true;
+}
+
+void TestReport::groupHeaderOnContinuedPages()
+{
+    QFETCH(bool, reprint);
+    // Group L0 runs over pages 1 to 3; L1 starts on page 3 and gets its own header anyway.
+    Listing l(numberedRows(160, 150));
+    l.group->reprintHeaderOnNewPage = reprint;
+    const auto doc = l.report.generate();
+    QCOMPARE(doc->pageCount(), 3);
+    QCOMPARE(doc->texts(0).at(1), QStringLiteral("L0"));
+    for (int page = 1; page < 3; ++page) {
+        const QStringList texts = doc->texts(page);
+        QCOMPARE(texts.at(1) == "L0", reprint);
+        QCOMPARE(texts.at(reprint ? 2 : 1).front(), QChar('p')); // then the rows go on
+    }
+    int l1Headers = 0;
+    for (int page = 0; page < 3; ++page)
+        l1Headers += doc->texts(page).count("L1");
+    QCOMPARE(l1Headers, 1);
+    // The reprinted heading takes its place in the body: rows still never reach the footer.
+    for (const DrawCommand& c : doc->page(1).commands)
+        if (c.type == DrawCommand::Type::Text && c.text.startsWith('p'))
+            QVERIFY(c.box.top() + 4 <= 297 - 6.35 - 5 + 0.001);
 }
 
 void TestReport::beforePrintChangesItems()
