@@ -26,6 +26,7 @@ struct Ident {
 enum class ExprKind {
     String,     // text
     Number,     // text as written
+    DateLiteral, // DATE 'YYYY-MM-DD'; text
     Null,
     Placeholder,
     Name,       // dotted name: column, pseudo-column or routine without parentheses

@@ -7,6 +7,8 @@
 #include "Diagnostics.h"
 #include "Emitter.h"
 
+#include <QDate>
+
 namespace qelta::plantdb::sql {
 
 namespace {
@@ -420,6 +422,13 @@ Typed Emitter::expr(const Expr& e, Scope& scope)
         return literal(quoteString(e.text), OracleType::Varchar2);
     case ExprKind::Number:
         return literal(e.text, OracleType::Number);
+    case ExprKind::DateLiteral: {
+        // An ANSI date literal is a constant day number, computed here once.
+        QDate date = QDate::fromString(e.text, QStringLiteral("yyyy-MM-dd"));
+        if (!date.isValid())
+            fail(QStringLiteral("ORA-01861: literal does not match format string"), e.pos);
+        return literal(QString::number(date.toJulianDay() - 2415019), OracleType::Date);
+    }
     case ExprKind::Null: {
         Typed t = literal(QStringLiteral("NULL"), OracleType::Null);
         t.null = true;

@@ -527,8 +527,12 @@ ExprPtr Parser::primary()
         }
         if (t.isWord("PRIOR") || t.isWord("LEVEL") || t.isWord("ROWNUM"))
             unsupported(t.text.toUpper(), t.pos);
-        if (t.isWord("DATE") && ahead(1).kind == Tok::String)
-            unsupported(QStringLiteral("DATE literal"), t.pos);
+        if (t.isWord("DATE") && ahead(1).kind == Tok::String) {
+            take();
+            auto e = make(ExprKind::DateLiteral, t.pos, first);
+            e->text = take().text;
+            return finish(std::move(e));
+        }
         if (t.isWord("SELECT"))
             syntaxError(QStringLiteral("ORA-00936: missing expression"), t);
         if (reservedWords().contains(t.text.toUpper()))

@@ -124,6 +124,8 @@ const char* const cases[][6] = {
     {"select trunc(7.89, 1), trunc(-7.89), trunc(1234, -2) from dual", "", "", "", "7.8|-7|1200", ""},
     {"select to_char(trunc(sysdate, 'MM'), 'DD/MM/YYYY'), to_char(trunc(sysdate, 'YYYY'), 'DD/MM/YYYY') from dual",
      "", "", "", "01/03/2026|01/01/2026", ""},
+    {"select date '2026-03-15' d, id from tst.t where d < date '2026-01-11'", "", "", "D:DateTime,ID:Float", "46096|1", ""},
+    {"select date '2026-02-30' from dual", "", "", "", "", "ORA-01861: literal does not match format string at line 1, column 8"},
     {"select round(2.5), round(-2.5), round(1.235, 2) from dual", "", "", "", "3|-3|1.24", ""},
     // character functions
     {"select substr('abcdef', 2, 3), substr('abcdef', -2), substr('abc', 5), substr('abc', 0, 1) from dual", "", "",
