@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPrintDialog>
@@ -304,6 +305,13 @@ void TestPreview::menuShortcutsMoveFocus()
                                        : a->text() + ' ' + a->shortcut().toString());
         QCOMPARE(texts, (QStringList{"Imprime Ctrl+P", "-", "Ir para página ... Ctrl+G",
                                      "Zoom Ctrl+Z", "-", "Sair Esc"}));
+        // A right click anywhere, the page field included, opens the window's menu (the event
+        // the platform turns a right click into).
+        const QPoint at = form.NumEdit1->rect().center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, form.NumEdit1->mapToGlobal(at));
+        QApplication::sendEvent(form.NumEdit1, &click);
+        QVERIFY(form.PopupMenu1->isVisible());
+        form.PopupMenu1->close();
     });
     QCOMPARE(l.generated, 1);
 }
