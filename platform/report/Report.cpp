@@ -366,9 +366,16 @@ void Report::printTo(QPrinter& printer)
     const int to =
         printer.toPage() > 0 ? std::min(printer.toPage(), doc->pageCount()) : doc->pageCount();
     QPainter painter;
-    if (!painter.begin(&printer))
-        throw Error(QStringLiteral("Report '%1': the printer '%2' cannot start printing")
-                        .arg(name, printer.printerName()));
+    if (!painter.begin(&printer)) {
+        const QString which =
+            printer.outputFormat() == QPrinter::PdfFormat
+                ? QStringLiteral("cannot write the file '%1'").arg(printer.outputFileName())
+            : printer.printerName().isEmpty()
+                ? QStringLiteral("there is no printer to print on")
+                : QStringLiteral("the printer '%1' cannot start printing")
+                      .arg(printer.printerName());
+        throw Error(QStringLiteral("Report '%1': %2").arg(name, which));
+    }
     for (int i = from; i < to; ++i) {
         if (i > from)
             printer.newPage();

@@ -12,8 +12,8 @@
 #include <QPainter>
 #include <QStyleOptionFrame>
 #include <QTimer>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -79,14 +79,17 @@ TNumEdit::~TNumEdit() = default;
 
 QString TNumEdit::fixedText(long double v, int decimals, bool thousands)
 {
+    // to_chars, unlike printf, ignores the C library's locale, which the application object sets
+    // from the environment (a comma there would not be found as the point below).
     char buffer[128];
     const long double magnitude = std::fabs(v);
     // Beyond 20 integer digits the fixed form no longer writes plain digits.
-    if (magnitude >= 1e20L)
-        std::snprintf(buffer, sizeof buffer, "%.19Le", magnitude);
-    else
-        std::snprintf(buffer, sizeof buffer, "%.*Lf", decimals, magnitude);
-    QString text = QString::fromLatin1(buffer);
+    const auto written = magnitude >= 1e20L
+                             ? std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                             std::chars_format::scientific, 19)
+                             : std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                             std::chars_format::fixed, decimals);
+    QString text = QString::fromLatin1(buffer, written.ptr - buffer);
     const qsizetype point = text.indexOf(u'.');
     QString integer = point < 0 ? text : text.left(point);
     const QString fraction = point < 0 ? QString() : text.mid(point + 1);
@@ -111,7 +114,9 @@ long double TNumEdit::readValue(const QString& text)
             acc += c;
         }
     }
-    const long double v = std::strtold(acc.toLatin1().constData(), nullptr);
+    const QByteArray digits = acc.toLatin1();
+    long double v = 0;
+    std::from_chars(digits.constData(), digits.constData() + digits.size(), v);
     return acc != QStringLiteral("0") && text.startsWith(u'-') ? -v : v;
 }
 

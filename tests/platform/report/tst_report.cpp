@@ -507,6 +507,16 @@ void TestReport::printsThroughPrinter()
     QVERIFY(text.contains("Página 2 de 4"));
     QVERIFY(text.contains("Página 3 de 4"));
     QVERIFY(!text.contains("Página 1 de 4"));
+
+    const QString nowhere = dir.filePath("missing/folder/printed.pdf");
+    printer.setOutputFileName(nowhere);
+    try {
+        l.report.printTo(printer);
+        QFAIL("printed into a missing folder");
+    } catch (const qelta::Error& e) {
+        QCOMPARE(e.message(),
+                 QStringLiteral("Report 'Report': cannot write the file '%1'").arg(nowhere));
+    }
 }
 
 void TestReport::readsQueryPipeline()
