@@ -3,7 +3,7 @@
 // end, every row fetched through Query), side by side with a hand-written SQLite query computing
 // the same rows on the same connection, stepped with SQLite's C API reading every value. Prints
 // the load time of the demo plant, the time the front end takes to compile the text, both times
-// (best of three), and the ratio.
+// (best of three, wall clock and processor time), and the ratios.
 // Usage: bench_stockquery [boxes] [database file]   (default 1000000 boxes in a temp folder; an
 // existing file is reused instead of generated).
 #include "StockQuery.h"
@@ -23,11 +23,40 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <sqlite3.h>
 
 using namespace qelta;
 
 namespace {
+
+// Wall-clock and processor time of a run; on a machine shared with other work the processor time
+// is the steadier of the two.
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+    qint64 rows = 0;
+};
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+class Stopwatch {
+public:
+    Stopwatch() : cpu_(cpuSeconds()) { timer_.start(); }
+    Timing stop(qint64 rows) const
+    {
+        return {timer_.elapsed() / 1000.0, cpuSeconds() - cpu_, rows};
+    }
+
+private:
+    QElapsedTimer timer_;
+    double cpu_;
+};
 
 double loadPlant(const QString& path, qint64 boxes)
 {
@@ -46,11 +75,10 @@ double loadPlant(const QString& path, qint64 boxes)
     return timer.elapsed() / 1000.0;
 }
 
-// Opens the query through the front end and fetches every row; returns seconds and rows.
-std::pair<double, qint64> frontEnd(int analytic)
+// Opens the query through the front end and fetches every row.
+Timing frontEnd(int analytic)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const Stopwatch watch;
     db::Query q(QStringLiteral("Data_Base"));
     q.setText(plantdbtest::switchedStockQuery({}));
     for (const char* name : {"P_CODIGO_PRODUTO", "P_CODIGO_EMPRESA", "P_LINHA", "P_CAMARA",
@@ -65,15 +93,13 @@ std::pair<double, qint64> frontEnd(int analytic)
     q.paramByName(QStringLiteral("DATA_BASE")).setAsDateTime(now());
     q.paramByName(QStringLiteral("litar_fornecedor")).setAsInteger(analytic);
     q.open();
-    const qint64 rows = q.recordCount();
-    return {timer.elapsed() / 1000.0, rows};
+    return watch.stop(q.recordCount());
 }
 
 // The hand-written query on the same connection; every value is read as the driver reads it.
-std::pair<double, qint64> handWritten(sqlite3* db, int analytic)
+Timing handWritten(sqlite3* db, int analytic)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const Stopwatch watch;
     sqlite3_stmt* stmt = nullptr;
     const QByteArray sql = plantdbtest::handWrittenStockQuery(false).toUtf8();
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
@@ -101,7 +127,7 @@ std::pair<double, qint64> handWritten(sqlite3* db, int analytic)
     sqlite3_finalize(stmt);
     if (sink == -1)
         std::fprintf(stderr, "unreachable\n");
-    return {timer.elapsed() / 1000.0, rows};
+    return watch.stop(rows);
 }
 
 // What the front end costs on its own: compiling the text, once per opening of the query.
@@ -117,12 +143,13 @@ double compileMilliseconds()
     return timer.nsecsElapsed() / 1e6 / Runs;
 }
 
-template <typename F> std::pair<double, qint64> bestOfThree(F run)
+template <typename F> Timing bestOfThree(F run)
 {
-    std::pair<double, qint64> best = run();
+    Timing best = run();
     for (int k = 0; k < 2; ++k) {
-        const auto again = run();
-        best.first = std::min(best.first, again.first);
+        const Timing again = run();
+        best.wall = std::min(best.wall, again.wall);
+        best.cpu = std::min(best.cpu, again.cpu);
     }
     return best;
 }
@@ -152,14 +179,13 @@ int main(int argc, char** argv)
                 static_cast<long long>(boxes), loadSeconds,
                 loadSeconds == 0 ? " (existing file)" : "", compileMilliseconds());
     for (int analytic = 0; analytic <= 1; ++analytic) {
-        const auto [frontSeconds, frontRows] = bestOfThree([&] { return frontEnd(analytic); });
-        const auto [handSeconds, handRows] =
-            bestOfThree([&] { return handWritten(native, analytic); });
-        std::printf("%s: front end %.3f s (%lld rows), hand-written %.3f s (%lld rows), "
-                    "ratio %.2f\n",
-                    analytic ? "analytic " : "synthetic", frontSeconds,
-                    static_cast<long long>(frontRows), handSeconds,
-                    static_cast<long long>(handRows), frontSeconds / handSeconds);
+        const Timing front = bestOfThree([&] { return frontEnd(analytic); });
+        const Timing hand = bestOfThree([&] { return handWritten(native, analytic); });
+        std::printf("%s (%lld rows, hand-written %lld): front end %.3f s wall / %.3f s cpu,"
+                    " hand-written %.3f s wall / %.3f s cpu, ratio %.2f wall / %.2f cpu\n",
+                    analytic ? "analytic " : "synthetic", static_cast<long long>(front.rows),
+                    static_cast<long long>(hand.rows), front.wall, front.cpu, hand.wall, hand.cpu,
+                    front.wall / hand.wall, front.cpu / hand.cpu);
     }
     return 0;
 }
