@@ -336,7 +336,7 @@ void TNumEdit::mousePressEvent(QMouseEvent* e)
 {
     // The application gives the focus before it delivers the press, so whether the click focused
     // the edit was recorded by focusInEvent.
-    const bool focusedByThisClick = focusedByMouse_;
+    const bool focusedByThisClick = focusedByMouse_ && e->button() == Qt::LeftButton;
     focusedByMouse_ = false;
     QLineEdit::mousePressEvent(e);
     if (focusedByThisClick)
