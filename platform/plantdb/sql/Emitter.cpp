@@ -217,10 +217,10 @@ EmittedQuery Emitter::select(const Select& s, const Scope* parent, const std::ve
     }
     if (s.having)
         sql += QStringLiteral(" HAVING ") + expr(*s.having, scope).sql;
-    if (orderBy && !orderBy->empty()) {
-        scope.selectAliases = &aliases;
+    scope.selectAliases = &aliases;
+    checkGrouping(s, scope, orderBy);
+    if (orderBy && !orderBy->empty())
         sql += QStringLiteral(" ORDER BY ") + orderByClause(*orderBy, &scope, out.columns);
-    }
     out.sql = std::move(sql);
     return out;
 }

@@ -110,6 +110,8 @@ private:
     Typed caseExpr(const Expr& e, Scope& scope);
     Typed inQuery(const Expr& e, Scope& scope);
     Typed predicate(const Expr& e, Scope& scope);
+    void checkGrouping(const Select& s, Scope& scope, const std::vector<OrderItem>* orderBy);
+    const Expr* ungrouped(const Expr& e, Scope& scope, const QStringList& groups);
     Typed scalarSubquery(const Expr& e, Scope& scope);
 
     db::CompiledStep step(const QString& sqlWithMarkers) const;

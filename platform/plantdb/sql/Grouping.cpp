@@ -1,0 +1,90 @@
+// Oracle's rule for aggregate queries: every select-list, HAVING and ORDER BY expression of a
+// grouped query is built from GROUP BY expressions, aggregates, constants and binds
+// (ORA-00979), and a query with an aggregate but no GROUP BY names no column outside one
+// (ORA-00937). SQLite accepts such queries and returns an arbitrary row's value, so the rule is
+// checked here. Expressions are compared by their emitted SQL, which has every name resolved.
+
+#include "Diagnostics.h"
+#include "Emitter.h"
+
+namespace qelta::plantdb::sql {
+
+namespace {
+
+bool isAggregate(const Expr& e)
+{
+    if (e.kind != ExprKind::Call || e.name.size() != 1 || e.name[0].quoted)
+        return false;
+    const QString n = e.name[0].key();
+    return n == QLatin1String("COUNT") || n == QLatin1String("SUM") || n == QLatin1String("AVG")
+           || n == QLatin1String("MIN") || n == QLatin1String("MAX");
+}
+
+bool containsAggregate(const Expr& e)
+{
+    if (isAggregate(e))
+        return true;
+    for (const auto& a : e.args)
+        if (containsAggregate(*a))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// The first column reference of `e` that is neither inside a group expression nor inside an
+// aggregate, or null.
+const Expr* Emitter::ungrouped(const Expr& e, Scope& scope, const QStringList& groups)
+{
+    if (isAggregate(e) || e.kind == ExprKind::Subquery || e.kind == ExprKind::Exists)
+        return nullptr;
+    if (!groups.isEmpty() && e.kind != ExprKind::Placeholder && e.kind != ExprKind::String
+        && e.kind != ExprKind::Number && groups.contains(expr(e, scope).sql))
+        return nullptr;
+    if (e.kind == ExprKind::Name) {
+        // a column of an enclosing query is a constant for this one
+        std::optional<ResolvedColumn> r = resolveColumn(e, scope);
+        return r && r->scope == &scope ? &e : nullptr;
+    }
+    for (const auto& a : e.args)
+        if (const Expr* bad = ungrouped(*a, scope, groups))
+            return bad;
+    return nullptr;
+}
+
+void Emitter::checkGrouping(const Select& s, Scope& scope, const std::vector<OrderItem>* orderBy)
+{
+    bool aggregates = s.having != nullptr;
+    for (const SelectItem& item : s.items)
+        aggregates = aggregates || (item.expr && containsAggregate(*item.expr));
+    if (s.groupBy.empty() && !aggregates)
+        return;
+    QStringList groups;
+    for (const ExprPtr& g : s.groupBy)
+        groups << expr(*g, scope).sql;
+    const QString message = s.groupBy.empty() ? QStringLiteral("ORA-00937: not a single-group group function")
+                                              : QStringLiteral("ORA-00979: not a GROUP BY expression");
+    for (const SelectItem& item : s.items) {
+        if (item.star)
+            fail(message, item.pos);
+        if (const Expr* bad = ungrouped(*item.expr, scope, groups))
+            fail(message, bad->pos);
+    }
+    if (s.having)
+        if (const Expr* bad = ungrouped(*s.having, scope, groups))
+            fail(message, bad->pos);
+    if (!orderBy)
+        return;
+    for (const OrderItem& o : *orderBy) {
+        const Expr& e = *o.expr;
+        bool selectName = e.kind == ExprKind::Name && e.name.size() == 1 && scope.selectAliases
+                          && std::any_of(scope.selectAliases->begin(), scope.selectAliases->end(),
+                                         [&](const auto& a) { return a.first == e.name[0].key(); });
+        if (e.kind == ExprKind::Number || selectName)
+            continue;
+        if (const Expr* bad = ungrouped(e, scope, groups))
+            fail(message, bad->pos);
+    }
+}
+
+} // namespace qelta::plantdb::sql
