@@ -73,8 +73,10 @@ Typed nvl2(Emitter& em, const Expr& e, std::vector<Typed>& a)
                  type);
 }
 
-// DECODE(expr, search, result, ..., default): the expression and the searches are compared as one
-// type, NULL matching NULL (SQLite's IS); the results take the type of the first typed result.
+// DECODE(expr, search, result, ..., default): the expression and the searches are converted to
+// the type of the first search (as Oracle does; when that is a bind or NULL, to the type they
+// share) and compared with NULL matching NULL (SQLite's IS); the results take the type of the
+// first typed result.
 Typed decode(Emitter& em, const Expr& e, std::vector<Typed>& a)
 {
     std::vector<Typed*> compared{&a[0]};
@@ -87,7 +89,14 @@ Typed decode(Emitter& em, const Expr& e, std::vector<Typed>& a)
     }
     if (hasDefault)
         results.push_back(&a.back());
-    em.harmonize(compared, e.pos);
+    const OracleType searchType = a[1].untyped() ? OracleType::Null : a[1].type;
+    if (searchType == OracleType::Null) {
+        em.harmonize(compared, e.pos);
+    } else {
+        for (Typed* t : compared)
+            if (t->type != searchType)
+                *t = em.convertTo(*t, searchType, e.pos);
+    }
     OracleType type = OracleType::Null;
     for (Typed* r : results)
         if (type == OracleType::Null && !r->untyped())
