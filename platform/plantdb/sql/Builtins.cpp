@@ -225,16 +225,22 @@ Typed maximum(Emitter&, const Expr& e, std::vector<Typed>& a)
     return aggregate(e, a, "max", a[0].type);
 }
 
-// GREATEST, LEAST and COALESCE compare or pick among their arguments as one type; SQLite's
-// multi-argument max(), min() and coalesce() then do the rest (NULL in, NULL out, as in Oracle).
+// GREATEST, LEAST and COALESCE convert their arguments to the type of the first one (the type
+// they share when the first is a bind or NULL); SQLite's multi-argument max(), min() and
+// coalesce() then do the rest (NULL in, NULL out, as in Oracle).
 Typed sameType(Emitter& em, const Expr& e, std::vector<Typed>& a, const char* function)
 {
     if (a.size() == 1)
         return a[0];
-    std::vector<Typed*> all;
-    for (Typed& t : a)
-        all.push_back(&t);
-    em.harmonize(all, e.pos);
+    if (a[0].untyped()) {
+        std::vector<Typed*> all;
+        for (Typed& t : a)
+            all.push_back(&t);
+        em.harmonize(all, e.pos);
+    } else {
+        for (Typed& t : a)
+            t = em.convertTo(t, a[0].type, e.pos);
+    }
     return callOf(function, a, leadingType(a));
 }
 

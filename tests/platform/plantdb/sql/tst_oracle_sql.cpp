@@ -140,6 +140,7 @@ const char* const cases[][6] = {
      "", "", "", "4|4|007|ab|ab", ""},
     {"select mod(7, 3), mod(7, 0), greatest(1, 3, 2), least('b', 'a'), coalesce(null, 2) from dual", "", "", "",
      "1|7|3|a|2", ""},
+    {"select greatest('10', 9), greatest(10, '9'), least(?, 2) from dual", "10", "", "", "9|10|2", ""},
     // aggregates ignore NULLs
     {"select count(amount), count(*), sum(amount), avg(amount), min(name), max(d) from tst.t", "", "", "",
      "3|4|21.5|7.16666666667|Alpha|46040", ""},
