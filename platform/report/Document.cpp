@@ -83,9 +83,12 @@ namespace {
 // over thousands of texts.
 class FontSet {
 public:
-    FontSet(const std::vector<FontSpec>& specs, QPaintDevice* device)
+    // Fonts are sized for `dotsPerMm`, whatever resolution the device reports, so that texts
+    // keep their place among the lines and boxes scaled by the same factor.
+    FontSet(const std::vector<FontSpec>& specs, QPaintDevice* device, double dotsPerMm)
         : specs_(specs)
         , device_(device)
+        , sizeFactor_(dotsPerMm * MmPerInch / device->logicalDpiY())
         , fonts_(specs.size())
         , metrics_(specs.size())
     {
@@ -106,11 +109,14 @@ private:
     {
         if (metrics_[size_t(i)])
             return;
-        fonts_[size_t(i)] = toQFont(specs_[size_t(i)]);
+        FontSpec spec = specs_[size_t(i)];
+        spec.size *= sizeFactor_;
+        fonts_[size_t(i)] = toQFont(spec);
         metrics_[size_t(i)] = std::make_unique<QFontMetricsF>(fonts_[size_t(i)], device_);
     }
     const std::vector<FontSpec>& specs_;
     QPaintDevice* device_;
+    double sizeFactor_;
     std::vector<QFont> fonts_;
     std::vector<std::unique_ptr<QFontMetricsF>> metrics_;
 };
@@ -121,7 +127,11 @@ void paintText(QPainter& p, FontSet& fonts, const DrawCommand& c, const QString&
     const QFontMetricsF& fm = fonts.metrics(c.font);
     if (c.clip) {
         p.save();
-        p.setClipRect(box, Qt::IntersectClip);
+        // Designed boxes are often a hair lower than the font's line; cutting an overlong text
+        // at the box's side must not cut its descenders too.
+        QRectF clip = box;
+        clip.setHeight(std::max(box.height(), fm.height()));
+        p.setClipRect(clip, Qt::IntersectClip);
     }
     double y = box.top() + fm.ascent();
     qsizetype start = 0;
@@ -165,7 +175,7 @@ void paintCheck(QPainter& p, const DrawCommand& c, double s)
 
 void Document::paintPage(int index, QPainter& painter, double s) const
 {
-    FontSet fonts(fonts_, painter.device());
+    FontSet fonts(fonts_, painter.device(), s);
     int currentFont = -1;
     QColor currentPen;
     painter.save();

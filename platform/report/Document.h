@@ -57,7 +57,7 @@ public:
     const Page& page(int index) const { return pages_.at(size_t(index)); }
 
     // Paints page `index` (0-based) onto the painter, the paper's corner at the painter's origin,
-    // at the painter device's resolution (or `dotsPerMm` when given).
+    // at the painter device's resolution or at `dotsPerMm` (texts, rules and boxes alike).
     void paintPage(int index, QPainter& painter) const;
     void paintPage(int index, QPainter& painter, double dotsPerMm) const;
 

@@ -139,6 +139,7 @@ private slots:
     void reportsMissingField();
     void reportsProgressPerPage();
     void paintsShapesImagesAndCheckBoxes();
+    void overlongTextIsCutAtItsBox();
     void writesPdfWithEmbeddedFonts();
     void printsThroughPrinter();
     void readsQueryPipeline();
@@ -451,6 +452,36 @@ void TestReport::paintsShapesImagesAndCheckBoxes()
     };
     QVERIFY(ink(left + 70) > 5);
     QCOMPARE(ink(left + 80), 0);
+}
+
+void TestReport::overlongTextIsCutAtItsBox()
+{
+    Report r;
+    r.pageHeader().height = 20;
+    r.pageHeader().add<Label>("long", MmRect{0, 0, 10, 3}, QString(30, 'W'), font(8));
+    r.pageHeader().add<Label>("low", MmRect{50, 0, 20, 2}, "gggg", font(8));
+    const auto doc = r.generate();
+    QVERIFY(doc->page(0).commands.at(0).clip);
+    QVERIFY(!doc->page(0).commands.at(1).clip);
+
+    const double dpmm = 8;
+    QImage page(int(210 * dpmm), int(60 * dpmm), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter p(&page);
+    doc->paintPage(0, p, dpmm);
+    p.end();
+    auto inkInColumns = [&](double fromMm, double toMm, double topMm, double bottomMm) {
+        int dark = 0;
+        for (int x = int(fromMm * dpmm); x < int(toMm * dpmm); ++x)
+            for (int y = int(topMm * dpmm); y < int(bottomMm * dpmm); ++y)
+                dark += qGray(page.pixel(x, y)) < 128;
+        return dark;
+    };
+    const double left = 6.35, top = 6.35;
+    QVERIFY(inkInColumns(left, left + 10, top, top + 3.5) > 50);
+    QCOMPARE(inkInColumns(left + 10.2, left + 45, top, top + 4), 0);
+    // Descenders of an unclipped text may run below a low box.
+    QVERIFY(inkInColumns(left + 50, left + 70, top + 2.1, top + 4) > 0);
 }
 
 void TestReport::writesPdfWithEmbeddedFonts()
