@@ -276,7 +276,10 @@ void Scanner::numberMarkers(int placeholders)
             ++position;
             ++nextComment;
         }
-        out_.tokens[codeMarkers_[m]].placeholder = position++;
+        Token& marker = out_.tokens[codeMarkers_[m]];
+        if (position >= placeholders)
+            fail(QStringLiteral("ORA-01008: not all variables bound"), marker.pos);
+        marker.placeholder = position++;
     }
     out_.placeholders = countComments ? code + inComments : code;
 }

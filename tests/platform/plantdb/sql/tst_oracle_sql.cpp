@@ -258,6 +258,7 @@ const char* const cases[][6] = {
      "1|Alpha", ""},
     {"select id from tst.t where id = ? /* ? */ and amount = ?", "1;x;10.5", "", "", "1", ""},
     {"select id from tst.t where id = ? -- ?\n and amount > ?", "1;10", "", "", "1", ""},
+    {"select ? a, ? b from dual", "1", "", "", "", "ORA-01008: not all variables bound at line 1, column 13"},
     {"select ? a, ? b, ? a2 from dual", "1;2;3", "", "A:Unknown,B:Unknown,A2:Unknown", "1|2|3", ""},
 };
 
