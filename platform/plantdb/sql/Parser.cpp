@@ -743,7 +743,7 @@ Statement Parser::blockStatement()
     if (acceptWord("NULL")) {
         s.kind = StatementKind::Null;
     } else if (atWord("BEGIN")) {
-        return block();
+        s = block();
     } else {
         for (const char* w : {"IF", "DECLARE", "FOR", "WHILE", "LOOP", "COMMIT", "ROLLBACK", "RAISE", "RETURN", "EXECUTE"})
             if (atWord(w))
@@ -753,7 +753,7 @@ Statement Parser::blockStatement()
         s.kind = StatementKind::Call;
         s.call = nameOrCall();
         if (s.call->outerMark)
-            syntaxError(QStringLiteral("PLS-00103: Encountered an unexpected symbol"), ahead(-1));
+            syntaxError(QStringLiteral("PLS-00103: Encountered an unexpected symbol"), toks_[i_ - 1]);
         if (at(Tok::Assign))
             unsupported(QStringLiteral("PL/SQL assignment"), cur().pos);
     }

@@ -314,6 +314,8 @@ const char* const sequences[][6] = {
     {"BEGIN  QELTA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE QELTA_FIS.INCONSISTENCIA_CONTABILIZACAO;END;",
      "", "", "", "", ""},
     {"BEGIN QELTA.SET_NLS_PARAMETERS; NULL; END;", "", "", "", "NULL", ""},
+    {"BEGIN BEGIN QELTA.PKG_QELTA.SET_EMPRESA(3); END; NULL; END;\n;;\nselect qelta.pkg_qelta.get_empresa from dual", "", "",
+     "", "3", ""},
     {"BEGIN QELTA.PKG_QELTA.GET_EMPRESA; END;", "", "", "", "", "PLS-00221: 'GET_EMPRESA' is not a procedure or is undefined"},
     {"BEGIN QELTA.NAO_EXISTE(1); END;", "", "", "", "", "PLS-00201: identifier 'QELTA.NAO_EXISTE' must be declared"},
     {"BEGIN QELTA.SET_NLS_PARAMETERS END;", "", "", "", "", "PLS-00103"},
