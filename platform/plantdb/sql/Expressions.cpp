@@ -8,6 +8,7 @@
 #include "Emitter.h"
 
 #include <QDate>
+#include <QRegularExpression>
 
 namespace qelta::plantdb::sql {
 
@@ -532,8 +533,9 @@ Typed Emitter::scalarSubquery(const Expr& e, Scope& scope)
                    q.columns[0].type);
 }
 
-// Oracle names an unaliased column by its column name, and any other expression by its text with
-// the blanks and comments left out and the unquoted parts in upper case.
+// Oracle names an unaliased column by its column name, and any other expression by its text in
+// upper case with the blanks and comments left out, also those inside text literals
+// ("'a b'||X" is named 'AB'||X); quoted names keep their case.
 QString Emitter::columnName(const Expr& e) const
 {
     if (e.kind == ExprKind::Name && !e.outerMark)
@@ -543,7 +545,7 @@ QString Emitter::columnName(const Expr& e) const
         const Token& t = tokens_.tokens[i];
         switch (t.kind) {
         case Tok::QuotedIdentifier: text += u'"' + t.text + u'"'; break;
-        case Tok::String: text += quoteString(t.text).toUpper(); break;
+        case Tok::String: text += quoteString(t.text).toUpper().remove(QRegularExpression(QStringLiteral("\\s"))); break;
         case Tok::Placeholder:
             text += u':' + (t.placeholder >= 0 && t.placeholder < parameterNames_.size()
                                 ? parameterNames_[t.placeholder].toUpper()

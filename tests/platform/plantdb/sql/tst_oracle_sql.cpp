@@ -39,6 +39,7 @@ const char* const cases[][6] = {
     {"select user usuario from dual", "", "", "USUARIO:String", "QELTA_TESTE", ""},
     {"select ? from dual", "#5", "", ":1:Unknown", "5", ""},
     {"select 'ab' from dual", "", "", "'AB':String", "ab", ""},
+    {"select 'a b' || \"Código\" from (select 1 \"Código\" from dual)", "", "", "'AB'||\"Código\":String", "a b1", ""},
     {"select t.id \"id\", d from tst.t t where id = 1", "", "", "id:Float,D:DateTime", "1|46032", ""},
     {"select x.d from (select d from tst.t union all select sysdate from dual) x where x.d > sysdate - 1", "", "",
      "D:DateTime", "46096.4375", ""},
