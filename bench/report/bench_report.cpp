@@ -9,6 +9,7 @@
 #include "report/Report.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
@@ -137,12 +138,13 @@ void declareReport(Report& r, DataPipeline& pipeline)
     r.setPipeline(&pipeline);
     Band& header = r.pageHeader();
     header.height = HeaderHeight;
+    // Items paint in the order they are added: the grey box goes under the code printed on it.
+    header.add<Shape>("ppShape51", MmRect{182.827, 51.681, 14.552, 5.027}, QColor(215, 215, 215),
+                      false);
     for (const TextSpec& t : HeaderTexts)
         header.add<Label>(t.name, MmRect{t.x, t.y, t.w, t.h}, QString::fromUtf8(t.text),
                           font(t.size, t.style), t.right ? Qt::AlignRight : Qt::AlignLeft);
     header.add<DBText>("ppDBText4", MmRect{25.4, 21.431, 125.677, 3.175}, "P_EMPRESA", font(8));
-    header.add<Shape>("ppShape51", MmRect{182.827, 51.681, 14.552, 5.027}, QColor(215, 215, 215),
-                      false);
     for (double y : HeaderRules)
         header.add<Line>("rule", MmRect{0, y, FullWidth, 0}, 0.75);
 
@@ -302,12 +304,12 @@ QString DirectListing::value(int field, const char* format, bool blank) const
 void DirectListing::pageHeader()
 {
     y_ = 6.35;
-    for (const TextSpec& t : HeaderTexts)
-        text(t.x, t.y, t.w, QString::fromUtf8(t.text), t.size, t.style, t.right);
-    text(25.4, 21.431, 125.677, company_, 8, FontStyle::Regular, false);
     painter_.fillRect(
         QRectF((left_ + 182.827) * dpmm_, (y_ + 51.681) * dpmm_, 14.552 * dpmm_, 5.027 * dpmm_),
         QColor(215, 215, 215));
+    for (const TextSpec& t : HeaderTexts)
+        text(t.x, t.y, t.w, QString::fromUtf8(t.text), t.size, t.style, t.right);
+    text(25.4, 21.431, 125.677, company_, 8, FontStyle::Regular, false);
     for (double y : HeaderRules)
         rule(y);
     y_ += HeaderHeight;
@@ -460,5 +462,8 @@ int main(int argc, char** argv)
                 enginePages / engine);
     std::printf("    of which layout: %6.3f s\n", layout);
     std::printf("  engine / direct time ratio: %.3f (goal <= 1.2)\n", engine / direct);
+    // With a file name, the engine's PDF is kept there for a look.
+    if (argc > 1)
+        QFile::copy(dir.filePath("engine.pdf"), QString::fromLocal8Bit(argv[1]));
     return directPages == enginePages ? 0 : 1;
 }

@@ -51,7 +51,7 @@ void TextItem::emitText(LayoutContext& ctx, double left, double top, const QStri
     c.font = ctx.document().fontIndex(font);
     c.alignment = alignment;
     c.color = font.color;
-    c.clip = ctx.textWidth(font, text) > rect.w;
+    c.clip = !autoSize && ctx.textWidth(font, text) > rect.w;
     ctx.page().commands.push_back(std::move(c));
 }
 

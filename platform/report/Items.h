@@ -56,6 +56,8 @@ public:
     }
     FontSpec font;
     Qt::Alignment alignment = Qt::AlignLeft;
+    // The text takes the width it needs, from its aligned edge, instead of being cut at the box.
+    bool autoSize = false;
 
 protected:
     void emitText(LayoutContext& ctx, double left, double top, const QString& text) const;
@@ -68,6 +70,7 @@ public:
         : TextItem(std::move(name), rect, std::move(font), alignment)
         , caption(std::move(caption))
     {
+        autoSize = true; // as a designer's labels are
     }
     QString caption;
     void render(LayoutContext& ctx, double left, double top) override;

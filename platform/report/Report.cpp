@@ -167,10 +167,16 @@ void Generator::run()
         calc->reset();
     if (report_.beforePrint)
         report_.beforePrint(report_);
+    // The first page header already shows the first record's fields.
+    if (pipeline_) {
+        pipeline_->first();
+        if (!pipeline_->eof())
+            readRecord(current_);
+    }
     startPage();
     bool any = false;
     if (pipeline_) {
-        for (pipeline_->first(); !pipeline_->eof(); pipeline_->next()) {
+        for (; !pipeline_->eof(); pipeline_->next()) {
             readRecord(next_);
             const int level = any ? breakLevel() : 0;
             if (any)

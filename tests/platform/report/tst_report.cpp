@@ -140,6 +140,7 @@ private slots:
     void reportsProgressPerPage();
     void paintsShapesImagesAndCheckBoxes();
     void overlongTextIsCutAtItsBox();
+    void pageHeaderFieldsShowTheCurrentRecord();
     void writesPdfWithEmbeddedFonts();
     void printsThroughPrinter();
     void readsQueryPipeline();
@@ -458,11 +459,14 @@ void TestReport::overlongTextIsCutAtItsBox()
 {
     Report r;
     r.pageHeader().height = 20;
-    r.pageHeader().add<Label>("long", MmRect{0, 0, 10, 3}, QString(30, 'W'), font(8));
+    auto* cut = r.pageHeader().add<Label>("long", MmRect{0, 0, 10, 3}, QString(30, 'W'), font(8));
+    cut->autoSize = false;
     r.pageHeader().add<Label>("low", MmRect{50, 0, 20, 2}, "gggg", font(8));
+    r.pageHeader().add<Label>("grows", MmRect{100, 0, 10, 3}, QString(30, 'W'), font(8));
     const auto doc = r.generate();
     QVERIFY(doc->page(0).commands.at(0).clip);
     QVERIFY(!doc->page(0).commands.at(1).clip);
+    QVERIFY(!doc->page(0).commands.at(2).clip); // labels size themselves to their caption
 
     const double dpmm = 8;
     QImage page(int(210 * dpmm), int(60 * dpmm), QImage::Format_RGB32);
@@ -482,6 +486,19 @@ void TestReport::overlongTextIsCutAtItsBox()
     QCOMPARE(inkInColumns(left + 10.2, left + 45, top, top + 4), 0);
     // Descenders of an unclipped text may run below a low box.
     QVERIFY(inkInColumns(left + 50, left + 70, top + 2.1, top + 4) > 0);
+    QVERIFY(inkInColumns(left + 112, left + 140, top, top + 4) > 50);
+}
+
+void TestReport::pageHeaderFieldsShowTheCurrentRecord()
+{
+    Listing l(numberedRows(100, 100));
+    l.report.pageHeader().add<DBText>("first", MmRect{120, 0, 30, 4}, "PRODUTO", font(8));
+    const auto doc = l.report.generate();
+    QCOMPARE(doc->pageCount(), 2);
+    QCOMPARE(doc->texts(0).at(1), QStringLiteral("p0")); // before any detail printed
+    // Page 2 opens for the record that did not fit on page 1.
+    const QString firstOnPage2 = doc->texts(1).at(2);
+    QCOMPARE(doc->texts(1).at(1), firstOnPage2);
 }
 
 void TestReport::writesPdfWithEmbeddedFonts()
