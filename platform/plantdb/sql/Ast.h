@@ -78,10 +78,15 @@ struct SelectItem {
     SourcePos pos;
 };
 
+// How a FROM item joins the ones before it: a comma, or an ANSI join with its ON condition.
+enum class JoinKind { Comma, Inner, Left, Cross };
+
 struct FromItem {
     std::vector<Ident> table; // SCHEMA.NAME or NAME; empty for a subquery
     std::shared_ptr<Query> derived;
     std::optional<Ident> alias;
+    JoinKind join = JoinKind::Comma;
+    ExprPtr on;
     SourcePos pos;
 };
 

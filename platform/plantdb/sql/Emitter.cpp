@@ -89,9 +89,38 @@ void Emitter::addFromItem(const FromItem& f, Scope& scope, const Scope* parent)
     scope.tables.push_back(std::move(t));
 }
 
+// FROM items joined with ANSI joins keep their order and their own ON conditions; Oracle does not
+// let them be mixed with (+) in one query block.
+QString Emitter::ansiJoins(const Select& s, Scope& scope)
+{
+    QString from = scope.tables[0].fromSql;
+    for (size_t i = 1; i < s.from.size(); ++i) {
+        const FromItem& f = s.from[i];
+        const QString& table = scope.tables[i].fromSql;
+        switch (f.join) {
+        case JoinKind::Comma: from += QStringLiteral(", ") + table; break;
+        case JoinKind::Cross: from += QStringLiteral(" CROSS JOIN ") + table; break;
+        case JoinKind::Inner:
+        case JoinKind::Left:
+            from += (f.join == JoinKind::Left ? QStringLiteral(" LEFT JOIN ") : QStringLiteral(" JOIN ")) + table
+                    + QStringLiteral(" ON ") + expr(*f.on, scope).sql;
+            break;
+        }
+    }
+    return from;
+}
+
 QString Emitter::fromClause(const Select& s, Scope& scope, QStringList& whereParts)
 {
     JoinPlan plan = planJoins(*this, scope, s.where.get());
+    const bool ansi = std::any_of(s.from.begin(), s.from.end(), [](const FromItem& f) { return f.join != JoinKind::Comma; });
+    if (ansi) {
+        if (std::find(plan.outer.begin(), plan.outer.end(), true) != plan.outer.end())
+            fail(QStringLiteral("ORA-25156: old style outer join (+) cannot be used with ANSI joins"), s.pos);
+        for (const Expr* term : plan.where)
+            whereParts << expr(*term, scope).sql;
+        return ansiJoins(s, scope);
+    }
     for (const Expr* term : plan.where)
         whereParts << expr(*term, scope).sql;
     if (scope.tables.size() == 1 && scope.tables[0].dual)

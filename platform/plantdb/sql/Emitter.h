@@ -98,6 +98,7 @@ private:
     void selectList(const Select& s, Scope& scope, QStringList& sqlItems, std::vector<ColumnDef>& columns,
                     std::vector<std::pair<QString, Typed>>& aliases);
     QString fromClause(const Select& s, Scope& scope, QStringList& whereParts);
+    QString ansiJoins(const Select& s, Scope& scope);
     QString orderByClause(const std::vector<OrderItem>& items, Scope* scope,
                           const std::vector<ColumnDef>& columns);
     const SourceTable* findQualifier(const std::vector<Ident>& parts, const Scope& scope, const Scope** in) const;

@@ -79,6 +79,7 @@ private:
     std::unique_ptr<Select> selectBlock();
     SelectItem selectItem();
     FromItem fromItem();
+    std::optional<JoinKind> joinKeywords();
     std::vector<OrderItem> orderBy();
 
     ExprPtr expr()
@@ -216,12 +217,23 @@ std::unique_ptr<Select> Parser::selectBlock()
     if (atWord("INTO"))
         unsupported(QStringLiteral("SELECT INTO"), cur().pos);
     expectWord("FROM", "ORA-00923: FROM keyword not found where expected");
-    do {
-        s->from.push_back(fromItem());
-    } while (accept(Tok::Comma));
-    for (const char* join : {"JOIN", "LEFT", "RIGHT", "INNER", "FULL", "CROSS", "NATURAL"})
-        if (atWord(join))
-            unsupported(QStringLiteral("ANSI join"), cur().pos);
+    s->from.push_back(fromItem());
+    for (;;) {
+        if (accept(Tok::Comma)) {
+            s->from.push_back(fromItem());
+            continue;
+        }
+        std::optional<JoinKind> join = joinKeywords();
+        if (!join)
+            break;
+        FromItem f = fromItem();
+        f.join = *join;
+        if (*join != JoinKind::Cross) {
+            expectWord("ON", "ORA-00905: missing keyword");
+            f.on = expr();
+        }
+        s->from.push_back(std::move(f));
+    }
     if (acceptWord("WHERE"))
         s->where = expr();
     if (atWord("CONNECT") || atWord("START"))
@@ -264,6 +276,27 @@ SelectItem Parser::selectItem()
     item.expr = expr();
     item.alias = optionalAlias(true);
     return item;
+}
+
+// [INNER] JOIN, LEFT [OUTER] JOIN, CROSS JOIN; the other ANSI joins are refused.
+std::optional<JoinKind> Parser::joinKeywords()
+{
+    for (const char* refused : {"RIGHT", "FULL", "NATURAL"})
+        if (atWord(refused))
+            unsupported(cur().text.toUpper() + QStringLiteral(" JOIN"), cur().pos);
+    JoinKind kind;
+    if (acceptWord("JOIN"))
+        return JoinKind::Inner;
+    if (acceptWord("INNER"))
+        kind = JoinKind::Inner;
+    else if (acceptWord("LEFT"))
+        kind = JoinKind::Left, acceptWord("OUTER");
+    else if (acceptWord("CROSS"))
+        kind = JoinKind::Cross;
+    else
+        return std::nullopt;
+    expectWord("JOIN", "ORA-00905: missing keyword");
+    return kind;
 }
 
 FromItem Parser::fromItem()
