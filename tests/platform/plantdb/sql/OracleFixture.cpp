@@ -8,7 +8,7 @@
 
 #include <sqlite3.h>
 
-#include <QtTest>
+#include <QVariant>
 
 namespace qelta::plantdb::test {
 
