@@ -26,6 +26,11 @@ void registerDriver(std::shared_ptr<Driver> driver)
     drivers().insert(key, std::move(driver));
 }
 
+bool isDriverRegistered(const QString& name)
+{
+    return drivers().contains(name.toUpper());
+}
+
 std::shared_ptr<Driver> findDriver(const QString& name)
 {
     auto it = drivers().constFind(name.toUpper());

@@ -49,5 +49,6 @@ public:
 // so a deployment can point "ORACLE" at the plant database it has.
 void registerDriver(std::shared_ptr<Driver> driver);
 std::shared_ptr<Driver> findDriver(const QString& name); // throws ComponentError when unknown
+bool isDriverRegistered(const QString& name);
 
 } // namespace qelta::db

@@ -8,6 +8,7 @@
 #include "core/FormatSettings.h"
 #include "data/U_Datamodule_Library.h"
 #include "db/Query.h"
+#include "plantdb/PlantDialect.h"
 #include "module/Application.h"
 
 #include <QCoreApplication>
@@ -53,6 +54,9 @@ int languageFrom(const db::ParamList& params)
 __attribute__((constructor)) void LibInit()
 {
     module::Application::instance().ensureQtApplication();
+    // A host that brought no driver of its own for the plant's database gets the plant file.
+    if (!db::isDriverRegistered(QStringLiteral("ORACLE")))
+        plantdb::registerPlantDriver();
     for (const SharedInstance& instance : sharedInstances())
         instance.create();
     formatSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy");
