@@ -57,10 +57,9 @@ Viewer::Viewer(QWidget* parent)
     view_->image = QImage();
 }
 
-Viewer::~Viewer()
-{
-    setReport(nullptr);
-}
+// The bound report may already be gone (a preview window released after its caller's report):
+// the viewer leaves it alone, and its screen device checks that the viewer still exists.
+Viewer::~Viewer() = default;
 
 void Viewer::setReport(Report* report)
 {
@@ -68,7 +67,11 @@ void Viewer::setReport(Report* report)
         report_->screenDevice = nullptr;
     report_ = report;
     if (report_)
-        report_->screenDevice = [this](std::shared_ptr<const Document> doc) { showDocument(doc); };
+        report_->screenDevice = [self =
+                                     QPointer<Viewer>(this)](std::shared_ptr<const Document> doc) {
+            if (self)
+                self->showDocument(std::move(doc));
+        };
 }
 
 int Viewer::pageCount() const

@@ -111,7 +111,6 @@ TF_Preview::TF_Preview(QWidget* owner)
 
 TF_Preview::~TF_Preview()
 {
-    ppViewer1->setReport(nullptr);
     if (F_Preview == this)
         F_Preview = nullptr;
 }

@@ -127,6 +127,13 @@ void TestViewer::screenDeviceFeedsTheViewer()
     QCOMPARE(viewer.status(), QStringLiteral("Página 1 de 1"));
     viewer.setReport(nullptr);
     QVERIFY(!l.report.screenDevice);
+
+    // A viewer gone while still bound leaves a screen device that does nothing.
+    auto* shortLived = new Viewer;
+    shortLived->setReport(&l.report);
+    delete shortLived;
+    l.report.print();
+    QVERIFY(l.report.document());
 }
 
 void TestViewer::zoomModesFitTheScrollBox()
