@@ -5,12 +5,17 @@
 //
 // Contract with the plant database, which owns the connection and its session:
 //   - it registers ORA$USER() (the session's user, text) and ORA$SET_ROLE(role, password)
-//     (checks the password, fails with Oracle's message) and every catalog routine as the SQLite
-//     function named by sqliteRoutineName();
+//     (checks the password, fails with Oracle's message and without the password; the password
+//     reaches it as CompiledStep::constants[0], never in the SQL text) and every catalog routine
+//     as the SQLite function named by sqliteRoutineName(), for every argument count from minArgs
+//     to maxArgs (procedures too: a block calls them as "SELECT f(args)");
 //   - it keeps one NlsSettings per connection alive while the connection is open and changes it
 //     when the session's NLS parameters change (QELTA.SET_NLS_PARAMETERS);
-//   - tables are SQLite tables named "SCHEMA.NAME" whose columns are named as in the catalog;
-//     dates are stored as REAL day numbers counted from 30 December 1899.
+//   - tables and views are SQLite tables or views named "SCHEMA.NAME" whose columns are named as
+//     in the catalog (upper case); dates are stored as REAL day numbers counted from
+//     30 December 1899; the catalog answers table("", NAME) and routine("", "", NAME) or
+//     routine("", PKG, NAME) for unqualified names as it sees fit; DUAL needs no entry.
+// registerOracleFunctions() also turns PRAGMA case_sensitive_like on for the connection.
 #pragma once
 
 #include "Catalog.h"
