@@ -405,16 +405,24 @@ int DirectListing::write()
     return page_;
 }
 
-double secondsFor(const std::function<int()>& run, int& pages)
-{
+struct Timing {
+    std::function<int()> run;
     double best = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        QElapsedTimer t;
-        t.start();
-        pages = run();
-        best = std::min(best, t.nsecsElapsed() / 1e9);
+    int pages = 0;
+};
+
+// Runs the contenders in turns, round after round, keeping each one's best time: on a shared
+// machine a burst of load then falls on all of them alike instead of on whichever ran at the time.
+void timeInTurns(std::vector<Timing*> contenders, int rounds)
+{
+    for (int round = 0; round < rounds; ++round) {
+        for (Timing* t : contenders) {
+            QElapsedTimer clock;
+            clock.start();
+            t->pages = t->run();
+            t->best = std::min(t->best, clock.nsecsElapsed() / 1e9);
+        }
     }
-    return best;
 }
 
 } // namespace
@@ -426,42 +434,34 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const auto rows = stockRows();
 
-    int directPages = 0;
-    const double direct = secondsFor(
-        [&] {
-            QPdfWriter writer(dir.filePath("direct.pdf"));
-            writer.setPageLayout(
-                QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-            return DirectListing(*rows, writer).write();
-        },
-        directPages);
+    Timing direct{[&] {
+        QPdfWriter writer(dir.filePath("direct.pdf"));
+        writer.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        return DirectListing(*rows, writer).write();
+    }};
+    Timing engine{[&] {
+        Report report;
+        declareReport(report, *rows);
+        report.writePdf(dir.filePath("engine.pdf"));
+        return report.document()->pageCount();
+    }};
+    Timing layout{[&] {
+        Report report;
+        declareReport(report, *rows);
+        return report.generate()->pageCount();
+    }};
+    constexpr int Rounds = 5;
+    timeInTurns({&direct, &engine, &layout}, Rounds);
+    const int directPages = direct.pages, enginePages = engine.pages;
 
-    int enginePages = 0;
-    const double engine = secondsFor(
-        [&] {
-            Report report;
-            declareReport(report, *rows);
-            report.writePdf(dir.filePath("engine.pdf"));
-            return report.document()->pageCount();
-        },
-        enginePages);
-
-    int layoutPages = 0;
-    const double layout = secondsFor(
-        [&] {
-            Report report;
-            declareReport(report, *rows);
-            return report.generate()->pageCount();
-        },
-        layoutPages);
-
-    std::printf("report listing: %d rows, best of 3 runs\n", Rows);
-    std::printf("  direct QPainter : %4d pages in %6.3f s = %7.1f pages/s\n", directPages, direct,
-                directPages / direct);
-    std::printf("  report engine   : %4d pages in %6.3f s = %7.1f pages/s\n", enginePages, engine,
-                enginePages / engine);
-    std::printf("    of which layout: %6.3f s\n", layout);
-    std::printf("  engine / direct time ratio: %.3f (goal <= 1.2)\n", engine / direct);
+    std::printf("report listing: %d rows, best of %d runs taken in turns\n", Rows, Rounds);
+    std::printf("  direct QPainter : %4d pages in %6.3f s = %7.1f pages/s\n", directPages,
+                direct.best, directPages / direct.best);
+    std::printf("  report engine   : %4d pages in %6.3f s = %7.1f pages/s\n", enginePages,
+                engine.best, enginePages / engine.best);
+    std::printf("    of which layout: %6.3f s\n", layout.best);
+    std::printf("  engine / direct time ratio: %.3f (goal <= 1.2)\n", engine.best / direct.best);
     // With a file name, the engine's PDF is kept there for a look.
     if (argc > 1)
         QFile::copy(dir.filePath("engine.pdf"), QString::fromLocal8Bit(argv[1]));
