@@ -110,9 +110,10 @@ QString Emitter::ansiJoins(const Select& s, Scope& scope)
     return from;
 }
 
-QString Emitter::fromClause(const Select& s, Scope& scope, QStringList& whereParts)
+QString Emitter::fromClause(const Select& s, Scope& scope, const std::vector<const Expr*>& terms,
+                            QStringList& whereParts)
 {
-    JoinPlan plan = planJoins(*this, scope, s.where.get());
+    JoinPlan plan = planJoins(*this, scope, terms, s.where ? s.where->pos : s.pos);
     const bool ansi = std::any_of(s.from.begin(), s.from.end(), [](const FromItem& f) { return f.join != JoinKind::Comma; });
     if (ansi) {
         if (std::find(plan.outer.begin(), plan.outer.end(), true) != plan.outer.end())
@@ -220,14 +221,64 @@ QString Emitter::orderByClause(const std::vector<OrderItem>& items, Scope* scope
 
 // ---- query blocks ----------------------------------------------------------------------------
 
-EmittedQuery Emitter::select(const Select& s, const Scope* parent, const std::vector<OrderItem>* orderBy)
+namespace {
+
+bool isRownum(const Expr& e)
+{
+    return e.kind == ExprKind::Name && e.name.size() == 1 && !e.name[0].quoted
+           && e.name[0].key() == QLatin1String("ROWNUM");
+}
+
+} // namespace
+
+// "WHERE ROWNUM <= n" (or < n, = 1, n >= ROWNUM) keeps the first n rows the query block finds,
+// before any ordering: a LIMIT, as long as the block neither orders, groups nor aggregates (there
+// Oracle numbers the rows before a step SQLite would take first). Other uses are refused.
+QString Emitter::rowLimit(const Select& s, Scope& scope, std::vector<const Expr*>& terms, bool ordered,
+                          bool compoundBranch)
+{
+    for (auto it = terms.begin(); it != terms.end(); ++it) {
+        const Expr& t = **it;
+        if (t.kind != ExprKind::Compare || (!isRownum(*t.args[0]) && !isRownum(*t.args[1])))
+            continue;
+        const bool left = isRownum(*t.args[0]);
+        const Expr& bound = *t.args[left ? 1 : 0];
+        QString op = t.op;
+        if (!left)
+            op = op == QLatin1String(">=") ? QStringLiteral("<=") : op == QLatin1String(">") ? QStringLiteral("<") : op;
+        bool aggregates = false;
+        for (const SelectItem& item : s.items)
+            aggregates = aggregates || (item.expr && item.expr->kind == ExprKind::Call && item.expr->name.size() == 1
+                                        && QStringList{"COUNT", "SUM", "AVG", "MIN", "MAX"}.contains(item.expr->name[0].key()));
+        if (ordered || compoundBranch || aggregates || s.distinct || !s.groupBy.empty())
+            unsupported(QStringLiteral("ROWNUM with ORDER BY, GROUP BY, DISTINCT, aggregates or set operations"), t.pos);
+        QString limit;
+        if (op == QLatin1String("<="))
+            limit = toNumber(expr(bound, scope), t.pos).sql;
+        else if (op == QLatin1String("<"))
+            limit = u'(' + toNumber(expr(bound, scope), t.pos).sql + QStringLiteral(") - 1");
+        else if (op == QLatin1String("=") && bound.kind == ExprKind::Number && bound.text == QLatin1String("1"))
+            limit = QStringLiteral("1");
+        else
+            unsupported(QStringLiteral("ROWNUM ") + t.op, t.pos);
+        terms.erase(it);
+        return QStringLiteral(" LIMIT ") + limit;
+    }
+    return QString();
+}
+
+EmittedQuery Emitter::select(const Select& s, const Scope* parent, const std::vector<OrderItem>* orderBy,
+                             bool compoundBranch)
 {
     Scope scope;
     scope.parent = parent;
     for (const FromItem& f : s.from)
         addFromItem(f, scope, parent);
+    std::vector<const Expr*> terms;
+    conjuncts(s.where.get(), terms);
+    const QString limit = rowLimit(s, scope, terms, orderBy && !orderBy->empty(), compoundBranch);
     QStringList where;
-    QString from = fromClause(s, scope, where);
+    QString from = fromClause(s, scope, terms, where);
     EmittedQuery out;
     QStringList items;
     std::vector<std::pair<QString, Typed>> aliases;
@@ -250,7 +301,7 @@ EmittedQuery Emitter::select(const Select& s, const Scope* parent, const std::ve
     checkGrouping(s, scope, orderBy);
     if (orderBy && !orderBy->empty())
         sql += QStringLiteral(" ORDER BY ") + orderByClause(*orderBy, &scope, out.columns);
-    out.sql = std::move(sql);
+    out.sql = std::move(sql) + limit;
     return out;
 }
 
@@ -258,9 +309,9 @@ EmittedQuery Emitter::query(const Query& q, const Scope* parent)
 {
     if (q.branches.size() == 1)
         return select(*q.branches[0], parent, &q.orderBy);
-    EmittedQuery out = select(*q.branches[0], parent, nullptr);
+    EmittedQuery out = select(*q.branches[0], parent, nullptr, true);
     for (size_t b = 1; b < q.branches.size(); ++b) {
-        EmittedQuery next = select(*q.branches[b], parent, nullptr);
+        EmittedQuery next = select(*q.branches[b], parent, nullptr, true);
         if (next.columns.size() != out.columns.size())
             fail(QStringLiteral("ORA-01789: query block has incorrect number of result columns"), q.branches[b]->pos);
         for (size_t c = 0; c < out.columns.size(); ++c)

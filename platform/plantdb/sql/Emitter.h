@@ -93,11 +93,13 @@ public:
     const Catalog& catalog() const { return catalog_; }
 
 private:
-    EmittedQuery select(const Select& s, const Scope* parent, const std::vector<OrderItem>* orderBy);
+    EmittedQuery select(const Select& s, const Scope* parent, const std::vector<OrderItem>* orderBy,
+                        bool compoundBranch = false);
+    QString rowLimit(const Select& s, Scope& scope, std::vector<const Expr*>& terms, bool ordered, bool compoundBranch);
     void addFromItem(const FromItem& f, Scope& scope, const Scope* parent);
     void selectList(const Select& s, Scope& scope, QStringList& sqlItems, std::vector<ColumnDef>& columns,
                     std::vector<std::pair<QString, Typed>>& aliases);
-    QString fromClause(const Select& s, Scope& scope, QStringList& whereParts);
+    QString fromClause(const Select& s, Scope& scope, const std::vector<const Expr*>& terms, QStringList& whereParts);
     QString ansiJoins(const Select& s, Scope& scope);
     QString orderByClause(const std::vector<OrderItem>& items, Scope* scope,
                           const std::vector<ColumnDef>& columns);
@@ -144,6 +146,6 @@ struct JoinPlan {
     std::vector<std::vector<const Expr*>> on; // per FROM item, its ON terms
     std::vector<const Expr*> where;          // terms that stay in WHERE
 };
-JoinPlan planJoins(const Emitter& emitter, const Scope& scope, const Expr* where);
+JoinPlan planJoins(const Emitter& emitter, const Scope& scope, const std::vector<const Expr*>& terms, SourcePos at);
 
 } // namespace qelta::plantdb::sql

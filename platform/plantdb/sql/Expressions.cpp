@@ -247,6 +247,8 @@ Typed Emitter::name(const Expr& e, Scope& scope)
             return literal(QStringLiteral("ORA$SYSDATE()"), OracleType::Date);
         if (word == QLatin1String("USER"))
             return literal(QStringLiteral("ORA$USER()"), OracleType::Varchar2);
+        if (word == QLatin1String("ROWNUM"))
+            unsupported(QStringLiteral("ROWNUM outside \"WHERE ROWNUM <= n\""), e.pos);
     }
     if (std::optional<ResolvedColumn> r = resolveColumn(e, scope)) {
         const SourceTable& t = r->scope->tables[r->table];
@@ -529,7 +531,7 @@ Typed Emitter::scalarSubquery(const Expr& e, Scope& scope)
         fail(QStringLiteral("ORA-00913: too many values"), e.pos);
     const QString column = QStringLiteral("\"ORA$S\".") + quoteIdentifier(q.columns[0].name);
     return literal(QStringLiteral("(SELECT CASE WHEN count(*) > 1 THEN ORA$TOO_MANY_ROWS() ELSE min(") + column
-                       + QStringLiteral(") END FROM (") + q.sql + QStringLiteral(" LIMIT 2) AS \"ORA$S\")"),
+                       + QStringLiteral(") END FROM (SELECT * FROM (") + q.sql + QStringLiteral(") LIMIT 2) AS \"ORA$S\")"),
                    q.columns[0].type);
 }
 

@@ -69,7 +69,7 @@ void conjuncts(const Expr* e, std::vector<const Expr*>& out)
     out.push_back(e);
 }
 
-JoinPlan planJoins(const Emitter& emitter, const Scope& scope, const Expr* where)
+JoinPlan planJoins(const Emitter& emitter, const Scope& scope, const std::vector<const Expr*>& terms, SourcePos at)
 {
     const int n = int(scope.tables.size());
     JoinPlan plan;
@@ -77,8 +77,6 @@ JoinPlan planJoins(const Emitter& emitter, const Scope& scope, const Expr* where
     plan.on.resize(n);
     std::vector<std::set<int>> dependsOn(n);
 
-    std::vector<const Expr*> terms;
-    conjuncts(where, terms);
     TermWalker walker(emitter, scope);
     for (const Expr* term : terms) {
         TermTables t;
@@ -104,7 +102,7 @@ JoinPlan planJoins(const Emitter& emitter, const Scope& scope, const Expr* where
         }
     }
     if (plan.order.empty() && n > 0)
-        fail(QStringLiteral("ORA-01416: two tables cannot be outer-joined to each other"), where->pos);
+        fail(QStringLiteral("ORA-01416: two tables cannot be outer-joined to each other"), at);
     while (int(plan.order.size()) < n) {
         bool progress = false;
         for (int i = 0; i < n; ++i) {
@@ -120,7 +118,7 @@ JoinPlan planJoins(const Emitter& emitter, const Scope& scope, const Expr* where
             }
         }
         if (!progress)
-            fail(QStringLiteral("ORA-01416: two tables cannot be outer-joined to each other"), where->pos);
+            fail(QStringLiteral("ORA-01416: two tables cannot be outer-joined to each other"), at);
     }
     return plan;
 }

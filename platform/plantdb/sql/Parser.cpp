@@ -558,7 +558,7 @@ ExprPtr Parser::primary()
             take();
             return caseExpr(t.pos, first);
         }
-        if (t.isWord("PRIOR") || t.isWord("LEVEL") || t.isWord("ROWNUM"))
+        if (t.isWord("PRIOR") || t.isWord("LEVEL"))
             unsupported(t.text.toUpper(), t.pos);
         if (t.isWord("DATE") && ahead(1).kind == Tok::String) {
             take();

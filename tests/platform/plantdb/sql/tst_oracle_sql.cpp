@@ -203,6 +203,18 @@ const char* const cases[][6] = {
      "from tst.t t where t.id > 1 order by t.id", "", "", "", "2|7|Y;3|NULL|NULL;4|NULL|NULL", ""},
     {"select id from tst.t where id < 3 union select id from tst.t where id > 1 minus select 3 from dual order by 1",
      "", "", "", "1;2;4", ""},
+    // ROWNUM as a row limit
+    {"select id from tst.t where rownum <= 2 and id > 1", "", "", "", "2;3", ""},
+    {"select id from tst.t where 3 > rownum", "", "", "", "1;2", ""},
+    {"select id from tst.t where rownum = 1", "", "", "", "1", ""},
+    {"select (select kind from tst.u where t_id = 1 and rownum = 1) from dual", "", "", "", "X", ""},
+    {"select id from tst.t where rownum <= ?", "1", "", "", "1", ""},
+    {"select id from tst.t where rownum <= 2 order by id desc", "", "", "", "",
+     "unsupported SQL: ROWNUM with ORDER BY, GROUP BY, DISTINCT, aggregates or set operations at line 1, column 35"},
+    {"select count(*) from tst.t where rownum <= 2", "", "", "", "",
+     "unsupported SQL: ROWNUM with ORDER BY, GROUP BY, DISTINCT, aggregates or set operations"},
+    {"select rownum from tst.t", "", "", "", "", "unsupported SQL: ROWNUM outside \"WHERE ROWNUM <= n\" at line 1, column 8"},
+    {"select id from tst.t where rownum > 1", "", "", "", "", "unsupported SQL: ROWNUM >"},
     // ANSI joins
     {"select t.id, u.kind from tst.t t join tst.u u on u.t_id = t.id where u.qty > 5 order by 1, 2", "", "", "", "1|Y;2|Y", ""},
     {"select t.id, u.kind from tst.t t left outer join tst.u u on u.t_id = t.id and u.kind = 'X' order by 1", "", "", "",
