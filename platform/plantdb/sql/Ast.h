@@ -24,26 +24,26 @@ struct Ident {
 };
 
 enum class ExprKind {
-    String,     // text
-    Number,     // text as written
+    String,      // text
+    Number,      // text as written
     DateLiteral, // DATE 'YYYY-MM-DD'; text
     Null,
     Placeholder,
-    Name,       // dotted name: column, pseudo-column or routine without parentheses
-    Call,       // dotted name with an argument list
-    Unary,      // op: "-" "+" "NOT"
-    Binary,     // op: "+" "-" "*" "/" "||"
-    Compare,    // op: "=" "<>" "<" "<=" ">" ">="
+    Name,    // dotted name: column, pseudo-column or routine without parentheses
+    Call,    // dotted name with an argument list
+    Unary,   // op: "-" "+" "NOT"
+    Binary,  // op: "+" "-" "*" "/" "||"
+    Compare, // op: "=" "<>" "<" "<=" ">" ">="
     And,
     Or,
-    IsNull,     // negated: IS NOT NULL
-    Between,    // args: value, low, high
-    InList,     // args: value, items...
-    InQuery,    // args: value; query
-    Like,       // args: value, pattern[, escape]
-    Exists,     // query
-    Subquery,   // scalar subquery
-    Case,       // args: [operand], when1, then1, ..., [else]; hasOperand, hasElse
+    IsNull,   // negated: IS NOT NULL
+    Between,  // args: value, low, high
+    InList,   // args: value, items...
+    InQuery,  // args: value; query
+    Like,     // args: value, pattern[, escape]
+    Exists,   // query
+    Subquery, // scalar subquery
+    Case,     // args: [operand], when1, then1, ..., [else]; hasOperand, hasElse
 };
 
 struct Expr;
@@ -55,19 +55,21 @@ struct Expr {
     int firstToken = 0; // token range, for the Oracle column name of an unaliased expression
     int lastToken = 0;
     QString op;
-    QString text;              // literal text
-    int placeholder = -1;      // input position of a "?"
-    std::vector<Ident> name;   // Name, Call
+    QString text;            // literal text
+    int placeholder = -1;    // input position of a "?"
+    std::vector<Ident> name; // Name, Call
     std::vector<ExprPtr> args;
     std::shared_ptr<Query> query;
-    bool negated = false;      // NOT BETWEEN / NOT IN / NOT LIKE / IS NOT NULL / NOT EXISTS
-    bool outerMark = false;    // column(+)
-    bool distinct = false;     // COUNT(DISTINCT x)
-    bool star = false;         // COUNT(*)
-    bool hasOperand = false;   // simple CASE
+    bool negated = false;    // NOT BETWEEN / NOT IN / NOT LIKE / IS NOT NULL / NOT EXISTS
+    bool outerMark = false;  // column(+)
+    bool distinct = false;   // COUNT(DISTINCT x)
+    bool star = false;       // COUNT(*)
+    bool hasOperand = false; // simple CASE
     bool hasElse = false;
 
-    Expr(ExprKind k, SourcePos p) : kind(k), pos(p) {}
+    Expr(ExprKind k, SourcePos p)
+        : kind(k)
+        , pos(p) {}
 };
 
 struct SelectItem {
@@ -125,15 +127,15 @@ enum class StatementKind { Select, Insert, Update, Delete, Call, Block, Null };
 struct Statement {
     StatementKind kind = StatementKind::Null;
     SourcePos pos;
-    std::shared_ptr<Query> query;        // Select; INSERT ... SELECT
-    std::vector<Ident> table;            // DML target
+    std::shared_ptr<Query> query; // Select; INSERT ... SELECT
+    std::vector<Ident> table;     // DML target
     std::optional<Ident> alias;
-    std::vector<Ident> columns;          // INSERT column list
+    std::vector<Ident> columns;             // INSERT column list
     std::vector<std::vector<ExprPtr>> rows; // INSERT VALUES
-    std::vector<Assignment> sets;        // UPDATE
+    std::vector<Assignment> sets;           // UPDATE
     ExprPtr where;
-    ExprPtr call;                        // Call: a Name or Call expression
-    std::vector<Statement> body;         // Block
+    ExprPtr call;                // Call: a Name or Call expression
+    std::vector<Statement> body; // Block
 };
 
 } // namespace qelta::plantdb::sql

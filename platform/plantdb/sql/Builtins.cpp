@@ -19,57 +19,51 @@ using Handler = Typed (*)(Emitter&, const Expr&, std::vector<Typed>&);
 struct Builtin {
     int minArgs;
     int maxArgs;
-    Handler handler;        // null: call `sqlite` with the arguments converted by `params`
+    Handler handler; // null: call `sqlite` with the arguments converted by `params`
     const char* sqlite = nullptr;
     const char* params = nullptr; // per argument: T text, N number, D date, A as it is
     OracleType returns = OracleType::Null;
 };
 
-Typed typed(QString sql, OracleType type)
-{
+Typed typed(QString sql, OracleType type) {
     Typed t;
     t.sql = std::move(sql);
     t.type = type;
     return t;
 }
 
-QString joined(const std::vector<Typed>& args, size_t from = 0)
-{
+QString joined(const std::vector<Typed>& args, size_t from = 0) {
     QStringList parts;
     for (size_t i = from; i < args.size(); ++i)
         parts << args[i].sql;
     return parts.join(QStringLiteral(", "));
 }
 
-Typed callOf(const char* function, const std::vector<Typed>& args, OracleType type)
-{
+Typed callOf(const char* function, const std::vector<Typed>& args, OracleType type) {
     return typed(QString::fromLatin1(function) + u'(' + joined(args) + u')', type);
 }
 
 // The first argument's type, or the first typed one after it when it has none.
-OracleType leadingType(const std::vector<Typed>& args)
-{
+OracleType leadingType(const std::vector<Typed>& args) {
     for (const Typed& t : args)
         if (!t.untyped())
             return t.type;
     return OracleType::Null;
 }
 
-Typed nvl(Emitter& em, const Expr& e, std::vector<Typed>& a)
-{
+Typed nvl(Emitter& em, const Expr& e, std::vector<Typed>& a) {
     OracleType type = leadingType(a);
     for (Typed& t : a)
         t = em.convertTo(t, type, e.pos);
     return typed(QStringLiteral("IFNULL(") + joined(a) + u')', type);
 }
 
-Typed nvl2(Emitter& em, const Expr& e, std::vector<Typed>& a)
-{
+Typed nvl2(Emitter& em, const Expr& e, std::vector<Typed>& a) {
     std::vector<Typed> results{a[1], a[2]};
     OracleType type = leadingType(results);
     Typed yes = em.convertTo(a[1], type, e.pos), no = em.convertTo(a[2], type, e.pos);
-    return typed(QStringLiteral("CASE WHEN ") + a[0].sql + QStringLiteral(" IS NOT NULL THEN ") + yes.sql
-                     + QStringLiteral(" ELSE ") + no.sql + QStringLiteral(" END"),
+    return typed(QStringLiteral("CASE WHEN ") + a[0].sql + QStringLiteral(" IS NOT NULL THEN ") +
+                     yes.sql + QStringLiteral(" ELSE ") + no.sql + QStringLiteral(" END"),
                  type);
 }
 
@@ -77,8 +71,7 @@ Typed nvl2(Emitter& em, const Expr& e, std::vector<Typed>& a)
 // the type of the first search (as Oracle does; when that is a bind or NULL, to the type they
 // share) and compared with NULL matching NULL (SQLite's IS); the results take the type of the
 // first typed result.
-Typed decode(Emitter& em, const Expr& e, std::vector<Typed>& a)
-{
+Typed decode(Emitter& em, const Expr& e, std::vector<Typed>& a) {
     std::vector<Typed*> compared{&a[0]};
     std::vector<Typed*> results;
     const bool hasDefault = (a.size() - 1) % 2 == 1;
@@ -105,16 +98,15 @@ Typed decode(Emitter& em, const Expr& e, std::vector<Typed>& a)
         *r = em.convertTo(*r, type, e.pos);
     QString sql = QStringLiteral("CASE");
     for (size_t i = 1; i < pairsEnd; i += 2)
-        sql += QStringLiteral(" WHEN ") + a[0].sql + QStringLiteral(" IS ") + a[i].sql + QStringLiteral(" THEN ")
-               + a[i + 1].sql;
+        sql += QStringLiteral(" WHEN ") + a[0].sql + QStringLiteral(" IS ") + a[i].sql +
+               QStringLiteral(" THEN ") + a[i + 1].sql;
     if (hasDefault)
         sql += QStringLiteral(" ELSE ") + a.back().sql;
     return typed(sql + QStringLiteral(" END"), type);
 }
 
 // Whether a literal format model is one of dates (for an argument whose type is not known).
-bool dateModel(const Expr& e, size_t index)
-{
+bool dateModel(const Expr& e, size_t index) {
     if (e.args.size() <= index || e.args[index]->kind != ExprKind::String)
         return false;
     static const QRegularExpression dateElements(
@@ -123,13 +115,11 @@ bool dateModel(const Expr& e, size_t index)
     return dateElements.match(e.args[index]->text).hasMatch();
 }
 
-bool isDate(const Expr& e, const std::vector<Typed>& a, size_t formatIndex)
-{
+bool isDate(const Expr& e, const std::vector<Typed>& a, size_t formatIndex) {
     return a[0].type == OracleType::Date || (a[0].untyped() && dateModel(e, formatIndex));
 }
 
-Typed toChar(Emitter& em, const Expr& e, std::vector<Typed>& a)
-{
+Typed toChar(Emitter& em, const Expr& e, std::vector<Typed>& a) {
     if (a[0].type == OracleType::Varchar2 && a.size() == 1)
         return a[0];
     if (a.size() > 1)
@@ -142,8 +132,7 @@ Typed toChar(Emitter& em, const Expr& e, std::vector<Typed>& a)
     return callOf("ORA$TO_CHAR_NUM", a, OracleType::Varchar2);
 }
 
-Typed toNumberFn(Emitter& em, const Expr& e, std::vector<Typed>& a)
-{
+Typed toNumberFn(Emitter& em, const Expr& e, std::vector<Typed>& a) {
     if (a.size() == 1 && a[0].type == OracleType::Number)
         return a[0];
     for (Typed& t : a)
@@ -151,8 +140,7 @@ Typed toNumberFn(Emitter& em, const Expr& e, std::vector<Typed>& a)
     return callOf("ORA$TO_NUMBER", a, OracleType::Number);
 }
 
-Typed toDateFn(Emitter& em, const Expr& e, std::vector<Typed>& a)
-{
+Typed toDateFn(Emitter& em, const Expr& e, std::vector<Typed>& a) {
     if (a[0].type == OracleType::Date && a.size() == 1)
         return a[0];
     for (Typed& t : a)
@@ -162,15 +150,15 @@ Typed toDateFn(Emitter& em, const Expr& e, std::vector<Typed>& a)
 
 // TRUNC of a date to the day is the integer part of its day number (a cast, so that a large scan
 // pays no function call); other date units and numbers go through functions.
-Typed trunc(Emitter& em, const Expr& e, std::vector<Typed>& a)
-{
+Typed trunc(Emitter& em, const Expr& e, std::vector<Typed>& a) {
     if (isDate(e, a, 1)) {
         a[0] = em.toDate(a[0], e.pos);
-        bool toDay = a.size() == 1
-                     || (e.args[1]->kind == ExprKind::String
-                         && QStringList{"DD", "DDD", "J"}.contains(e.args[1]->text.toUpper()));
+        bool toDay =
+            a.size() == 1 || (e.args[1]->kind == ExprKind::String &&
+                              QStringList{"DD", "DDD", "J"}.contains(e.args[1]->text.toUpper()));
         if (toDay)
-            return typed(QStringLiteral("CAST(") + a[0].sql + QStringLiteral(" AS INTEGER)"), OracleType::Date);
+            return typed(QStringLiteral("CAST(") + a[0].sql + QStringLiteral(" AS INTEGER)"),
+                         OracleType::Date);
         a[1] = em.toText(a[1], e.pos);
         return callOf("ORA$TRUNC_DATE", a, OracleType::Date);
     }
@@ -179,8 +167,7 @@ Typed trunc(Emitter& em, const Expr& e, std::vector<Typed>& a)
     return callOf("ORA$TRUNC_NUM", a, OracleType::Number);
 }
 
-Typed round(Emitter& em, const Expr& e, std::vector<Typed>& a)
-{
+Typed round(Emitter& em, const Expr& e, std::vector<Typed>& a) {
     if (a[0].type == OracleType::Date)
         unsupported(QStringLiteral("ROUND of a date"), e.pos);
     for (Typed& t : a)
@@ -188,14 +175,12 @@ Typed round(Emitter& em, const Expr& e, std::vector<Typed>& a)
     return callOf("ORA$ROUND", a, OracleType::Number);
 }
 
-Typed aggregate(const Expr& e, std::vector<Typed>& a, const char* function, OracleType type)
-{
+Typed aggregate(const Expr& e, std::vector<Typed>& a, const char* function, OracleType type) {
     QString distinct = e.distinct ? QStringLiteral("DISTINCT ") : QString();
     return typed(QString::fromLatin1(function) + u'(' + distinct + joined(a) + u')', type);
 }
 
-Typed count(Emitter&, const Expr& e, std::vector<Typed>& a)
-{
+Typed count(Emitter&, const Expr& e, std::vector<Typed>& a) {
     if (e.star)
         return typed(QStringLiteral("count(*)"), OracleType::Number);
     if (a.size() != 1)
@@ -203,33 +188,28 @@ Typed count(Emitter&, const Expr& e, std::vector<Typed>& a)
     return aggregate(e, a, "count", OracleType::Number);
 }
 
-Typed sum(Emitter& em, const Expr& e, std::vector<Typed>& a)
-{
+Typed sum(Emitter& em, const Expr& e, std::vector<Typed>& a) {
     a[0] = em.toNumber(a[0], e.pos);
     return aggregate(e, a, "sum", OracleType::Number);
 }
 
-Typed avg(Emitter& em, const Expr& e, std::vector<Typed>& a)
-{
+Typed avg(Emitter& em, const Expr& e, std::vector<Typed>& a) {
     a[0] = em.toNumber(a[0], e.pos);
     return aggregate(e, a, "avg", OracleType::Number);
 }
 
-Typed minimum(Emitter&, const Expr& e, std::vector<Typed>& a)
-{
+Typed minimum(Emitter&, const Expr& e, std::vector<Typed>& a) {
     return aggregate(e, a, "min", a[0].type);
 }
 
-Typed maximum(Emitter&, const Expr& e, std::vector<Typed>& a)
-{
+Typed maximum(Emitter&, const Expr& e, std::vector<Typed>& a) {
     return aggregate(e, a, "max", a[0].type);
 }
 
 // GREATEST, LEAST and COALESCE convert their arguments to the type of the first one (the type
 // they share when the first is a bind or NULL); SQLite's multi-argument max(), min() and
 // coalesce() then do the rest (NULL in, NULL out, as in Oracle).
-Typed sameType(Emitter& em, const Expr& e, std::vector<Typed>& a, const char* function)
-{
+Typed sameType(Emitter& em, const Expr& e, std::vector<Typed>& a, const char* function) {
     if (a.size() == 1)
         return a[0];
     if (a[0].untyped()) {
@@ -244,12 +224,17 @@ Typed sameType(Emitter& em, const Expr& e, std::vector<Typed>& a, const char* fu
     return callOf(function, a, leadingType(a));
 }
 
-Typed greatest(Emitter& em, const Expr& e, std::vector<Typed>& a) { return sameType(em, e, a, "max"); }
-Typed least(Emitter& em, const Expr& e, std::vector<Typed>& a) { return sameType(em, e, a, "min"); }
-Typed coalesce(Emitter& em, const Expr& e, std::vector<Typed>& a) { return sameType(em, e, a, "coalesce"); }
+Typed greatest(Emitter& em, const Expr& e, std::vector<Typed>& a) {
+    return sameType(em, e, a, "max");
+}
+Typed least(Emitter& em, const Expr& e, std::vector<Typed>& a) {
+    return sameType(em, e, a, "min");
+}
+Typed coalesce(Emitter& em, const Expr& e, std::vector<Typed>& a) {
+    return sameType(em, e, a, "coalesce");
+}
 
-const QHash<QString, Builtin>& builtins()
-{
+const QHash<QString, Builtin>& builtins() {
     constexpr int many = 255;
     static const QHash<QString, Builtin> table{
         {"NVL", {2, 2, nvl}},
@@ -293,27 +278,30 @@ const QHash<QString, Builtin>& builtins()
     return table;
 }
 
-Typed convertArgument(Emitter& em, Typed t, char kind, SourcePos pos)
-{
+Typed convertArgument(Emitter& em, Typed t, char kind, SourcePos pos) {
     switch (kind) {
-    case 'T': return em.toText(std::move(t), pos);
-    case 'N': return em.toNumber(std::move(t), pos);
-    case 'D': return em.toDate(std::move(t), pos);
-    default: return t;
+    case 'T':
+        return em.toText(std::move(t), pos);
+    case 'N':
+        return em.toNumber(std::move(t), pos);
+    case 'D':
+        return em.toDate(std::move(t), pos);
+    default:
+        return t;
     }
 }
 
 } // namespace
 
-bool Emitter::builtin(const QString& name, const Expr& call, Scope& scope, Typed& out)
-{
+bool Emitter::builtin(const QString& name, const Expr& call, Scope& scope, Typed& out) {
     auto it = builtins().constFind(name);
     if (it == builtins().constEnd())
         return false;
     const Builtin& b = *it;
     int n = int(call.args.size());
     bool aggregateStar = call.star && name == QLatin1String("COUNT");
-    if ((call.star && !aggregateStar) || (!aggregateStar && (n < b.minArgs || n > b.maxArgs)) || (!call.star && n == 0))
+    if ((call.star && !aggregateStar) || (!aggregateStar && (n < b.minArgs || n > b.maxArgs)) ||
+        (!call.star && n == 0))
         fail(QStringLiteral("ORA-00909: invalid number of arguments"), call.pos);
     if (call.distinct && !QStringList{"COUNT", "SUM", "AVG", "MIN", "MAX"}.contains(name))
         fail(QStringLiteral("ORA-30482: DISTINCT option not allowed for this function"), call.pos);

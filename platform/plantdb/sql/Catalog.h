@@ -48,12 +48,10 @@ public:
 };
 
 // SQLite names of catalog objects, per the contract above.
-inline QString sqliteTableName(const QString& schema, const QString& name)
-{
+inline QString sqliteTableName(const QString& schema, const QString& name) {
     return schema.isEmpty() ? name : schema + u'.' + name;
 }
-inline QString sqliteRoutineName(const CatalogRoutine& r)
-{
+inline QString sqliteRoutineName(const CatalogRoutine& r) {
     return r.package.isEmpty() ? r.schema + u'$' + r.name
                                : r.schema + u'$' + r.package + u'$' + r.name;
 }

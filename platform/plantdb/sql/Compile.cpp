@@ -14,8 +14,7 @@
 
 namespace qelta::plantdb {
 
-NlsSettings NlsSettings::brazilian()
-{
+NlsSettings NlsSettings::brazilian() {
     NlsSettings s;
     s.decimalSeparator = u',';
     s.groupSeparator = u'.';
@@ -28,8 +27,7 @@ namespace {
 // "SET ROLE role [IDENTIFIED BY password]" as one step calling ORA$SET_ROLE('ROLE', ?), with the
 // password bound by the step itself. Errors say what is wrong and where, never what was typed
 // after IDENTIFIED BY.
-bool compileSetRole(const QString& sql, db::CompiledStatement& out)
-{
+bool compileSetRole(const QString& sql, db::CompiledStatement& out) {
     static const QRegularExpression head(QStringLiteral("^\\s*SET\\s+ROLE\\b"),
                                          QRegularExpression::CaseInsensitiveOption);
     if (!head.match(sql).hasMatch())
@@ -40,12 +38,13 @@ bool compileSetRole(const QString& sql, db::CompiledStatement& out)
         QRegularExpression::CaseInsensitiveOption);
     QRegularExpressionMatch m = form.match(sql);
     if (!m.hasMatch())
-        throw DatabaseError(QStringLiteral("ORA-00933: SQL command not properly ended (in SET ROLE)"),
-                            QStringLiteral("compiling"));
+        throw DatabaseError(
+            QStringLiteral("ORA-00933: SQL command not properly ended (in SET ROLE)"),
+            QStringLiteral("compiling"));
     QString role = m.captured(1);
     role = role.startsWith(u'"') ? role.mid(1, role.size() - 2) : role.toUpper();
-    if (role.compare(QLatin1String("NONE"), Qt::CaseInsensitive) == 0
-        || role.compare(QLatin1String("ALL"), Qt::CaseInsensitive) == 0)
+    if (role.compare(QLatin1String("NONE"), Qt::CaseInsensitive) == 0 ||
+        role.compare(QLatin1String("ALL"), Qt::CaseInsensitive) == 0)
         throw DatabaseError(QStringLiteral("unsupported SQL: SET ROLE %1").arg(role.toUpper()),
                             QStringLiteral("compiling"));
     db::CompiledStep step;
@@ -62,14 +61,14 @@ bool compileSetRole(const QString& sql, db::CompiledStatement& out)
 } // namespace
 
 db::CompiledStatement compileOracle(const QString& sql, int placeholders, const Catalog& catalog,
-                                    const QStringList& parameterNames)
-{
+                                    const QStringList& parameterNames) {
     db::CompiledStatement out;
     if (compileSetRole(sql, out))
         return out;
     sql::TokenList tokens = sql::tokenize(sql, placeholders);
     if (tokens.tokens.size() == 1)
-        throw DatabaseError(QStringLiteral("ORA-00900: invalid SQL statement: empty text"), QStringLiteral("compiling"));
+        throw DatabaseError(QStringLiteral("ORA-00900: invalid SQL statement: empty text"),
+                            QStringLiteral("compiling"));
     sql::Statement statement = sql::parseStatement(tokens);
     sql::Emitter emitter(catalog, tokens, parameterNames);
     return emitter.statement(statement);

@@ -2,40 +2,47 @@
 // names, the outer-join rewrite, ordering with Oracle's NULL placement, set operations, DML and
 // PL/SQL blocks cut into steps.
 
-#include "Diagnostics.h"
 #include "Emitter.h"
+#include "Diagnostics.h"
 
 namespace qelta::plantdb::sql {
 
 namespace {
 
-db::FieldType fieldType(OracleType t)
-{
+db::FieldType fieldType(OracleType t) {
     switch (t) {
-    case OracleType::Number: return db::FieldType::Float;
+    case OracleType::Number:
+        return db::FieldType::Float;
     case OracleType::Varchar2:
-    case OracleType::RowId: return db::FieldType::String;
-    case OracleType::Date: return db::FieldType::DateTime;
-    case OracleType::Blob: return db::FieldType::Blob;
-    case OracleType::Clob: return db::FieldType::Memo;
-    case OracleType::Null: break;
+    case OracleType::RowId:
+        return db::FieldType::String;
+    case OracleType::Date:
+        return db::FieldType::DateTime;
+    case OracleType::Blob:
+        return db::FieldType::Blob;
+    case OracleType::Clob:
+        return db::FieldType::Memo;
+    case OracleType::Null:
+        break;
     }
     return db::FieldType::Unknown;
 }
 
-const char* setOperator(SetOp op)
-{
+const char* setOperator(SetOp op) {
     switch (op) {
-    case SetOp::UnionAll: return " UNION ALL ";
-    case SetOp::Union: return " UNION ";
-    case SetOp::Intersect: return " INTERSECT ";
-    case SetOp::Minus: return " EXCEPT ";
+    case SetOp::UnionAll:
+        return " UNION ALL ";
+    case SetOp::Union:
+        return " UNION ";
+    case SetOp::Intersect:
+        return " INTERSECT ";
+    case SetOp::Minus:
+        return " EXCEPT ";
     }
     return " UNION ALL ";
 }
 
-QString dottedKey(const std::vector<Ident>& parts)
-{
+QString dottedKey(const std::vector<Ident>& parts) {
     QStringList keys;
     for (const Ident& p : parts)
         keys << p.key();
@@ -45,14 +52,13 @@ QString dottedKey(const std::vector<Ident>& parts)
 } // namespace
 
 Emitter::Emitter(const Catalog& catalog, const TokenList& tokens, const QStringList& parameterNames)
-    : catalog_(catalog), tokens_(tokens), parameterNames_(parameterNames)
-{
-}
+    : catalog_(catalog)
+    , tokens_(tokens)
+    , parameterNames_(parameterNames) {}
 
 // ---- FROM ------------------------------------------------------------------------------------
 
-void Emitter::addFromItem(const FromItem& f, Scope& scope, const Scope* parent)
-{
+void Emitter::addFromItem(const FromItem& f, Scope& scope, const Scope* parent) {
     SourceTable t;
     if (f.derived) {
         EmittedQuery q = query(*f.derived, parent);
@@ -85,25 +91,30 @@ void Emitter::addFromItem(const FromItem& f, Scope& scope, const Scope* parent)
     t.view = ct->isView;
     for (const CatalogColumn& c : ct->columns)
         t.columns.push_back(ColumnDef{c.name, c.type});
-    t.fromSql = quoteIdentifier(sqliteTableName(ct->schema, ct->name)) + QStringLiteral(" AS ") + t.sqlAlias;
+    t.fromSql = quoteIdentifier(sqliteTableName(ct->schema, ct->name)) + QStringLiteral(" AS ") +
+                t.sqlAlias;
     scope.tables.push_back(std::move(t));
 }
 
 // FROM items joined with ANSI joins keep their order and their own ON conditions; Oracle does not
 // let them be mixed with (+) in one query block.
-QString Emitter::ansiJoins(const Select& s, Scope& scope)
-{
+QString Emitter::ansiJoins(const Select& s, Scope& scope) {
     QString from = scope.tables[0].fromSql;
     for (size_t i = 1; i < s.from.size(); ++i) {
         const FromItem& f = s.from[i];
         const QString& table = scope.tables[i].fromSql;
         switch (f.join) {
-        case JoinKind::Comma: from += QStringLiteral(", ") + table; break;
-        case JoinKind::Cross: from += QStringLiteral(" CROSS JOIN ") + table; break;
+        case JoinKind::Comma:
+            from += QStringLiteral(", ") + table;
+            break;
+        case JoinKind::Cross:
+            from += QStringLiteral(" CROSS JOIN ") + table;
+            break;
         case JoinKind::Inner:
         case JoinKind::Left:
-            from += (f.join == JoinKind::Left ? QStringLiteral(" LEFT JOIN ") : QStringLiteral(" JOIN ")) + table
-                    + QStringLiteral(" ON ") + expr(*f.on, scope).sql;
+            from += (f.join == JoinKind::Left ? QStringLiteral(" LEFT JOIN ")
+                                              : QStringLiteral(" JOIN ")) +
+                    table + QStringLiteral(" ON ") + expr(*f.on, scope).sql;
             break;
         }
     }
@@ -111,13 +122,15 @@ QString Emitter::ansiJoins(const Select& s, Scope& scope)
 }
 
 QString Emitter::fromClause(const Select& s, Scope& scope, const std::vector<const Expr*>& terms,
-                            QStringList& whereParts)
-{
+                            QStringList& whereParts) {
     JoinPlan plan = planJoins(*this, scope, terms, s.where ? s.where->pos : s.pos);
-    const bool ansi = std::any_of(s.from.begin(), s.from.end(), [](const FromItem& f) { return f.join != JoinKind::Comma; });
+    const bool ansi = std::any_of(s.from.begin(), s.from.end(),
+                                  [](const FromItem& f) { return f.join != JoinKind::Comma; });
     if (ansi) {
         if (std::find(plan.outer.begin(), plan.outer.end(), true) != plan.outer.end())
-            fail(QStringLiteral("ORA-25156: old style outer join (+) cannot be used with ANSI joins"), s.pos);
+            fail(QStringLiteral(
+                     "ORA-25156: old style outer join (+) cannot be used with ANSI joins"),
+                 s.pos);
         for (const Expr* term : plan.where)
             whereParts << expr(*term, scope).sql;
         return ansiJoins(s, scope);
@@ -138,17 +151,17 @@ QString Emitter::fromClause(const Select& s, Scope& scope, const std::vector<con
         for (const Expr* term : plan.on[i])
             on << expr(*term, scope).sql;
         scope.outerMarksAllowed = false;
-        from += QStringLiteral(" LEFT JOIN ") + scope.tables[i].fromSql + QStringLiteral(" ON ")
-                + on.join(QStringLiteral(" AND "));
+        from += QStringLiteral(" LEFT JOIN ") + scope.tables[i].fromSql + QStringLiteral(" ON ") +
+                on.join(QStringLiteral(" AND "));
     }
     return from;
 }
 
 // ---- select list and ordering ----------------------------------------------------------------
 
-void Emitter::selectList(const Select& s, Scope& scope, QStringList& sqlItems, std::vector<ColumnDef>& columns,
-                         std::vector<std::pair<QString, Typed>>& aliases)
-{
+void Emitter::selectList(const Select& s, Scope& scope, QStringList& sqlItems,
+                         std::vector<ColumnDef>& columns,
+                         std::vector<std::pair<QString, Typed>>& aliases) {
     for (const SelectItem& item : s.items) {
         if (!item.star) {
             Typed v = expr(*item.expr, scope);
@@ -174,7 +187,8 @@ void Emitter::selectList(const Select& s, Scope& scope, QStringList& sqlItems, s
         }
         for (const SourceTable* t : tables) {
             for (const ColumnDef& c : t->columns) {
-                QString value = t->dual ? QStringLiteral("'X'") : t->sqlAlias + u'.' + quoteIdentifier(c.name);
+                QString value =
+                    t->dual ? QStringLiteral("'X'") : t->sqlAlias + u'.' + quoteIdentifier(c.name);
                 sqlItems << value + QStringLiteral(" AS ") + quoteIdentifier(c.name);
                 columns.push_back(c);
             }
@@ -186,8 +200,7 @@ void Emitter::selectList(const Select& s, Scope& scope, QStringList& sqlItems, s
 // simple query, any expression over the FROM tables. ASC puts NULLs last and DESC first, as
 // Oracle does; SQLite's default is the opposite, so the placement is always written out.
 QString Emitter::orderByClause(const std::vector<OrderItem>& items, Scope* scope,
-                               const std::vector<ColumnDef>& columns)
-{
+                               const std::vector<ColumnDef>& columns) {
     QStringList terms;
     for (const OrderItem& o : items) {
         const Expr& e = *o.expr;
@@ -196,7 +209,9 @@ QString Emitter::orderByClause(const std::vector<OrderItem>& items, Scope* scope
             bool ok = false;
             int position = e.text.toInt(&ok);
             if (!ok || position < 1 || position > int(columns.size()))
-                fail(QStringLiteral("ORA-01785: ORDER BY item must be the number of a SELECT-list expression"), e.pos);
+                fail(QStringLiteral(
+                         "ORA-01785: ORDER BY item must be the number of a SELECT-list expression"),
+                     e.pos);
             term = QString::number(position);
         } else if (e.kind == ExprKind::Name && e.name.size() == 1 && !e.outerMark) {
             for (size_t i = 0; i < columns.size() && term.isEmpty(); ++i)
@@ -207,7 +222,9 @@ QString Emitter::orderByClause(const std::vector<OrderItem>& items, Scope* scope
             if (!scope) {
                 if (e.kind == ExprKind::Name)
                     invalidIdentifier(u'"' + dottedKey(e.name) + u'"', e.pos);
-                fail(QStringLiteral("ORA-01785: ORDER BY item must be the number of a SELECT-list expression"), e.pos);
+                fail(QStringLiteral(
+                         "ORA-01785: ORDER BY item must be the number of a SELECT-list expression"),
+                     e.pos);
             }
             term = expr(e, *scope).sql;
         }
@@ -223,10 +240,9 @@ QString Emitter::orderByClause(const std::vector<OrderItem>& items, Scope* scope
 
 namespace {
 
-bool isRownum(const Expr& e)
-{
-    return e.kind == ExprKind::Name && e.name.size() == 1 && !e.name[0].quoted
-           && e.name[0].key() == QLatin1String("ROWNUM");
+bool isRownum(const Expr& e) {
+    return e.kind == ExprKind::Name && e.name.size() == 1 && !e.name[0].quoted &&
+           e.name[0].key() == QLatin1String("ROWNUM");
 }
 
 } // namespace
@@ -234,9 +250,8 @@ bool isRownum(const Expr& e)
 // "WHERE ROWNUM <= n" (or < n, = 1, n >= ROWNUM) keeps the first n rows the query block finds,
 // before any ordering: a LIMIT, as long as the block neither orders, groups nor aggregates (there
 // Oracle numbers the rows before a step SQLite would take first). Other uses are refused.
-QString Emitter::rowLimit(const Select& s, Scope& scope, std::vector<const Expr*>& terms, bool ordered,
-                          bool compoundBranch)
-{
+QString Emitter::rowLimit(const Select& s, Scope& scope, std::vector<const Expr*>& terms,
+                          bool ordered, bool compoundBranch) {
     for (auto it = terms.begin(); it != terms.end(); ++it) {
         const Expr& t = **it;
         if (t.kind != ExprKind::Compare || (!isRownum(*t.args[0]) && !isRownum(*t.args[1])))
@@ -245,19 +260,27 @@ QString Emitter::rowLimit(const Select& s, Scope& scope, std::vector<const Expr*
         const Expr& bound = *t.args[left ? 1 : 0];
         QString op = t.op;
         if (!left)
-            op = op == QLatin1String(">=") ? QStringLiteral("<=") : op == QLatin1String(">") ? QStringLiteral("<") : op;
+            op = op == QLatin1String(">=")  ? QStringLiteral("<=")
+                 : op == QLatin1String(">") ? QStringLiteral("<")
+                                            : op;
         bool aggregates = false;
         for (const SelectItem& item : s.items)
-            aggregates = aggregates || (item.expr && item.expr->kind == ExprKind::Call && item.expr->name.size() == 1
-                                        && QStringList{"COUNT", "SUM", "AVG", "MIN", "MAX"}.contains(item.expr->name[0].key()));
+            aggregates = aggregates || (item.expr && item.expr->kind == ExprKind::Call &&
+                                        item.expr->name.size() == 1 &&
+                                        QStringList{"COUNT", "SUM", "AVG", "MIN", "MAX"}.contains(
+                                            item.expr->name[0].key()));
         if (ordered || compoundBranch || aggregates || s.distinct || !s.groupBy.empty())
-            unsupported(QStringLiteral("ROWNUM with ORDER BY, GROUP BY, DISTINCT, aggregates or set operations"), t.pos);
+            unsupported(
+                QStringLiteral(
+                    "ROWNUM with ORDER BY, GROUP BY, DISTINCT, aggregates or set operations"),
+                t.pos);
         QString limit;
         if (op == QLatin1String("<="))
             limit = toNumber(expr(bound, scope), t.pos).sql;
         else if (op == QLatin1String("<"))
             limit = u'(' + toNumber(expr(bound, scope), t.pos).sql + QStringLiteral(") - 1");
-        else if (op == QLatin1String("=") && bound.kind == ExprKind::Number && bound.text == QLatin1String("1"))
+        else if (op == QLatin1String("=") && bound.kind == ExprKind::Number &&
+                 bound.text == QLatin1String("1"))
             limit = QStringLiteral("1");
         else
             unsupported(QStringLiteral("ROWNUM ") + t.op, t.pos);
@@ -267,9 +290,8 @@ QString Emitter::rowLimit(const Select& s, Scope& scope, std::vector<const Expr*
     return QString();
 }
 
-EmittedQuery Emitter::select(const Select& s, const Scope* parent, const std::vector<OrderItem>* orderBy,
-                             bool compoundBranch)
-{
+EmittedQuery Emitter::select(const Select& s, const Scope* parent,
+                             const std::vector<OrderItem>* orderBy, bool compoundBranch) {
     Scope scope;
     scope.parent = parent;
     for (const FromItem& f : s.from)
@@ -283,8 +305,9 @@ EmittedQuery Emitter::select(const Select& s, const Scope* parent, const std::ve
     QStringList items;
     std::vector<std::pair<QString, Typed>> aliases;
     selectList(s, scope, items, out.columns, aliases);
-    QString sql = QStringLiteral("SELECT ") + (s.distinct ? QStringLiteral("DISTINCT ") : QString())
-                  + items.join(QStringLiteral(", "));
+    QString sql = QStringLiteral("SELECT ") +
+                  (s.distinct ? QStringLiteral("DISTINCT ") : QString()) +
+                  items.join(QStringLiteral(", "));
     if (!from.isEmpty())
         sql += QStringLiteral(" FROM ") + from;
     if (!where.isEmpty())
@@ -305,15 +328,15 @@ EmittedQuery Emitter::select(const Select& s, const Scope* parent, const std::ve
     return out;
 }
 
-EmittedQuery Emitter::query(const Query& q, const Scope* parent)
-{
+EmittedQuery Emitter::query(const Query& q, const Scope* parent) {
     if (q.branches.size() == 1)
         return select(*q.branches[0], parent, &q.orderBy);
     EmittedQuery out = select(*q.branches[0], parent, nullptr, true);
     for (size_t b = 1; b < q.branches.size(); ++b) {
         EmittedQuery next = select(*q.branches[b], parent, nullptr, true);
         if (next.columns.size() != out.columns.size())
-            fail(QStringLiteral("ORA-01789: query block has incorrect number of result columns"), q.branches[b]->pos);
+            fail(QStringLiteral("ORA-01789: query block has incorrect number of result columns"),
+                 q.branches[b]->pos);
         for (size_t c = 0; c < out.columns.size(); ++c)
             if (out.columns[c].type == OracleType::Null)
                 out.columns[c].type = next.columns[c].type;
@@ -326,8 +349,7 @@ EmittedQuery Emitter::query(const Query& q, const Scope* parent)
 
 // ---- DML -------------------------------------------------------------------------------------
 
-const CatalogTable& Emitter::dmlTable(const Statement& s, Scope& scope)
-{
+const CatalogTable& Emitter::dmlTable(const Statement& s, Scope& scope) {
     if (s.table.size() > 2)
         unsupported(QStringLiteral("table name with more than two parts"), s.table[0].pos);
     const QString schema = s.table.size() == 2 ? s.table[0].key() : QString();
@@ -342,15 +364,15 @@ const CatalogTable& Emitter::dmlTable(const Statement& s, Scope& scope)
     t.view = ct->isView;
     for (const CatalogColumn& c : ct->columns)
         t.columns.push_back(ColumnDef{c.name, c.type});
-    t.fromSql = quoteIdentifier(sqliteTableName(ct->schema, ct->name)) + QStringLiteral(" AS ") + t.sqlAlias;
+    t.fromSql = quoteIdentifier(sqliteTableName(ct->schema, ct->name)) + QStringLiteral(" AS ") +
+                t.sqlAlias;
     scope.tables.push_back(std::move(t));
     return *ct;
 }
 
 namespace {
 
-const CatalogColumn& targetColumn(const CatalogTable& t, const Ident& name)
-{
+const CatalogColumn& targetColumn(const CatalogTable& t, const Ident& name) {
     for (const CatalogColumn& c : t.columns)
         if (c.name == name.key())
             return c;
@@ -361,8 +383,7 @@ const CatalogColumn& targetColumn(const CatalogTable& t, const Ident& name)
 
 // Values are converted to the column's type with the session's NLS settings, as Oracle converts
 // them on INSERT: a text "1,5" lands in a NUMBER column as 1.5 under a decimal comma.
-QString Emitter::insert(const Statement& s)
-{
+QString Emitter::insert(const Statement& s) {
     Scope scope;
     const CatalogTable& table = dmlTable(s, scope);
     std::vector<const CatalogColumn*> columns;
@@ -380,8 +401,9 @@ QString Emitter::insert(const Statement& s)
     QStringList names;
     for (const CatalogColumn* c : columns)
         names << quoteIdentifier(c->name);
-    QString head = QStringLiteral("INSERT INTO ") + quoteIdentifier(sqliteTableName(table.schema, table.name)) + QStringLiteral(" (")
-                   + names.join(QStringLiteral(", ")) + QStringLiteral(") ");
+    QString head = QStringLiteral("INSERT INTO ") +
+                   quoteIdentifier(sqliteTableName(table.schema, table.name)) +
+                   QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") ");
     auto checkCount = [&](size_t n, SourcePos pos) {
         if (n > columns.size())
             fail(QStringLiteral("ORA-00913: too many values"), pos);
@@ -404,8 +426,8 @@ QString Emitter::insert(const Statement& s)
         }
         if (!converted)
             return head + q.sql;
-        return head + QStringLiteral("SELECT ") + values.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + q.sql
-               + QStringLiteral(") AS \"ORA$S\"");
+        return head + QStringLiteral("SELECT ") + values.join(QStringLiteral(", ")) +
+               QStringLiteral(" FROM (") + q.sql + QStringLiteral(") AS \"ORA$S\"");
     }
     const auto& row = s.rows.front();
     checkCount(row.size(), s.pos);
@@ -415,23 +437,23 @@ QString Emitter::insert(const Statement& s)
     return head + QStringLiteral("VALUES (") + values.join(QStringLiteral(", ")) + u')';
 }
 
-QString Emitter::update(const Statement& s)
-{
+QString Emitter::update(const Statement& s) {
     Scope scope;
     const CatalogTable& table = dmlTable(s, scope);
     QStringList sets;
     for (const Assignment& a : s.sets) {
         const CatalogColumn& c = targetColumn(table, a.column);
-        sets << quoteIdentifier(c.name) + QStringLiteral(" = ") + convertTo(expr(*a.value, scope), c.type, a.value->pos).sql;
+        sets << quoteIdentifier(c.name) + QStringLiteral(" = ") +
+                    convertTo(expr(*a.value, scope), c.type, a.value->pos).sql;
     }
-    QString sql = QStringLiteral("UPDATE ") + scope.tables[0].fromSql + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
+    QString sql = QStringLiteral("UPDATE ") + scope.tables[0].fromSql + QStringLiteral(" SET ") +
+                  sets.join(QStringLiteral(", "));
     if (s.where)
         sql += QStringLiteral(" WHERE ") + expr(*s.where, scope).sql;
     return sql;
 }
 
-QString Emitter::remove(const Statement& s)
-{
+QString Emitter::remove(const Statement& s) {
     Scope scope;
     dmlTable(s, scope);
     QString sql = QStringLiteral("DELETE FROM ") + scope.tables[0].fromSql;
@@ -440,20 +462,25 @@ QString Emitter::remove(const Statement& s)
     return sql;
 }
 
-void Emitter::dml(const Statement& s, std::vector<db::CompiledStep>& steps)
-{
+void Emitter::dml(const Statement& s, std::vector<db::CompiledStep>& steps) {
     switch (s.kind) {
-    case StatementKind::Insert: steps.push_back(step(insert(s))); break;
-    case StatementKind::Update: steps.push_back(step(update(s))); break;
-    case StatementKind::Delete: steps.push_back(step(remove(s))); break;
-    default: break;
+    case StatementKind::Insert:
+        steps.push_back(step(insert(s)));
+        break;
+    case StatementKind::Update:
+        steps.push_back(step(update(s)));
+        break;
+    case StatementKind::Delete:
+        steps.push_back(step(remove(s)));
+        break;
+    default:
+        break;
     }
 }
 
 // A block runs as one step per statement: a procedure call becomes "SELECT <function>(args)"
 // (procedures are SQLite functions called for their effect), DML its own statement.
-void Emitter::blockSteps(const Statement& s, std::vector<db::CompiledStep>& steps)
-{
+void Emitter::blockSteps(const Statement& s, std::vector<db::CompiledStep>& steps) {
     switch (s.kind) {
     case StatementKind::Block:
         for (const Statement& inner : s.body)
@@ -463,9 +490,12 @@ void Emitter::blockSteps(const Statement& s, std::vector<db::CompiledStep>& step
         const Expr& e = *s.call;
         const CatalogRoutine* r = findRoutine(e.name);
         if (!r)
-            fail(QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(dottedKey(e.name)), e.pos);
+            fail(QStringLiteral("PLS-00201: identifier '%1' must be declared")
+                     .arg(dottedKey(e.name)),
+                 e.pos);
         if (!r->isProcedure)
-            fail(QStringLiteral("PLS-00221: '%1' is not a procedure or is undefined").arg(r->name), e.pos);
+            fail(QStringLiteral("PLS-00221: '%1' is not a procedure or is undefined").arg(r->name),
+                 e.pos);
         Scope empty;
         steps.push_back(step(QStringLiteral("SELECT ") + routineCall(*r, e, empty).sql));
         return;
@@ -478,8 +508,7 @@ void Emitter::blockSteps(const Statement& s, std::vector<db::CompiledStep>& step
     }
 }
 
-db::CompiledStep Emitter::step(const QString& sqlWithMarkers) const
-{
+db::CompiledStep Emitter::step(const QString& sqlWithMarkers) const {
     db::CompiledStep out;
     QString sql;
     sql.reserve(sqlWithMarkers.size());
@@ -506,8 +535,7 @@ db::CompiledStep Emitter::step(const QString& sqlWithMarkers) const
     return out;
 }
 
-db::CompiledStatement Emitter::statement(const Statement& s)
-{
+db::CompiledStatement Emitter::statement(const Statement& s) {
     db::CompiledStatement out;
     switch (s.kind) {
     case StatementKind::Select: {

@@ -36,11 +36,11 @@ struct Typed {
 
 // One table of a FROM clause as names see it.
 struct SourceTable {
-    QString qualifier;  // alias key, or the table's own name when it has no alias
-    QString schema;     // for matching SCHEMA.TABLE.COLUMN (unaliased base tables only)
+    QString qualifier; // alias key, or the table's own name when it has no alias
+    QString schema;    // for matching SCHEMA.TABLE.COLUMN (unaliased base tables only)
     bool matchable = true;
-    QString sqlAlias;   // quoted alias used in the emitted SQL
-    QString fromSql;    // the FROM item as emitted
+    QString sqlAlias; // quoted alias used in the emitted SQL
+    QString fromSql;  // the FROM item as emitted
     bool baseTable = false;
     bool view = false;
     bool dual = false;
@@ -95,15 +95,19 @@ public:
 private:
     EmittedQuery select(const Select& s, const Scope* parent, const std::vector<OrderItem>* orderBy,
                         bool compoundBranch = false);
-    QString rowLimit(const Select& s, Scope& scope, std::vector<const Expr*>& terms, bool ordered, bool compoundBranch);
+    QString rowLimit(const Select& s, Scope& scope, std::vector<const Expr*>& terms, bool ordered,
+                     bool compoundBranch);
     void addFromItem(const FromItem& f, Scope& scope, const Scope* parent);
-    void selectList(const Select& s, Scope& scope, QStringList& sqlItems, std::vector<ColumnDef>& columns,
+    void selectList(const Select& s, Scope& scope, QStringList& sqlItems,
+                    std::vector<ColumnDef>& columns,
                     std::vector<std::pair<QString, Typed>>& aliases);
-    QString fromClause(const Select& s, Scope& scope, const std::vector<const Expr*>& terms, QStringList& whereParts);
+    QString fromClause(const Select& s, Scope& scope, const std::vector<const Expr*>& terms,
+                       QStringList& whereParts);
     QString ansiJoins(const Select& s, Scope& scope);
     QString orderByClause(const std::vector<OrderItem>& items, Scope* scope,
                           const std::vector<ColumnDef>& columns);
-    const SourceTable* findQualifier(const std::vector<Ident>& parts, const Scope& scope, const Scope** in) const;
+    const SourceTable* findQualifier(const std::vector<Ident>& parts, const Scope& scope,
+                                     const Scope** in) const;
     Typed name(const Expr& e, Scope& scope);
     Typed call(const Expr& e, Scope& scope);
     Typed routineCall(const CatalogRoutine& r, const Expr& e, Scope& scope);
@@ -141,11 +145,12 @@ void conjuncts(const Expr* e, std::vector<const Expr*>& out);
 // The outer-join rewrite (OuterJoins.cpp): which WHERE terms become ON conditions of which table,
 // and the order the FROM items are joined in.
 struct JoinPlan {
-    std::vector<int> order;                  // FROM items: preserved ones first, then outer ones
-    std::vector<bool> outer;                 // per FROM item
+    std::vector<int> order;                   // FROM items: preserved ones first, then outer ones
+    std::vector<bool> outer;                  // per FROM item
     std::vector<std::vector<const Expr*>> on; // per FROM item, its ON terms
-    std::vector<const Expr*> where;          // terms that stay in WHERE
+    std::vector<const Expr*> where;           // terms that stay in WHERE
 };
-JoinPlan planJoins(const Emitter& emitter, const Scope& scope, const std::vector<const Expr*>& terms, SourcePos at);
+JoinPlan planJoins(const Emitter& emitter, const Scope& scope,
+                   const std::vector<const Expr*>& terms, SourcePos at);
 
 } // namespace qelta::plantdb::sql

@@ -14,50 +14,51 @@ namespace qelta::plantdb::sql {
 
 namespace {
 
-QString typeName(OracleType t)
-{
+QString typeName(OracleType t) {
     switch (t) {
-    case OracleType::Number: return QStringLiteral("NUMBER");
-    case OracleType::Varchar2: return QStringLiteral("CHAR");
-    case OracleType::Date: return QStringLiteral("DATE");
-    case OracleType::Blob: return QStringLiteral("BLOB");
-    case OracleType::Clob: return QStringLiteral("CLOB");
-    case OracleType::RowId: return QStringLiteral("ROWID");
-    case OracleType::Null: break;
+    case OracleType::Number:
+        return QStringLiteral("NUMBER");
+    case OracleType::Varchar2:
+        return QStringLiteral("CHAR");
+    case OracleType::Date:
+        return QStringLiteral("DATE");
+    case OracleType::Blob:
+        return QStringLiteral("BLOB");
+    case OracleType::Clob:
+        return QStringLiteral("CLOB");
+    case OracleType::RowId:
+        return QStringLiteral("ROWID");
+    case OracleType::Null:
+        break;
     }
     return QStringLiteral("NULL");
 }
 
-[[noreturn]] void inconsistent(OracleType expected, OracleType got, SourcePos pos)
-{
+[[noreturn]] void inconsistent(OracleType expected, OracleType got, SourcePos pos) {
     fail(QStringLiteral("ORA-00932: inconsistent datatypes: expected %1 got %2")
              .arg(typeName(expected), typeName(got)),
          pos);
 }
 
-bool textual(OracleType t)
-{
+bool textual(OracleType t) {
     return t == OracleType::Varchar2 || t == OracleType::Clob || t == OracleType::RowId;
 }
 
-Typed wrap(const char* function, const Typed& t, OracleType type)
-{
+Typed wrap(const char* function, const Typed& t, OracleType type) {
     Typed r;
     r.sql = QString::fromLatin1(function) + u'(' + t.sql + u')';
     r.type = type;
     return r;
 }
 
-Typed literal(QString sql, OracleType type)
-{
+Typed literal(QString sql, OracleType type) {
     Typed t;
     t.sql = std::move(sql);
     t.type = type;
     return t;
 }
 
-QString nameText(const std::vector<Ident>& parts)
-{
+QString nameText(const std::vector<Ident>& parts) {
     QStringList quoted;
     for (const Ident& p : parts)
         quoted << u'"' + p.key() + u'"';
@@ -66,15 +67,13 @@ QString nameText(const std::vector<Ident>& parts)
 
 } // namespace
 
-QString quoteIdentifier(const QString& name)
-{
+QString quoteIdentifier(const QString& name) {
     QString s = name;
     s.replace(u'"', QStringLiteral("\"\""));
     return u'"' + s + u'"';
 }
 
-QString quoteString(const QString& text)
-{
+QString quoteString(const QString& text) {
     QString s = text;
     s.replace(u'\'', QStringLiteral("''"));
     return u'\'' + s + u'\'';
@@ -82,8 +81,7 @@ QString quoteString(const QString& text)
 
 // ---- conversions -----------------------------------------------------------------------------
 
-Typed Emitter::toNumber(Typed t, SourcePos pos) const
-{
+Typed Emitter::toNumber(Typed t, SourcePos pos) const {
     if (t.null || t.type == OracleType::Number)
         return t;
     if (t.type == OracleType::Date || t.type == OracleType::Blob)
@@ -91,8 +89,7 @@ Typed Emitter::toNumber(Typed t, SourcePos pos) const
     return wrap("ORA$NUM", t, OracleType::Number);
 }
 
-Typed Emitter::toDate(Typed t, SourcePos pos) const
-{
+Typed Emitter::toDate(Typed t, SourcePos pos) const {
     if (t.null || t.type == OracleType::Date)
         return t;
     if (t.type == OracleType::Number || t.type == OracleType::Blob)
@@ -100,8 +97,7 @@ Typed Emitter::toDate(Typed t, SourcePos pos) const
     return wrap("ORA$DATE", t, OracleType::Date);
 }
 
-Typed Emitter::toText(Typed t, SourcePos pos) const
-{
+Typed Emitter::toText(Typed t, SourcePos pos) const {
     if (t.null || textual(t.type))
         return t;
     if (t.type == OracleType::Blob)
@@ -109,21 +105,23 @@ Typed Emitter::toText(Typed t, SourcePos pos) const
     return wrap(t.type == OracleType::Date ? "ORA$DTXT" : "ORA$TXT", t, OracleType::Varchar2);
 }
 
-Typed Emitter::convertTo(Typed t, OracleType type, SourcePos pos) const
-{
+Typed Emitter::convertTo(Typed t, OracleType type, SourcePos pos) const {
     switch (type) {
-    case OracleType::Number: return toNumber(std::move(t), pos);
-    case OracleType::Date: return toDate(std::move(t), pos);
+    case OracleType::Number:
+        return toNumber(std::move(t), pos);
+    case OracleType::Date:
+        return toDate(std::move(t), pos);
     case OracleType::Varchar2:
-    case OracleType::Clob: return toText(std::move(t), pos);
-    default: return t;
+    case OracleType::Clob:
+        return toText(std::move(t), pos);
+    default:
+        return t;
     }
 }
 
 // Brings operands that are compared with each other to one type: a date when one of them is a
 // date, else a number when one is a number, else text. Binds and NULL take that type.
-void Emitter::harmonize(const std::vector<Typed*>& operands, SourcePos pos) const
-{
+void Emitter::harmonize(const std::vector<Typed*>& operands, SourcePos pos) const {
     bool date = false, number = false, text = false;
     for (const Typed* t : operands) {
         date = date || t->type == OracleType::Date;
@@ -132,10 +130,10 @@ void Emitter::harmonize(const std::vector<Typed*>& operands, SourcePos pos) cons
     }
     if (date && number)
         inconsistent(OracleType::Date, OracleType::Number, pos);
-    OracleType target = date ? OracleType::Date
+    OracleType target = date     ? OracleType::Date
                         : number ? OracleType::Number
-                        : text ? OracleType::Varchar2
-                               : OracleType::Null;
+                        : text   ? OracleType::Varchar2
+                                 : OracleType::Null;
     if (target == OracleType::Null)
         return;
     for (Typed* t : operands)
@@ -146,14 +144,14 @@ void Emitter::harmonize(const std::vector<Typed*>& operands, SourcePos pos) cons
 // ---- names -----------------------------------------------------------------------------------
 
 const SourceTable* Emitter::findQualifier(const std::vector<Ident>& parts, const Scope& scope,
-                                          const Scope** in) const
-{
+                                          const Scope** in) const {
     for (const Scope* s = &scope; s; s = s->parent) {
         for (const SourceTable& t : s->tables) {
             if (!t.matchable)
                 continue;
-            bool hit = parts.size() == 1 ? t.qualifier == parts[0].key()
-                                         : (t.schema == parts[0].key() && t.qualifier == parts[1].key());
+            bool hit = parts.size() == 1
+                           ? t.qualifier == parts[0].key()
+                           : (t.schema == parts[0].key() && t.qualifier == parts[1].key());
             if (hit) {
                 *in = s;
                 return &t;
@@ -163,8 +161,7 @@ const SourceTable* Emitter::findQualifier(const std::vector<Ident>& parts, const
     return nullptr;
 }
 
-std::optional<ResolvedColumn> Emitter::resolveColumn(const Expr& e, const Scope& scope) const
-{
+std::optional<ResolvedColumn> Emitter::resolveColumn(const Expr& e, const Scope& scope) const {
     if (e.kind != ExprKind::Name)
         return std::nullopt;
     const QString column = e.name.back().key();
@@ -221,24 +218,25 @@ std::optional<ResolvedColumn> Emitter::resolveColumn(const Expr& e, const Scope&
     invalidIdentifier(nameText(e.name), e.pos);
 }
 
-const CatalogRoutine* Emitter::findRoutine(const std::vector<Ident>& parts) const
-{
+const CatalogRoutine* Emitter::findRoutine(const std::vector<Ident>& parts) const {
     QStringList k;
     for (const Ident& p : parts)
         k << p.key();
     switch (k.size()) {
-    case 1: return catalog_.routine(QString(), QString(), k[0]);
+    case 1:
+        return catalog_.routine(QString(), QString(), k[0]);
     case 2:
         if (const CatalogRoutine* r = catalog_.routine(k[0], QString(), k[1]))
             return r;
         return catalog_.routine(QString(), k[0], k[1]);
-    case 3: return catalog_.routine(k[0], k[1], k[2]);
-    default: return nullptr;
+    case 3:
+        return catalog_.routine(k[0], k[1], k[2]);
+    default:
+        return nullptr;
     }
 }
 
-Typed Emitter::name(const Expr& e, Scope& scope)
-{
+Typed Emitter::name(const Expr& e, Scope& scope) {
     if (e.outerMark && !scope.outerMarksAllowed)
         fail(QStringLiteral("ORA-30563: outer join operator (+) is not allowed here"), e.pos);
     if (e.name.size() == 1 && !e.name[0].quoted) {
@@ -269,19 +267,20 @@ Typed Emitter::name(const Expr& e, Scope& scope)
     invalidIdentifier(nameText(e.name), e.pos);
 }
 
-Typed Emitter::routineCall(const CatalogRoutine& r, const Expr& e, Scope& scope)
-{
+Typed Emitter::routineCall(const CatalogRoutine& r, const Expr& e, Scope& scope) {
     int n = int(e.args.size());
     if (n < r.minArgs || n > r.maxArgs || e.star || e.distinct)
-        fail(QStringLiteral("ORA-06553: PLS-306: wrong number or types of arguments in call to '%1'").arg(r.name), e.pos);
+        fail(
+            QStringLiteral("ORA-06553: PLS-306: wrong number or types of arguments in call to '%1'")
+                .arg(r.name),
+            e.pos);
     QStringList args;
     for (const auto& a : e.args)
         args << expr(*a, scope).sql;
     return literal(sqliteRoutineName(r) + u'(' + args.join(QStringLiteral(", ")) + u')', r.returns);
 }
 
-Typed Emitter::call(const Expr& e, Scope& scope)
-{
+Typed Emitter::call(const Expr& e, Scope& scope) {
     Typed out;
     if (e.name.size() == 1 && !e.name[0].quoted && builtin(e.name[0].key(), e, scope, out))
         return out;
@@ -295,8 +294,7 @@ Typed Emitter::call(const Expr& e, Scope& scope)
 
 // Oracle's || skips NULLs, writes numbers and dates with the session's NLS settings, and gives
 // NULL for an empty result; one ORA$CONCAT call takes the whole chain.
-Typed Emitter::concat(const Expr& e, Scope& scope)
-{
+Typed Emitter::concat(const Expr& e, Scope& scope) {
     std::vector<const Expr*> parts;
     std::vector<const Expr*> pending{&e};
     while (!pending.empty()) {
@@ -318,14 +316,14 @@ Typed Emitter::concat(const Expr& e, Scope& scope)
             inconsistent(OracleType::Varchar2, t.type, p->pos);
         args << t.sql;
     }
-    return literal(QStringLiteral("ORA$CONCAT(") + args.join(QStringLiteral(", ")) + u')', OracleType::Varchar2);
+    return literal(QStringLiteral("ORA$CONCAT(") + args.join(QStringLiteral(", ")) + u')',
+                   OracleType::Varchar2);
 }
 
 // + - * /. Dates are day numbers, so date arithmetic is plain arithmetic; only the types and the
 // forbidden combinations (date + date, number - date) need care. Division goes through
 // ORA$DIVISOR, which fails on zero (SQLite would give NULL) and makes the division real.
-Typed Emitter::arithmetic(const Expr& e, Scope& scope)
-{
+Typed Emitter::arithmetic(const Expr& e, Scope& scope) {
     Typed a = expr(*e.args[0], scope);
     Typed b = expr(*e.args[1], scope);
     const QChar op = e.op[0];
@@ -354,12 +352,12 @@ Typed Emitter::arithmetic(const Expr& e, Scope& scope)
     if (a.null || b.null)
         return literal(QStringLiteral("NULL"), type);
     if (op == u'/')
-        return literal(u'(' + a.sql + QStringLiteral(" / ORA$DIVISOR(") + b.sql + QStringLiteral("))"), type);
+        return literal(
+            u'(' + a.sql + QStringLiteral(" / ORA$DIVISOR(") + b.sql + QStringLiteral("))"), type);
     return literal(u'(' + a.sql + u' ' + op + u' ' + b.sql + u')', type);
 }
 
-Typed Emitter::caseExpr(const Expr& e, Scope& scope)
-{
+Typed Emitter::caseExpr(const Expr& e, Scope& scope) {
     size_t i = 0;
     Typed operand;
     std::vector<Typed> whens, thens;
@@ -398,28 +396,28 @@ Typed Emitter::caseExpr(const Expr& e, Scope& scope)
     return literal(sql + QStringLiteral(" END"), type);
 }
 
-Typed Emitter::inQuery(const Expr& e, Scope& scope)
-{
+Typed Emitter::inQuery(const Expr& e, Scope& scope) {
     Typed value = expr(*e.args[0], scope);
     EmittedQuery q = query(*e.query, &scope);
     if (q.columns.size() != 1)
         fail(QStringLiteral("ORA-00913: too many values"), e.pos);
-    Typed column = literal(QStringLiteral("\"ORA$IN\".") + quoteIdentifier(q.columns[0].name), q.columns[0].type);
+    Typed column = literal(QStringLiteral("\"ORA$IN\".") + quoteIdentifier(q.columns[0].name),
+                           q.columns[0].type);
     Typed original = column;
     harmonize({&value, &column}, e.pos);
     QString subquery = column.sql == original.sql
                            ? q.sql
-                           : QStringLiteral("SELECT ") + column.sql + QStringLiteral(" FROM (") + q.sql
-                                 + QStringLiteral(") AS \"ORA$IN\"");
-    return literal(u'(' + value.sql + (e.negated ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN ("))
-                       + subquery + QStringLiteral("))"),
+                           : QStringLiteral("SELECT ") + column.sql + QStringLiteral(" FROM (") +
+                                 q.sql + QStringLiteral(") AS \"ORA$IN\"");
+    return literal(u'(' + value.sql +
+                       (e.negated ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN (")) +
+                       subquery + QStringLiteral("))"),
                    OracleType::Number);
 }
 
 // ---- dispatch --------------------------------------------------------------------------------
 
-Typed Emitter::expr(const Expr& e, Scope& scope)
-{
+Typed Emitter::expr(const Expr& e, Scope& scope) {
     switch (e.kind) {
     case ExprKind::String:
         return literal(quoteString(e.text), OracleType::Varchar2);
@@ -453,7 +451,9 @@ Typed Emitter::expr(const Expr& e, Scope& scope)
         if (e.op == QLatin1String("NOT"))
             return literal(QStringLiteral("(NOT ") + a.sql + u')', OracleType::Number);
         a = toNumber(a, e.pos);
-        return e.op == QLatin1String("-") ? literal(QStringLiteral("(-") + a.sql + u')', OracleType::Number) : a;
+        return e.op == QLatin1String("-")
+                   ? literal(QStringLiteral("(-") + a.sql + u')', OracleType::Number)
+                   : a;
     }
     case ExprKind::Binary:
         return e.op == QLatin1String("||") ? concat(e, scope) : arithmetic(e, scope);
@@ -476,8 +476,7 @@ Typed Emitter::expr(const Expr& e, Scope& scope)
 
 // Conditions: their operands are compared as one type (see harmonize), and their value is a
 // truth value, typed as a number as SQLite gives it.
-Typed Emitter::predicate(const Expr& e, Scope& scope)
-{
+Typed Emitter::predicate(const Expr& e, Scope& scope) {
     const QString notWord = e.negated ? QStringLiteral("NOT ") : QString();
     std::vector<Typed> v;
     for (const auto& a : e.args)
@@ -490,20 +489,22 @@ Typed Emitter::predicate(const Expr& e, Scope& scope)
         harmonize(compared, e.pos);
         return literal(u'(' + v[0].sql + u' ' + e.op + u' ' + v[1].sql + u')', OracleType::Number);
     case ExprKind::IsNull:
-        return literal(u'(' + v[0].sql + (e.negated ? QStringLiteral(" IS NOT NULL)") : QStringLiteral(" IS NULL)")),
-                       OracleType::Number);
+        return literal(
+            u'(' + v[0].sql +
+                (e.negated ? QStringLiteral(" IS NOT NULL)") : QStringLiteral(" IS NULL)")),
+            OracleType::Number);
     case ExprKind::Between:
         harmonize(compared, e.pos);
-        return literal(u'(' + v[0].sql + u' ' + notWord + QStringLiteral("BETWEEN ") + v[1].sql
-                           + QStringLiteral(" AND ") + v[2].sql + u')',
+        return literal(u'(' + v[0].sql + u' ' + notWord + QStringLiteral("BETWEEN ") + v[1].sql +
+                           QStringLiteral(" AND ") + v[2].sql + u')',
                        OracleType::Number);
     case ExprKind::InList: {
         harmonize(compared, e.pos);
         QStringList list;
         for (size_t k = 1; k < v.size(); ++k)
             list << v[k].sql;
-        return literal(u'(' + v[0].sql + u' ' + notWord + QStringLiteral("IN (") + list.join(QStringLiteral(", "))
-                           + QStringLiteral("))"),
+        return literal(u'(' + v[0].sql + u' ' + notWord + QStringLiteral("IN (") +
+                           list.join(QStringLiteral(", ")) + QStringLiteral("))"),
                        OracleType::Number);
     }
     case ExprKind::Like: {
@@ -516,7 +517,8 @@ Typed Emitter::predicate(const Expr& e, Scope& scope)
         return literal(sql + u')', OracleType::Number);
     }
     case ExprKind::Exists:
-        return literal(u'(' + notWord + QStringLiteral("EXISTS (") + query(*e.query, &scope).sql + QStringLiteral("))"),
+        return literal(u'(' + notWord + QStringLiteral("EXISTS (") + query(*e.query, &scope).sql +
+                           QStringLiteral("))"),
                        OracleType::Number);
     default:
         unsupported(QStringLiteral("expression"), e.pos);
@@ -524,36 +526,42 @@ Typed Emitter::predicate(const Expr& e, Scope& scope)
 }
 
 // SQLite takes the first row of a scalar subquery; Oracle fails when there is a second one.
-Typed Emitter::scalarSubquery(const Expr& e, Scope& scope)
-{
+Typed Emitter::scalarSubquery(const Expr& e, Scope& scope) {
     EmittedQuery q = query(*e.query, &scope);
     if (q.columns.size() != 1)
         fail(QStringLiteral("ORA-00913: too many values"), e.pos);
     const QString column = QStringLiteral("\"ORA$S\".") + quoteIdentifier(q.columns[0].name);
-    return literal(QStringLiteral("(SELECT CASE WHEN count(*) > 1 THEN ORA$TOO_MANY_ROWS() ELSE min(") + column
-                       + QStringLiteral(") END FROM (SELECT * FROM (") + q.sql + QStringLiteral(") LIMIT 2) AS \"ORA$S\")"),
-                   q.columns[0].type);
+    return literal(
+        QStringLiteral("(SELECT CASE WHEN count(*) > 1 THEN ORA$TOO_MANY_ROWS() ELSE min(") +
+            column + QStringLiteral(") END FROM (SELECT * FROM (") + q.sql +
+            QStringLiteral(") LIMIT 2) AS \"ORA$S\")"),
+        q.columns[0].type);
 }
 
 // Oracle names an unaliased column by its column name, and any other expression by its text in
 // upper case with the blanks and comments left out, also those inside text literals
 // ("'a b'||X" is named 'AB'||X); quoted names keep their case.
-QString Emitter::columnName(const Expr& e) const
-{
+QString Emitter::columnName(const Expr& e) const {
     if (e.kind == ExprKind::Name && !e.outerMark)
         return e.name.back().key();
     QString text;
     for (int i = e.firstToken; i <= e.lastToken && i < int(tokens_.tokens.size()); ++i) {
         const Token& t = tokens_.tokens[i];
         switch (t.kind) {
-        case Tok::QuotedIdentifier: text += u'"' + t.text + u'"'; break;
-        case Tok::String: text += quoteString(t.text).toUpper().remove(QRegularExpression(QStringLiteral("\\s"))); break;
+        case Tok::QuotedIdentifier:
+            text += u'"' + t.text + u'"';
+            break;
+        case Tok::String:
+            text += quoteString(t.text).toUpper().remove(QRegularExpression(QStringLiteral("\\s")));
+            break;
         case Tok::Placeholder:
             text += u':' + (t.placeholder >= 0 && t.placeholder < parameterNames_.size()
                                 ? parameterNames_[t.placeholder].toUpper()
                                 : QString::number(t.placeholder + 1));
             break;
-        default: text += t.text.toUpper(); break;
+        default:
+            text += t.text.toUpper();
+            break;
         }
     }
     return text;

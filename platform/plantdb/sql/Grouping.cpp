@@ -11,17 +11,15 @@ namespace qelta::plantdb::sql {
 
 namespace {
 
-bool isAggregate(const Expr& e)
-{
+bool isAggregate(const Expr& e) {
     if (e.kind != ExprKind::Call || e.name.size() != 1 || e.name[0].quoted)
         return false;
     const QString n = e.name[0].key();
-    return n == QLatin1String("COUNT") || n == QLatin1String("SUM") || n == QLatin1String("AVG")
-           || n == QLatin1String("MIN") || n == QLatin1String("MAX");
+    return n == QLatin1String("COUNT") || n == QLatin1String("SUM") || n == QLatin1String("AVG") ||
+           n == QLatin1String("MIN") || n == QLatin1String("MAX");
 }
 
-bool containsAggregate(const Expr& e)
-{
+bool containsAggregate(const Expr& e) {
     if (isAggregate(e))
         return true;
     for (const auto& a : e.args)
@@ -34,12 +32,11 @@ bool containsAggregate(const Expr& e)
 
 // The first column reference of `e` that is neither inside a group expression nor inside an
 // aggregate, or null.
-const Expr* Emitter::ungrouped(const Expr& e, Scope& scope, const QStringList& groups)
-{
+const Expr* Emitter::ungrouped(const Expr& e, Scope& scope, const QStringList& groups) {
     if (isAggregate(e) || e.kind == ExprKind::Subquery || e.kind == ExprKind::Exists)
         return nullptr;
-    if (!groups.isEmpty() && e.kind != ExprKind::Placeholder && e.kind != ExprKind::String
-        && e.kind != ExprKind::Number && groups.contains(expr(e, scope).sql))
+    if (!groups.isEmpty() && e.kind != ExprKind::Placeholder && e.kind != ExprKind::String &&
+        e.kind != ExprKind::Number && groups.contains(expr(e, scope).sql))
         return nullptr;
     if (e.kind == ExprKind::Name) {
         // a column of an enclosing query is a constant for this one
@@ -52,8 +49,7 @@ const Expr* Emitter::ungrouped(const Expr& e, Scope& scope, const QStringList& g
     return nullptr;
 }
 
-void Emitter::checkGrouping(const Select& s, Scope& scope, const std::vector<OrderItem>* orderBy)
-{
+void Emitter::checkGrouping(const Select& s, Scope& scope, const std::vector<OrderItem>* orderBy) {
     bool aggregates = s.having != nullptr;
     for (const SelectItem& item : s.items)
         aggregates = aggregates || (item.expr && containsAggregate(*item.expr));
@@ -62,8 +58,9 @@ void Emitter::checkGrouping(const Select& s, Scope& scope, const std::vector<Ord
     QStringList groups;
     for (const ExprPtr& g : s.groupBy)
         groups << expr(*g, scope).sql;
-    const QString message = s.groupBy.empty() ? QStringLiteral("ORA-00937: not a single-group group function")
-                                              : QStringLiteral("ORA-00979: not a GROUP BY expression");
+    const QString message = s.groupBy.empty()
+                                ? QStringLiteral("ORA-00937: not a single-group group function")
+                                : QStringLiteral("ORA-00979: not a GROUP BY expression");
     for (const SelectItem& item : s.items) {
         if (item.star)
             fail(message, item.pos);
@@ -77,9 +74,9 @@ void Emitter::checkGrouping(const Select& s, Scope& scope, const std::vector<Ord
         return;
     for (const OrderItem& o : *orderBy) {
         const Expr& e = *o.expr;
-        bool selectName = e.kind == ExprKind::Name && e.name.size() == 1 && scope.selectAliases
-                          && std::any_of(scope.selectAliases->begin(), scope.selectAliases->end(),
-                                         [&](const auto& a) { return a.first == e.name[0].key(); });
+        bool selectName = e.kind == ExprKind::Name && e.name.size() == 1 && scope.selectAliases &&
+                          std::any_of(scope.selectAliases->begin(), scope.selectAliases->end(),
+                                      [&](const auto& a) { return a.first == e.name[0].key(); });
         if (e.kind == ExprKind::Number || selectName)
             continue;
         if (const Expr* bad = ungrouped(e, scope, groups))

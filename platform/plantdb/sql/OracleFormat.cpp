@@ -18,8 +18,7 @@ namespace {
 
 constexpr qint64 julianOfDayZero = 2415019; // 30 December 1899
 
-[[noreturn]] void oraFail(const char* message)
-{
+[[noreturn]] void oraFail(const char* message) {
     throw OraError{QString::fromLatin1(message)};
 }
 
@@ -27,8 +26,7 @@ struct Civil {
     int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0;
 };
 
-Civil civil(double value)
-{
+Civil civil(double value) {
     double whole = std::trunc(value);
     qint64 seconds = std::llround(std::fabs(value - whole) * 86400.0);
     if (seconds >= 86400) {
@@ -46,38 +44,59 @@ Civil civil(double value)
     return c;
 }
 
-double dayNumber(const Civil& c)
-{
+double dayNumber(const Civil& c) {
     double day = double(QDate(c.year, c.month, c.day).toJulianDay() - julianOfDayZero);
     double time = (c.hour * 3600 + c.minute * 60 + c.second) / 86400.0;
     return day >= 0 ? day + time : day - time;
 }
 
-const char* const monthNames[] = {"JANUARY", "FEBRUARY", "MARCH", "APRIL", "MAY", "JUNE", "JULY",
-                                  "AUGUST", "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
-const char* const dayNames[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
+const char* const monthNames[] = {"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
+                                  "MAY",       "JUNE",     "JULY",     "AUGUST",
+                                  "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
+const char* const dayNames[] = {"SUNDAY",   "MONDAY", "TUESDAY", "WEDNESDAY",
+                                "THURSDAY", "FRIDAY", "SATURDAY"};
 
 // ---- date models -----------------------------------------------------------------------------
 
-enum class DateElement { Year4, Year2, RYear2, RYear4, Month, MonthName, MonthAbbr, Day, DayOfYear,
-                         DayName, DayAbbr, WeekDay, Hour24, Hour12, Minute, Second, Meridian,
-                         FillMode, Literal };
+enum class DateElement {
+    Year4,
+    Year2,
+    RYear2,
+    RYear4,
+    Month,
+    MonthName,
+    MonthAbbr,
+    Day,
+    DayOfYear,
+    DayName,
+    DayAbbr,
+    WeekDay,
+    Hour24,
+    Hour12,
+    Minute,
+    Second,
+    Meridian,
+    FillMode,
+    Literal
+};
 
 struct ModelPart {
     DateElement element;
-    QString text;   // the element as written (its letter case picks the case of names)
+    QString text; // the element as written (its letter case picks the case of names)
 };
 
-std::vector<ModelPart> parseDateModel(const QString& model)
-{
+std::vector<ModelPart> parseDateModel(const QString& model) {
     static const std::pair<const char*, DateElement> names[] = {
-        {"YYYY", DateElement::Year4}, {"RRRR", DateElement::RYear4}, {"MONTH", DateElement::MonthName},
-        {"HH24", DateElement::Hour24}, {"HH12", DateElement::Hour12}, {"YY", DateElement::Year2},
-        {"RR", DateElement::RYear2}, {"MON", DateElement::MonthAbbr}, {"MM", DateElement::Month},
-        {"DDD", DateElement::DayOfYear}, {"DAY", DateElement::DayName}, {"DD", DateElement::Day},
-        {"DY", DateElement::DayAbbr}, {"D", DateElement::WeekDay}, {"HH", DateElement::Hour12},
-        {"MI", DateElement::Minute}, {"SS", DateElement::Second}, {"AM", DateElement::Meridian},
-        {"PM", DateElement::Meridian}, {"FM", DateElement::FillMode}};
+        {"YYYY", DateElement::Year4},      {"RRRR", DateElement::RYear4},
+        {"MONTH", DateElement::MonthName}, {"HH24", DateElement::Hour24},
+        {"HH12", DateElement::Hour12},     {"YY", DateElement::Year2},
+        {"RR", DateElement::RYear2},       {"MON", DateElement::MonthAbbr},
+        {"MM", DateElement::Month},        {"DDD", DateElement::DayOfYear},
+        {"DAY", DateElement::DayName},     {"DD", DateElement::Day},
+        {"DY", DateElement::DayAbbr},      {"D", DateElement::WeekDay},
+        {"HH", DateElement::Hour12},       {"MI", DateElement::Minute},
+        {"SS", DateElement::Second},       {"AM", DateElement::Meridian},
+        {"PM", DateElement::Meridian},     {"FM", DateElement::FillMode}};
     std::vector<ModelPart> parts;
     int i = 0;
     while (i < model.size()) {
@@ -112,8 +131,7 @@ std::vector<ModelPart> parseDateModel(const QString& model)
 }
 
 // "MON" gives JAN, "Mon" Jan, "mon" jan.
-QString styled(const QString& upperName, const QString& written)
-{
+QString styled(const QString& upperName, const QString& written) {
     if (written.size() > 1 && written[0].isUpper() && written[1].isUpper())
         return upperName;
     if (written[0].isUpper())
@@ -121,13 +139,11 @@ QString styled(const QString& upperName, const QString& written)
     return upperName.toLower();
 }
 
-QString padded(int value, int width, bool fill)
-{
+QString padded(int value, int width, bool fill) {
     return fill ? QString::number(value) : QString::number(value).rightJustified(width, u'0');
 }
 
-QString printElement(const ModelPart& p, const Civil& c, const QDate& date, bool fill)
-{
+QString printElement(const ModelPart& p, const Civil& c, const QDate& date, bool fill) {
     auto name = [&](const char* full, int cut) {
         QString s = QString::fromLatin1(full);
         if (cut)
@@ -137,24 +153,41 @@ QString printElement(const ModelPart& p, const Civil& c, const QDate& date, bool
     };
     switch (p.element) {
     case DateElement::Year4:
-    case DateElement::RYear4: return padded(c.year, 4, fill);
+    case DateElement::RYear4:
+        return padded(c.year, 4, fill);
     case DateElement::Year2:
-    case DateElement::RYear2: return padded(c.year % 100, 2, fill);
-    case DateElement::Month: return padded(c.month, 2, fill);
-    case DateElement::MonthName: return name(monthNames[c.month - 1], 0);
-    case DateElement::MonthAbbr: return name(monthNames[c.month - 1], 3);
-    case DateElement::Day: return padded(c.day, 2, fill);
-    case DateElement::DayOfYear: return padded(date.dayOfYear(), 3, fill);
-    case DateElement::DayName: return name(dayNames[date.dayOfWeek() % 7], 0);
-    case DateElement::DayAbbr: return name(dayNames[date.dayOfWeek() % 7], 3);
-    case DateElement::WeekDay: return QString::number(date.dayOfWeek() % 7 + 1);
-    case DateElement::Hour24: return padded(c.hour, 2, fill);
-    case DateElement::Hour12: return padded(c.hour % 12 == 0 ? 12 : c.hour % 12, 2, fill);
-    case DateElement::Minute: return padded(c.minute, 2, fill);
-    case DateElement::Second: return padded(c.second, 2, fill);
-    case DateElement::Meridian: return styled(c.hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM"), p.text);
-    case DateElement::Literal: return p.text;
-    case DateElement::FillMode: break;
+    case DateElement::RYear2:
+        return padded(c.year % 100, 2, fill);
+    case DateElement::Month:
+        return padded(c.month, 2, fill);
+    case DateElement::MonthName:
+        return name(monthNames[c.month - 1], 0);
+    case DateElement::MonthAbbr:
+        return name(monthNames[c.month - 1], 3);
+    case DateElement::Day:
+        return padded(c.day, 2, fill);
+    case DateElement::DayOfYear:
+        return padded(date.dayOfYear(), 3, fill);
+    case DateElement::DayName:
+        return name(dayNames[date.dayOfWeek() % 7], 0);
+    case DateElement::DayAbbr:
+        return name(dayNames[date.dayOfWeek() % 7], 3);
+    case DateElement::WeekDay:
+        return QString::number(date.dayOfWeek() % 7 + 1);
+    case DateElement::Hour24:
+        return padded(c.hour, 2, fill);
+    case DateElement::Hour12:
+        return padded(c.hour % 12 == 0 ? 12 : c.hour % 12, 2, fill);
+    case DateElement::Minute:
+        return padded(c.minute, 2, fill);
+    case DateElement::Second:
+        return padded(c.second, 2, fill);
+    case DateElement::Meridian:
+        return styled(c.hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM"), p.text);
+    case DateElement::Literal:
+        return p.text;
+    case DateElement::FillMode:
+        break;
     }
     return QString();
 }
@@ -162,8 +195,8 @@ QString printElement(const ModelPart& p, const Civil& c, const QDate& date, bool
 // Reads a date text element by element.
 class DateReader {
 public:
-    DateReader(const QString& text, double today) : s_(text)
-    {
+    DateReader(const QString& text, double today)
+        : s_(text) {
         Civil now = civil(today);
         c_.year = now.year;
         c_.month = now.month;
@@ -171,8 +204,7 @@ public:
         currentYear_ = now.year;
     }
 
-    void read(const std::vector<ModelPart>& model)
-    {
+    void read(const std::vector<ModelPart>& model) {
         for (const ModelPart& p : model) {
             if (p.element == DateElement::FillMode)
                 continue;
@@ -191,8 +223,7 @@ public:
     bool pm = false, meridian = false;
 
 private:
-    void literal(const QString& text)
-    {
+    void literal(const QString& text) {
         if (text.size() == 1 && !text[0].isLetterOrNumber()) {
             // any run of punctuation and blanks in the text matches one punctuation of the model
             while (!atEnd() && !s_[i_].isLetterOrNumber())
@@ -203,8 +234,7 @@ private:
             oraFail("ORA-01861: literal does not match format string");
         i_ += int(text.size());
     }
-    int digits(int maxDigits)
-    {
+    int digits(int maxDigits) {
         int start = i_;
         while (!atEnd() && i_ - start < maxDigits && s_[i_].isDigit())
             ++i_;
@@ -212,8 +242,7 @@ private:
             oraFail("ORA-01858: a non-numeric character was found where a numeric was expected");
         return s_.mid(start, i_ - start).toInt();
     }
-    int name(const char* const* names, int count, bool abbreviated)
-    {
+    int name(const char* const* names, int count, bool abbreviated) {
         for (int k = 0; k < count; ++k) {
             QString full = QString::fromLatin1(names[k]);
             for (const QString& candidate : {full, full.left(3)}) {
@@ -227,10 +256,11 @@ private:
         }
         oraFail("ORA-01843: not a valid month");
     }
-    void element(const ModelPart& p)
-    {
+    void element(const ModelPart& p) {
         switch (p.element) {
-        case DateElement::Year4: c_.year = digits(4); break;
+        case DateElement::Year4:
+            c_.year = digits(4);
+            break;
         case DateElement::RYear4:
         case DateElement::RYear2: {
             int start = i_;
@@ -238,19 +268,41 @@ private:
             c_.year = i_ - start > 2 ? y : roundYear(y);
             break;
         }
-        case DateElement::Year2: c_.year = currentYear_ / 100 * 100 + digits(2); break;
-        case DateElement::Month: c_.month = digits(2); break;
+        case DateElement::Year2:
+            c_.year = currentYear_ / 100 * 100 + digits(2);
+            break;
+        case DateElement::Month:
+            c_.month = digits(2);
+            break;
         case DateElement::MonthName:
-        case DateElement::MonthAbbr: c_.month = name(monthNames, 12, false) + 1; break;
-        case DateElement::Day: c_.day = digits(2); break;
+        case DateElement::MonthAbbr:
+            c_.month = name(monthNames, 12, false) + 1;
+            break;
+        case DateElement::Day:
+            c_.day = digits(2);
+            break;
         case DateElement::DayName:
-        case DateElement::DayAbbr: name(dayNames, 7, false); break;
-        case DateElement::WeekDay: digits(1); break;
-        case DateElement::DayOfYear: oraFail("ORA-01821: date format not recognized");
-        case DateElement::Hour24: c_.hour = digits(2); break;
-        case DateElement::Hour12: c_.hour = digits(2); meridian = true; break;
-        case DateElement::Minute: c_.minute = digits(2); break;
-        case DateElement::Second: c_.second = digits(2); break;
+        case DateElement::DayAbbr:
+            name(dayNames, 7, false);
+            break;
+        case DateElement::WeekDay:
+            digits(1);
+            break;
+        case DateElement::DayOfYear:
+            oraFail("ORA-01821: date format not recognized");
+        case DateElement::Hour24:
+            c_.hour = digits(2);
+            break;
+        case DateElement::Hour12:
+            c_.hour = digits(2);
+            meridian = true;
+            break;
+        case DateElement::Minute:
+            c_.minute = digits(2);
+            break;
+        case DateElement::Second:
+            c_.second = digits(2);
+            break;
         case DateElement::Meridian: {
             QString m = s_.mid(i_, 2).toUpper();
             if (m != QLatin1String("AM") && m != QLatin1String("PM"))
@@ -260,12 +312,12 @@ private:
             i_ += 2;
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
     // RR: a two-digit year lands in the century that puts it nearest to the current year.
-    int roundYear(int yy) const
-    {
+    int roundYear(int yy) const {
         int century = currentYear_ / 100 * 100, current = currentYear_ % 100;
         if (current < 50)
             return yy < 50 ? century + yy : century - 100 + yy;
@@ -278,8 +330,7 @@ private:
     int currentYear_ = 2000;
 };
 
-void validate(Civil& c, bool meridian, bool pm)
-{
+void validate(Civil& c, bool meridian, bool pm) {
     if (meridian) {
         if (c.hour < 1 || c.hour > 12)
             oraFail("ORA-01849: hour must be between 1 and 12");
@@ -311,8 +362,7 @@ struct NumberModel {
     QChar decimal, group;
 };
 
-NumberModel parseNumberModel(QString model, const NlsSettings& nls)
-{
+NumberModel parseNumberModel(QString model, const NlsSettings& nls) {
     NumberModel m;
     if (model.startsWith(QLatin1String("FM"), Qt::CaseInsensitive)) {
         m.fill = true;
@@ -345,8 +395,7 @@ NumberModel parseNumberModel(QString model, const NlsSettings& nls)
     return m;
 }
 
-QString integerPart(const QString& mask, const QString& digitsText, QChar group)
-{
+QString integerPart(const QString& mask, const QString& digitsText, QChar group) {
     int positions = 0, firstZero = -1;
     for (QChar c : mask) {
         if (c == u'9' || c == u'0') {
@@ -365,7 +414,9 @@ QString integerPart(const QString& mask, const QString& digitsText, QChar group)
         if (c == u'9' || c == u'0') {
             bool shown = position >= positions - k || position >= firstZero;
             printing = printing || shown;
-            out += !shown ? QChar(u' ') : position >= positions - k ? digitsText[position - (positions - k)] : QChar(u'0');
+            out += !shown                      ? QChar(u' ')
+                   : position >= positions - k ? digitsText[position - (positions - k)]
+                                               : QChar(u'0');
             ++position;
         } else {
             out += printing ? (c == u'G' ? group : QChar(u',')) : QChar(u' ');
@@ -378,11 +429,11 @@ QString integerPart(const QString& mask, const QString& digitsText, QChar group)
 
 // ---- numbers ---------------------------------------------------------------------------------
 
-QString numberToText(double value, const NlsSettings& nls)
-{
+QString numberToText(double value, const NlsSettings& nls) {
     if (value == std::trunc(value) && std::fabs(value) < 1e15)
         return QString::number(qint64(value));
-    QString s = QString::number(value, 'f', std::max(0, 14 - int(std::floor(std::log10(std::fabs(value))))));
+    QString s = QString::number(value, 'f',
+                                std::max(0, 14 - int(std::floor(std::log10(std::fabs(value))))));
     if (s.contains(u'.')) {
         while (s.endsWith(u'0'))
             s.chop(1);
@@ -397,8 +448,7 @@ QString numberToText(double value, const NlsSettings& nls)
     return s;
 }
 
-QString formatNumber(double value, const QString& model, const NlsSettings& nls)
-{
+QString formatNumber(double value, const QString& model, const NlsSettings& nls) {
     NumberModel m = parseNumberModel(model, nls);
     const int width = int(model.size()) + 1 - (m.fill ? 2 : 0);
     QString fixed = QString::number(std::fabs(value), 'f', int(m.fractionMask.size()));
@@ -423,7 +473,7 @@ QString formatNumber(double value, const QString& model, const NlsSettings& nls)
     int blanks = 0;
     while (blanks < body.size() && body[blanks] == u' ')
         ++blanks;
-    QString sign = m.leadingSign ? QString(negative ? u'-' : u'+')
+    QString sign = m.leadingSign     ? QString(negative ? u'-' : u'+')
                    : m.trailingMinus ? QString()
                                      : QString(negative ? u'-' : u' ');
     QString out = body.left(blanks) + sign + body.mid(blanks);
@@ -434,8 +484,8 @@ QString formatNumber(double value, const QString& model, const NlsSettings& nls)
     return out;
 }
 
-std::optional<double> parseNumber(const QString& text, const QString& model, const NlsSettings& nls)
-{
+std::optional<double> parseNumber(const QString& text, const QString& model,
+                                  const NlsSettings& nls) {
     QString s = text.trimmed();
     QChar decimal = nls.decimalSeparator;
     if (!model.isEmpty()) {
@@ -446,7 +496,8 @@ std::optional<double> parseNumber(const QString& text, const QString& model, con
         if (m.trailingMinus && s.endsWith(u'-'))
             s = u'-' + s.chopped(1);
     }
-    static const QRegularExpression shape(QStringLiteral("^[+-]?(\\d+(\\x01\\d*)?|\\x01\\d+)([eE][+-]?\\d+)?$"));
+    static const QRegularExpression shape(
+        QStringLiteral("^[+-]?(\\d+(\\x01\\d*)?|\\x01\\d+)([eE][+-]?\\d+)?$"));
     QString marked = s;
     marked.replace(decimal, QChar(1));
     if (!shape.match(marked).hasMatch())
@@ -457,8 +508,7 @@ std::optional<double> parseNumber(const QString& text, const QString& model, con
     return ok ? std::optional<double>(v) : std::nullopt;
 }
 
-std::optional<double> parsePlainNumber(const char* utf8, int size, char decimal, bool& complete)
-{
+std::optional<double> parsePlainNumber(const char* utf8, int size, char decimal, bool& complete) {
     complete = true;
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     int begin = 0, end = size;
@@ -495,7 +545,8 @@ std::optional<double> parsePlainNumber(const char* utf8, int size, char decimal,
             return std::nullopt;
         }
     }
-    if (digits == 0 || (n > 0 && (buffer[n - 1] == 'e' || buffer[n - 1] == '-' || buffer[n - 1] == '+')))
+    if (digits == 0 ||
+        (n > 0 && (buffer[n - 1] == 'e' || buffer[n - 1] == '-' || buffer[n - 1] == '+')))
         return std::nullopt;
     double value = 0;
     auto [ptr, ec] = std::from_chars(buffer, buffer + n, value);
@@ -506,8 +557,7 @@ std::optional<double> parsePlainNumber(const char* utf8, int size, char decimal,
 
 // ---- dates -----------------------------------------------------------------------------------
 
-QString formatDate(double day, const QString& model, const NlsSettings&)
-{
+QString formatDate(double day, const QString& model, const NlsSettings&) {
     Civil c = civil(day);
     QDate date(c.year, c.month, c.day);
     QString out;
@@ -522,8 +572,7 @@ QString formatDate(double day, const QString& model, const NlsSettings&)
 }
 
 double parseDate(const QString& text, const QString& model, const NlsSettings&, double today,
-                 bool trailingTime)
-{
+                 bool trailingTime) {
     QString trimmed = text.trimmed();
     DateReader reader(trimmed, today);
     reader.read(parseDateModel(model));
@@ -543,8 +592,7 @@ double parseDate(const QString& text, const QString& model, const NlsSettings&, 
     return dayNumber(c);
 }
 
-double truncDate(double day, const QString& unit)
-{
+double truncDate(double day, const QString& unit) {
     Civil c = civil(day);
     const QString u = unit.toUpper();
     auto is = [&](std::initializer_list<const char*> names) {
@@ -578,8 +626,7 @@ double truncDate(double day, const QString& unit)
     return dayNumber(c);
 }
 
-double addMonths(double day, int months)
-{
+double addMonths(double day, int months) {
     Civil c = civil(day);
     QDate d(c.year, c.month, c.day);
     bool lastOfMonth = c.day == d.daysInMonth();
@@ -590,18 +637,17 @@ double addMonths(double day, int months)
     return dayNumber(c);
 }
 
-double lastDay(double day)
-{
+double lastDay(double day) {
     Civil c = civil(day);
     c.day = QDate(c.year, c.month, 1).daysInMonth();
     return dayNumber(c);
 }
 
-double monthsBetween(double a, double b)
-{
+double monthsBetween(double a, double b) {
     Civil x = civil(a), y = civil(b);
     int months = (x.year - y.year) * 12 + (x.month - y.month);
-    bool bothLast = x.day == QDate(x.year, x.month, 1).daysInMonth() && y.day == QDate(y.year, y.month, 1).daysInMonth();
+    bool bothLast = x.day == QDate(x.year, x.month, 1).daysInMonth() &&
+                    y.day == QDate(y.year, y.month, 1).daysInMonth();
     if (x.day == y.day || bothLast)
         return months;
     double secondsA = x.day * 86400.0 + x.hour * 3600 + x.minute * 60 + x.second;

@@ -24,7 +24,8 @@ QString formatNumber(double value, const QString& model, const NlsSettings& nls)
 
 // TO_NUMBER(text) with the session's decimal separator, or with a model; nullopt when the text
 // is not a number (ORA-01722 for the caller).
-std::optional<double> parseNumber(const QString& text, const QString& model, const NlsSettings& nls);
+std::optional<double> parseNumber(const QString& text, const QString& model,
+                                  const NlsSettings& nls);
 
 // The same without a model, straight from UTF-8 bytes, for the per-row conversions: nullopt
 // when the text is no number; `complete` false when the text needs the full parser above

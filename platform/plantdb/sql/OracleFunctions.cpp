@@ -22,26 +22,28 @@ using sql::OraError;
 
 namespace {
 
-const NlsSettings& nlsOf(sqlite3_context* ctx)
-{
+const NlsSettings& nlsOf(sqlite3_context* ctx) {
     return *static_cast<const NlsSettings*>(sqlite3_user_data(ctx));
 }
 
-double sysdate(const NlsSettings& nls)
-{
+double sysdate(const NlsSettings& nls) {
     return nls.fixedSysdate != 0 ? nls.fixedSysdate : qelta::now();
 }
 
 // Reads argument `i` as Oracle would read it in a text context.
-std::optional<QString> textArg(sqlite3_context* ctx, sqlite3_value* v)
-{
+std::optional<QString> textArg(sqlite3_context* ctx, sqlite3_value* v) {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL: return std::nullopt;
-    case SQLITE_INTEGER: return QString::number(sqlite3_value_int64(v));
-    case SQLITE_FLOAT: return sql::numberToText(sqlite3_value_double(v), nlsOf(ctx));
-    case SQLITE_BLOB: throw OraError{QStringLiteral("ORA-00932: inconsistent datatypes: expected CHAR got BLOB")};
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+        return sql::numberToText(sqlite3_value_double(v), nlsOf(ctx));
+    case SQLITE_BLOB:
+        throw OraError{QStringLiteral("ORA-00932: inconsistent datatypes: expected CHAR got BLOB")};
     default: {
-        QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+        QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                      sqlite3_value_bytes(v));
         return s.isEmpty() ? std::nullopt : std::optional<QString>(s);
     }
     }
@@ -49,8 +51,7 @@ std::optional<QString> textArg(sqlite3_context* ctx, sqlite3_value* v)
 
 // A text value as a number with the session's decimal separator; NULL for an empty text. The
 // plain ASCII case is read from SQLite's bytes without building a QString: it runs per row.
-std::optional<double> textToNumber(sqlite3_context* ctx, sqlite3_value* v)
-{
+std::optional<double> textToNumber(sqlite3_context* ctx, sqlite3_value* v) {
     const char* bytes = reinterpret_cast<const char*>(sqlite3_value_text(v));
     const int size = sqlite3_value_bytes(v);
     if (size == 0)
@@ -68,21 +69,24 @@ std::optional<double> textToNumber(sqlite3_context* ctx, sqlite3_value* v)
 }
 
 // Reads argument `i` as a number: numbers as they are, texts converted with the NLS settings.
-std::optional<double> numberArg(sqlite3_context* ctx, sqlite3_value* v)
-{
+std::optional<double> numberArg(sqlite3_context* ctx, sqlite3_value* v) {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL: return std::nullopt;
-    case SQLITE_INTEGER: return double(sqlite3_value_int64(v));
-    case SQLITE_FLOAT: return sqlite3_value_double(v);
-    case SQLITE_BLOB: throw OraError{QStringLiteral("ORA-00932: inconsistent datatypes: expected NUMBER got BLOB")};
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_INTEGER:
+        return double(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(v);
+    case SQLITE_BLOB:
+        throw OraError{
+            QStringLiteral("ORA-00932: inconsistent datatypes: expected NUMBER got BLOB")};
     default:
         return textToNumber(ctx, v);
     }
 }
 
 // A date argument: a day number, or a text in the session's date format.
-std::optional<double> dateArg(sqlite3_context* ctx, sqlite3_value* v)
-{
+std::optional<double> dateArg(sqlite3_context* ctx, sqlite3_value* v) {
     int type = sqlite3_value_type(v);
     if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
         return sqlite3_value_double(v);
@@ -93,8 +97,7 @@ std::optional<double> dateArg(sqlite3_context* ctx, sqlite3_value* v)
     return sql::parseDate(*s, nls.dateFormat, nls, sysdate(nls), true);
 }
 
-void resultText(sqlite3_context* ctx, const std::optional<QString>& s)
-{
+void resultText(sqlite3_context* ctx, const std::optional<QString>& s) {
     if (!s || s->isEmpty()) {
         sqlite3_result_null(ctx); // Oracle has no empty text
         return;
@@ -103,8 +106,7 @@ void resultText(sqlite3_context* ctx, const std::optional<QString>& s)
     sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
-void resultNumber(sqlite3_context* ctx, std::optional<double> d)
-{
+void resultNumber(sqlite3_context* ctx, std::optional<double> d) {
     if (!d)
         sqlite3_result_null(ctx);
     else if (*d == std::trunc(*d) && std::fabs(*d) < 9e15)
@@ -113,8 +115,7 @@ void resultNumber(sqlite3_context* ctx, std::optional<double> d)
         sqlite3_result_double(ctx, *d);
 }
 
-void resultDate(sqlite3_context* ctx, std::optional<double> d)
-{
+void resultDate(sqlite3_context* ctx, std::optional<double> d) {
     if (d)
         sqlite3_result_double(ctx, *d);
     else
@@ -124,9 +125,7 @@ void resultDate(sqlite3_context* ctx, std::optional<double> d)
 using Args = sqlite3_value**;
 using Body = void (*)(sqlite3_context*, int, Args);
 
-template <Body body>
-void guarded(sqlite3_context* ctx, int argc, Args argv)
-{
+template <Body body> void guarded(sqlite3_context* ctx, int argc, Args argv) {
     try {
         body(ctx, argc, argv);
     } catch (const OraError& e) {
@@ -135,13 +134,11 @@ void guarded(sqlite3_context* ctx, int argc, Args argv)
     }
 }
 
-std::optional<QString> optionalText(sqlite3_context* ctx, int argc, Args argv, int i)
-{
+std::optional<QString> optionalText(sqlite3_context* ctx, int argc, Args argv, int i) {
     return i < argc ? textArg(ctx, argv[i]) : std::nullopt;
 }
 
-bool anyNull(int argc, Args argv)
-{
+bool anyNull(int argc, Args argv) {
     for (int i = 0; i < argc; ++i)
         if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
             return true;
@@ -150,20 +147,25 @@ bool anyNull(int argc, Args argv)
 
 // ---- conversions -----------------------------------------------------------------------------
 
-void num(sqlite3_context* c, int, Args a) { resultNumber(c, numberArg(c, a[0])); }
-void date(sqlite3_context* c, int, Args a) { resultDate(c, dateArg(c, a[0])); }
-void txt(sqlite3_context* c, int, Args a) { resultText(c, textArg(c, a[0])); }
+void num(sqlite3_context* c, int, Args a) {
+    resultNumber(c, numberArg(c, a[0]));
+}
+void date(sqlite3_context* c, int, Args a) {
+    resultDate(c, dateArg(c, a[0]));
+}
+void txt(sqlite3_context* c, int, Args a) {
+    resultText(c, textArg(c, a[0]));
+}
 
-void dtxt(sqlite3_context* c, int, Args a)
-{
+void dtxt(sqlite3_context* c, int, Args a) {
     std::optional<double> d = dateArg(c, a[0]);
-    resultText(c, d ? std::optional<QString>(sql::formatDate(*d, nlsOf(c).dateFormat, nlsOf(c))) : std::nullopt);
+    resultText(c, d ? std::optional<QString>(sql::formatDate(*d, nlsOf(c).dateFormat, nlsOf(c)))
+                    : std::nullopt);
 }
 
 // || runs per row in reports, so it works on SQLite's UTF-8 bytes; only a REAL operand takes the
 // way through QString (Oracle's number text with the NLS decimal separator).
-void concat(sqlite3_context* c, int argc, Args a)
-{
+void concat(sqlite3_context* c, int argc, Args a) {
     std::string out;
     for (int i = 0; i < argc; ++i) {
         switch (sqlite3_value_type(a[i])) {
@@ -171,12 +173,14 @@ void concat(sqlite3_context* c, int argc, Args a)
             break;
         case SQLITE_INTEGER: {
             char digits[24];
-            auto [end, ec] = std::to_chars(digits, digits + sizeof digits, sqlite3_value_int64(a[i]));
+            auto [end, ec] =
+                std::to_chars(digits, digits + sizeof digits, sqlite3_value_int64(a[i]));
             out.append(digits, end);
             break;
         }
         case SQLITE_TEXT:
-            out.append(reinterpret_cast<const char*>(sqlite3_value_text(a[i])), size_t(sqlite3_value_bytes(a[i])));
+            out.append(reinterpret_cast<const char*>(sqlite3_value_text(a[i])),
+                       size_t(sqlite3_value_bytes(a[i])));
             break;
         default:
             out += textArg(c, a[i]).value_or(QString()).toStdString();
@@ -188,38 +192,36 @@ void concat(sqlite3_context* c, int argc, Args a)
     sqlite3_result_text64(c, out.data(), sqlite3_uint64(out.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
-void divisor(sqlite3_context* c, int, Args a)
-{
+void divisor(sqlite3_context* c, int, Args a) {
     std::optional<double> d = numberArg(c, a[0]);
     if (d && *d == 0)
         throw OraError{QStringLiteral("ORA-01476: divisor is equal to zero")};
     resultDate(c, d); // always REAL, so that the division is not an integer division
 }
 
-void toNumber(sqlite3_context* c, int argc, Args a)
-{
+void toNumber(sqlite3_context* c, int argc, Args a) {
     if (argc == 1 && sqlite3_value_type(a[0]) == SQLITE_TEXT)
         return resultNumber(c, textToNumber(c, a[0]));
     std::optional<QString> s = textArg(c, a[0]);
     if (!s)
         return sqlite3_result_null(c);
-    std::optional<double> n = sql::parseNumber(*s, optionalText(c, argc, a, 1).value_or(QString()), nlsOf(c));
+    std::optional<double> n =
+        sql::parseNumber(*s, optionalText(c, argc, a, 1).value_or(QString()), nlsOf(c));
     if (!n)
         throw OraError{QStringLiteral("ORA-01722: invalid number")};
     resultNumber(c, n);
 }
 
-void toCharNum(sqlite3_context* c, int argc, Args a)
-{
+void toCharNum(sqlite3_context* c, int argc, Args a) {
     std::optional<double> n = numberArg(c, a[0]);
     if (!n)
         return sqlite3_result_null(c);
     std::optional<QString> model = optionalText(c, argc, a, 1);
-    resultText(c, model ? sql::formatNumber(*n, *model, nlsOf(c)) : sql::numberToText(*n, nlsOf(c)));
+    resultText(c,
+               model ? sql::formatNumber(*n, *model, nlsOf(c)) : sql::numberToText(*n, nlsOf(c)));
 }
 
-void toCharDate(sqlite3_context* c, int argc, Args a)
-{
+void toCharDate(sqlite3_context* c, int argc, Args a) {
     std::optional<double> d = dateArg(c, a[0]);
     if (!d)
         return sqlite3_result_null(c);
@@ -227,8 +229,7 @@ void toCharDate(sqlite3_context* c, int argc, Args a)
     resultText(c, sql::formatDate(*d, optionalText(c, argc, a, 1).value_or(nls.dateFormat), nls));
 }
 
-void toDate(sqlite3_context* c, int argc, Args a)
-{
+void toDate(sqlite3_context* c, int argc, Args a) {
     std::optional<QString> s = textArg(c, a[0]);
     if (!s)
         return sqlite3_result_null(c);
@@ -237,87 +238,77 @@ void toDate(sqlite3_context* c, int argc, Args a)
     resultDate(c, sql::parseDate(*s, model.value_or(nls.dateFormat), nls, sysdate(nls), !model));
 }
 
-void sysdateFn(sqlite3_context* c, int, Args) { sqlite3_result_double(c, sysdate(nlsOf(c))); }
+void sysdateFn(sqlite3_context* c, int, Args) {
+    sqlite3_result_double(c, sysdate(nlsOf(c)));
+}
 
 // Raised where a scalar subquery found a second row. Registered as not deterministic, so that
 // SQLite does not evaluate it once up front.
-void tooManyRows(sqlite3_context* c, int, Args)
-{
+void tooManyRows(sqlite3_context* c, int, Args) {
     sqlite3_result_error(c, "ORA-01427: single-row subquery returns more than one row", -1);
 }
 
 // ---- numbers and dates -----------------------------------------------------------------------
 
-double scaled(double v, double digits, double (*op)(double))
-{
+double scaled(double v, double digits, double (*op)(double)) {
     double f = std::pow(10.0, digits);
     return op(v * f) / f;
 }
 
-void truncNum(sqlite3_context* c, int argc, Args a)
-{
+void truncNum(sqlite3_context* c, int argc, Args a) {
     if (anyNull(argc, a))
         return sqlite3_result_null(c);
     double digits = argc > 1 ? std::trunc(*numberArg(c, a[1])) : 0;
     resultNumber(c, scaled(*numberArg(c, a[0]), digits, std::trunc));
 }
 
-void roundNum(sqlite3_context* c, int argc, Args a)
-{
+void roundNum(sqlite3_context* c, int argc, Args a) {
     if (anyNull(argc, a))
         return sqlite3_result_null(c);
     double digits = argc > 1 ? std::trunc(*numberArg(c, a[1])) : 0;
     resultNumber(c, scaled(*numberArg(c, a[0]), digits, std::round));
 }
 
-void truncDate(sqlite3_context* c, int argc, Args a)
-{
+void truncDate(sqlite3_context* c, int argc, Args a) {
     if (anyNull(argc, a))
         return sqlite3_result_null(c);
     resultDate(c, sql::truncDate(*dateArg(c, a[0]), *textArg(c, a[1])));
 }
 
-void mod(sqlite3_context* c, int argc, Args a)
-{
+void mod(sqlite3_context* c, int argc, Args a) {
     if (anyNull(argc, a))
         return sqlite3_result_null(c);
     double x = *numberArg(c, a[0]), y = *numberArg(c, a[1]);
     resultNumber(c, y == 0 ? x : x - y * std::trunc(x / y));
 }
 
-void sign(sqlite3_context* c, int, Args a)
-{
+void sign(sqlite3_context* c, int, Args a) {
     std::optional<double> x = numberArg(c, a[0]);
     resultNumber(c, x ? std::optional<double>(*x > 0 ? 1 : *x < 0 ? -1 : 0) : std::nullopt);
 }
 
-void floorFn(sqlite3_context* c, int, Args a)
-{
+void floorFn(sqlite3_context* c, int, Args a) {
     std::optional<double> x = numberArg(c, a[0]);
     resultNumber(c, x ? std::optional<double>(std::floor(*x)) : std::nullopt);
 }
 
-void ceilFn(sqlite3_context* c, int, Args a)
-{
+void ceilFn(sqlite3_context* c, int, Args a) {
     std::optional<double> x = numberArg(c, a[0]);
     resultNumber(c, x ? std::optional<double>(std::ceil(*x)) : std::nullopt);
 }
 
-void addMonths(sqlite3_context* c, int argc, Args a)
-{
+void addMonths(sqlite3_context* c, int argc, Args a) {
     if (anyNull(argc, a))
         return sqlite3_result_null(c);
     resultDate(c, sql::addMonths(*dateArg(c, a[0]), int(std::trunc(*numberArg(c, a[1])))));
 }
 
-void lastDay(sqlite3_context* c, int, Args a)
-{
+void lastDay(sqlite3_context* c, int, Args a) {
     std::optional<double> d = dateArg(c, a[0]);
     resultDate(c, d ? std::optional<double>(sql::lastDay(*d)) : std::nullopt);
 }
 
-void monthsBetween(sqlite3_context* c, int argc, Args a)
-{
+void monthsBetween(sqlite3_context* c, int argc, Args a) {
     if (anyNull(argc, a))
         return sqlite3_result_null(c);
     resultNumber(c, sql::monthsBetween(*dateArg(c, a[0]), *dateArg(c, a[1])));
@@ -326,8 +317,7 @@ void monthsBetween(sqlite3_context* c, int argc, Args a)
 // ---- characters ------------------------------------------------------------------------------
 
 // SUBSTR counts from 1; a start of 0 is 1, a negative start counts from the end.
-void substr(sqlite3_context* c, int argc, Args a)
-{
+void substr(sqlite3_context* c, int argc, Args a) {
     if (anyNull(argc, a))
         return sqlite3_result_null(c);
     QString s = *textArg(c, a[0]);
@@ -344,8 +334,7 @@ void substr(sqlite3_context* c, int argc, Args a)
     resultText(c, s.mid(start - 1, length));
 }
 
-void instr(sqlite3_context* c, int argc, Args a)
-{
+void instr(sqlite3_context* c, int argc, Args a) {
     if (anyNull(argc, a))
         return sqlite3_result_null(c);
     QString s = *textArg(c, a[0]), sub = *textArg(c, a[1]);
@@ -374,25 +363,25 @@ void instr(sqlite3_context* c, int argc, Args a)
     sqlite3_result_int64(c, found + 1);
 }
 
-void length(sqlite3_context* c, int, Args a)
-{
+void length(sqlite3_context* c, int, Args a) {
     std::optional<QString> s = textArg(c, a[0]);
     resultNumber(c, s ? std::optional<double>(s->size()) : std::nullopt);
 }
 
 // Applies `f` to a text argument; NULL stays NULL.
-template <typename F>
-void mapText(sqlite3_context* c, sqlite3_value* v, F f)
-{
+template <typename F> void mapText(sqlite3_context* c, sqlite3_value* v, F f) {
     std::optional<QString> s = textArg(c, v);
     resultText(c, s ? std::optional<QString>(f(*s)) : std::nullopt);
 }
 
-void upper(sqlite3_context* c, int, Args a) { mapText(c, a[0], [](const QString& s) { return s.toUpper(); }); }
-void lower(sqlite3_context* c, int, Args a) { mapText(c, a[0], [](const QString& s) { return s.toLower(); }); }
+void upper(sqlite3_context* c, int, Args a) {
+    mapText(c, a[0], [](const QString& s) { return s.toUpper(); });
+}
+void lower(sqlite3_context* c, int, Args a) {
+    mapText(c, a[0], [](const QString& s) { return s.toLower(); });
+}
 
-void initcap(sqlite3_context* c, int, Args a)
-{
+void initcap(sqlite3_context* c, int, Args a) {
     std::optional<QString> s = textArg(c, a[0]);
     if (!s)
         return sqlite3_result_null(c);
@@ -403,8 +392,7 @@ void initcap(sqlite3_context* c, int, Args a)
     resultText(c, out);
 }
 
-QString trimmedSet(QString s, const QString& set, bool left, bool right)
-{
+QString trimmedSet(QString s, const QString& set, bool left, bool right) {
     while (left && !s.isEmpty() && set.contains(s.front()))
         s.remove(0, 1);
     while (right && !s.isEmpty() && set.contains(s.back()))
@@ -412,27 +400,28 @@ QString trimmedSet(QString s, const QString& set, bool left, bool right)
     return s;
 }
 
-void trim(sqlite3_context* c, int, Args a)
-{
-    mapText(c, a[0], [](const QString& s) { return trimmedSet(s, QStringLiteral(" "), true, true); });
+void trim(sqlite3_context* c, int, Args a) {
+    mapText(c, a[0],
+            [](const QString& s) { return trimmedSet(s, QStringLiteral(" "), true, true); });
 }
 
-void ltrim(sqlite3_context* c, int argc, Args a)
-{
+void ltrim(sqlite3_context* c, int argc, Args a) {
     if (anyNull(argc, a))
         return sqlite3_result_null(c);
-    resultText(c, trimmedSet(*textArg(c, a[0]), optionalText(c, argc, a, 1).value_or(QStringLiteral(" ")), true, false));
+    resultText(c,
+               trimmedSet(*textArg(c, a[0]),
+                          optionalText(c, argc, a, 1).value_or(QStringLiteral(" ")), true, false));
 }
 
-void rtrim(sqlite3_context* c, int argc, Args a)
-{
+void rtrim(sqlite3_context* c, int argc, Args a) {
     if (anyNull(argc, a))
         return sqlite3_result_null(c);
-    resultText(c, trimmedSet(*textArg(c, a[0]), optionalText(c, argc, a, 1).value_or(QStringLiteral(" ")), false, true));
+    resultText(c,
+               trimmedSet(*textArg(c, a[0]),
+                          optionalText(c, argc, a, 1).value_or(QStringLiteral(" ")), false, true));
 }
 
-void pad(sqlite3_context* c, int argc, Args a, bool left)
-{
+void pad(sqlite3_context* c, int argc, Args a, bool left) {
     if (anyNull(argc, a))
         return sqlite3_result_null(c);
     QString s = *textArg(c, a[0]);
@@ -449,11 +438,14 @@ void pad(sqlite3_context* c, int argc, Args a, bool left)
     resultText(c, left ? padding + s : s + padding);
 }
 
-void lpad(sqlite3_context* c, int argc, Args a) { pad(c, argc, a, true); }
-void rpad(sqlite3_context* c, int argc, Args a) { pad(c, argc, a, false); }
+void lpad(sqlite3_context* c, int argc, Args a) {
+    pad(c, argc, a, true);
+}
+void rpad(sqlite3_context* c, int argc, Args a) {
+    pad(c, argc, a, false);
+}
 
-void replace(sqlite3_context* c, int argc, Args a)
-{
+void replace(sqlite3_context* c, int argc, Args a) {
     std::optional<QString> s = textArg(c, a[0]);
     std::optional<QString> from = textArg(c, a[1]);
     if (!s || !from)
@@ -461,8 +453,7 @@ void replace(sqlite3_context* c, int argc, Args a)
     resultText(c, QString(*s).replace(*from, optionalText(c, argc, a, 2).value_or(QString())));
 }
 
-void chr(sqlite3_context* c, int, Args a)
-{
+void chr(sqlite3_context* c, int, Args a) {
     std::optional<double> n = numberArg(c, a[0]);
     resultText(c, n ? std::optional<QString>(QString(QChar(char16_t(*n)))) : std::nullopt);
 }
@@ -513,18 +504,20 @@ const Function functions[] = {
 
 } // namespace
 
-void registerOracleFunctions(sqlite3* db, NlsSettings* nls)
-{
+void registerOracleFunctions(sqlite3* db, NlsSettings* nls) {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     for (const Function& f : functions) {
         if (f.maxArgs < 0) {
-            sqlite3_create_function_v2(db, f.name, -1, flags, nls, f.call, nullptr, nullptr, nullptr);
+            sqlite3_create_function_v2(db, f.name, -1, flags, nls, f.call, nullptr, nullptr,
+                                       nullptr);
             continue;
         }
         for (int n = f.minArgs; n <= f.maxArgs; ++n)
-            sqlite3_create_function_v2(db, f.name, n, flags, nls, f.call, nullptr, nullptr, nullptr);
+            sqlite3_create_function_v2(db, f.name, n, flags, nls, f.call, nullptr, nullptr,
+                                       nullptr);
     }
-    sqlite3_create_function_v2(db, "ORA$TOO_MANY_ROWS", 0, SQLITE_UTF8, nls, tooManyRows, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ORA$TOO_MANY_ROWS", 0, SQLITE_UTF8, nls, tooManyRows, nullptr,
+                               nullptr, nullptr);
     // Oracle's LIKE tells upper from lower case.
     sqlite3_exec(db, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
 }

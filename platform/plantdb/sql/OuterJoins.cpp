@@ -22,29 +22,33 @@ struct TermTables {
 
 class TermWalker {
 public:
-    TermWalker(const Emitter& emitter, const Scope& scope) : emitter_(emitter), scope_(scope) {}
+    TermWalker(const Emitter& emitter, const Scope& scope)
+        : emitter_(emitter)
+        , scope_(scope) {}
 
-    void walk(const Expr& e, bool underOr, TermTables& out) const
-    {
+    void walk(const Expr& e, bool underOr, TermTables& out) const {
         if (e.kind == ExprKind::Name) {
             noteName(e, underOr, out);
             return;
         }
-        bool orLike = underOr || e.kind == ExprKind::Or || e.kind == ExprKind::InList
-                      || e.kind == ExprKind::InQuery;
+        bool orLike = underOr || e.kind == ExprKind::Or || e.kind == ExprKind::InList ||
+                      e.kind == ExprKind::InQuery;
         for (const auto& a : e.args)
             walk(*a, orLike, out);
     }
 
 private:
-    void noteName(const Expr& e, bool underOr, TermTables& out) const
-    {
+    void noteName(const Expr& e, bool underOr, TermTables& out) const {
         std::optional<ResolvedColumn> r = emitter_.resolveColumn(e, scope_);
         if (e.outerMark) {
             if (underOr)
-                fail(QStringLiteral("ORA-01719: outer join operator (+) not allowed in operand of OR or IN"), e.pos);
+                fail(QStringLiteral(
+                         "ORA-01719: outer join operator (+) not allowed in operand of OR or IN"),
+                     e.pos);
             if (!r || r->scope != &scope_)
-                fail(QStringLiteral("ORA-01705: an outer join cannot be specified on a correlation column"), e.pos);
+                fail(QStringLiteral(
+                         "ORA-01705: an outer join cannot be specified on a correlation column"),
+                     e.pos);
             out.marked.insert(r->table);
         } else if (r && r->scope == &scope_) {
             out.others.insert(r->table);
@@ -57,8 +61,7 @@ private:
 
 } // namespace
 
-void conjuncts(const Expr* e, std::vector<const Expr*>& out)
-{
+void conjuncts(const Expr* e, std::vector<const Expr*>& out) {
     if (!e)
         return;
     if (e->kind == ExprKind::And) {
@@ -69,8 +72,8 @@ void conjuncts(const Expr* e, std::vector<const Expr*>& out)
     out.push_back(e);
 }
 
-JoinPlan planJoins(const Emitter& emitter, const Scope& scope, const std::vector<const Expr*>& terms, SourcePos at)
-{
+JoinPlan planJoins(const Emitter& emitter, const Scope& scope,
+                   const std::vector<const Expr*>& terms, SourcePos at) {
     const int n = int(scope.tables.size());
     JoinPlan plan;
     plan.outer.assign(n, false);
@@ -86,7 +89,8 @@ JoinPlan planJoins(const Emitter& emitter, const Scope& scope, const std::vector
             continue;
         }
         if (t.marked.size() > 1)
-            fail(QStringLiteral("ORA-01468: a predicate may reference only one outer-joined table"), term->pos);
+            fail(QStringLiteral("ORA-01468: a predicate may reference only one outer-joined table"),
+                 term->pos);
         int table = *t.marked.begin();
         t.others.erase(table);
         plan.outer[table] = true;

@@ -14,62 +14,57 @@ namespace qelta::plantdb::sql {
 namespace {
 
 // Words that end an expression or a list where an alias could otherwise follow.
-const QSet<QString>& reservedWords()
-{
+const QSet<QString>& reservedWords() {
     static const QSet<QString> words{
-        "ALL", "AND", "ANY", "AS", "ASC", "BETWEEN", "BY", "CASE", "CONNECT", "DELETE", "DESC",
-        "DISTINCT", "ELSE", "END", "EXISTS", "FOR", "FROM", "FULL", "GROUP", "HAVING", "IN",
-        "INNER", "INSERT", "INTERSECT", "INTO", "IS", "JOIN", "LEFT", "LIKE", "MINUS", "NOT",
-        "NULL", "NULLS", "ON", "OR", "ORDER", "PRIOR", "RIGHT", "SELECT", "SET", "START", "THEN",
-        "UNION", "UPDATE", "USING", "VALUES", "WHEN", "WHERE", "WITH", "OFFSET", "FETCH",
-        "CROSS", "NATURAL", "OUTER", "RETURNING"};
+        "ALL",     "AND",    "ANY",   "AS",       "ASC",     "BETWEEN", "BY",       "CASE",
+        "CONNECT", "DELETE", "DESC",  "DISTINCT", "ELSE",    "END",     "EXISTS",   "FOR",
+        "FROM",    "FULL",   "GROUP", "HAVING",   "IN",      "INNER",   "INSERT",   "INTERSECT",
+        "INTO",    "IS",     "JOIN",  "LEFT",     "LIKE",    "MINUS",   "NOT",      "NULL",
+        "NULLS",   "ON",     "OR",    "ORDER",    "PRIOR",   "RIGHT",   "SELECT",   "SET",
+        "START",   "THEN",   "UNION", "UPDATE",   "USING",   "VALUES",  "WHEN",     "WHERE",
+        "WITH",    "OFFSET", "FETCH", "CROSS",    "NATURAL", "OUTER",   "RETURNING"};
     return words;
 }
 
 class Parser {
 public:
-    explicit Parser(const TokenList& t) : toks_(t.tokens) {}
+    explicit Parser(const TokenList& t)
+        : toks_(t.tokens) {}
 
     Statement statement();
 
 private:
     const Token& cur() const { return toks_[i_]; }
-    const Token& ahead(int n) const
-    {
+    const Token& ahead(int n) const {
         size_t k = std::min(i_ + size_t(n), toks_.size() - 1);
         return toks_[k];
     }
     bool at(Tok k) const { return cur().kind == k; }
     bool atWord(const char* w) const { return cur().isWord(w); }
     const Token& take() { return toks_[i_ < toks_.size() - 1 ? i_++ : i_]; }
-    bool accept(Tok k)
-    {
+    bool accept(Tok k) {
         if (!at(k))
             return false;
         take();
         return true;
     }
-    bool acceptWord(const char* w)
-    {
+    bool acceptWord(const char* w) {
         if (!atWord(w))
             return false;
         take();
         return true;
     }
-    void expect(Tok k, const char* oraMessage)
-    {
+    void expect(Tok k, const char* oraMessage) {
         if (!accept(k))
             syntaxError(QString::fromLatin1(oraMessage), cur());
     }
-    void expectWord(const char* w, const char* oraMessage)
-    {
+    void expectWord(const char* w, const char* oraMessage) {
         if (!acceptWord(w))
             syntaxError(QString::fromLatin1(oraMessage), cur());
     }
-    bool atIdentifier() const
-    {
-        return at(Tok::QuotedIdentifier)
-               || (at(Tok::Identifier) && !reservedWords().contains(cur().text.toUpper()));
+    bool atIdentifier() const {
+        return at(Tok::QuotedIdentifier) ||
+               (at(Tok::Identifier) && !reservedWords().contains(cur().text.toUpper()));
     }
     Ident identifier(const char* oraMessage = "ORA-00904: invalid identifier");
     std::vector<Ident> dottedName();
@@ -82,8 +77,7 @@ private:
     std::optional<JoinKind> joinKeywords();
     std::vector<OrderItem> orderBy();
 
-    ExprPtr expr()
-    {
+    ExprPtr expr() {
         Nesting guard(*this);
         return orExpr();
     }
@@ -98,14 +92,12 @@ private:
     ExprPtr parenthesized(SourcePos at, int first);
     ExprPtr caseExpr(SourcePos at, int first);
     ExprPtr nameOrCall();
-    ExprPtr make(ExprKind k, SourcePos pos, int first)
-    {
+    ExprPtr make(ExprKind k, SourcePos pos, int first) {
         auto e = std::make_unique<Expr>(k, pos);
         e->firstToken = first;
         return e;
     }
-    ExprPtr finish(ExprPtr e)
-    {
+    ExprPtr finish(ExprPtr e) {
         e->lastToken = int(i_) - 1;
         return e;
     }
@@ -121,18 +113,19 @@ private:
 
     // Bounds the recursion on pathological input ("((((...") long before the stack would.
     struct Nesting {
-        explicit Nesting(Parser& p) : parser(p)
-        {
+        explicit Nesting(Parser& p)
+            : parser(p) {
             if (++parser.depth_ > maxDepth)
-                unsupported(QStringLiteral("expression nested more than %1 levels deep").arg(maxDepth), parser.cur().pos);
+                unsupported(
+                    QStringLiteral("expression nested more than %1 levels deep").arg(maxDepth),
+                    parser.cur().pos);
         }
         ~Nesting() { --parser.depth_; }
         Parser& parser;
     };
     static constexpr int maxDepth = 200;
     // Operator chains build trees as deep as they are long; the emitter walks them recursively.
-    void chainStep(int& length) const
-    {
+    void chainStep(int& length) const {
         if (++length > maxChain)
             unsupported(QStringLiteral("more than %1 operators in a row").arg(maxChain), cur().pos);
     }
@@ -143,26 +136,24 @@ private:
     int depth_ = 0;
 };
 
-Ident Parser::identifier(const char* oraMessage)
-{
+Ident Parser::identifier(const char* oraMessage) {
     if (!atIdentifier())
         syntaxError(QString::fromLatin1(oraMessage), cur());
     const Token& t = take();
     return Ident{t.text, t.kind == Tok::QuotedIdentifier, t.pos};
 }
 
-std::vector<Ident> Parser::dottedName()
-{
+std::vector<Ident> Parser::dottedName() {
     std::vector<Ident> parts{identifier()};
-    while (at(Tok::Dot) && (ahead(1).kind == Tok::Identifier || ahead(1).kind == Tok::QuotedIdentifier)) {
+    while (at(Tok::Dot) &&
+           (ahead(1).kind == Tok::Identifier || ahead(1).kind == Tok::QuotedIdentifier)) {
         take();
         parts.push_back(identifier());
     }
     return parts;
 }
 
-std::optional<Ident> Parser::optionalAlias(bool allowAs)
-{
+std::optional<Ident> Parser::optionalAlias(bool allowAs) {
     if (allowAs && acceptWord("AS"))
         return identifier("ORA-00923: FROM keyword not found where expected");
     if (atIdentifier())
@@ -172,8 +163,7 @@ std::optional<Ident> Parser::optionalAlias(bool allowAs)
 
 // ---- queries ---------------------------------------------------------------------------------
 
-std::shared_ptr<Query> Parser::query()
-{
+std::shared_ptr<Query> Parser::query() {
     Nesting guard(*this);
     auto q = std::make_shared<Query>();
     q->pos = cur().pos;
@@ -199,8 +189,7 @@ std::shared_ptr<Query> Parser::query()
     return q;
 }
 
-std::unique_ptr<Select> Parser::selectBlock()
-{
+std::unique_ptr<Select> Parser::selectBlock() {
     // A parenthesized query as a branch: (SELECT ...) UNION ALL (SELECT ...)
     if (at(Tok::LParen) && ahead(1).isWord("SELECT"))
         unsupported(QStringLiteral("parenthesized query block"), cur().pos);
@@ -250,8 +239,7 @@ std::unique_ptr<Select> Parser::selectBlock()
     return s;
 }
 
-SelectItem Parser::selectItem()
-{
+SelectItem Parser::selectItem() {
     SelectItem item;
     item.pos = cur().pos;
     if (accept(Tok::Star)) {
@@ -279,8 +267,7 @@ SelectItem Parser::selectItem()
 }
 
 // [INNER] JOIN, LEFT [OUTER] JOIN, CROSS JOIN; the other ANSI joins are refused.
-std::optional<JoinKind> Parser::joinKeywords()
-{
+std::optional<JoinKind> Parser::joinKeywords() {
     for (const char* refused : {"RIGHT", "FULL", "NATURAL"})
         if (atWord(refused))
             unsupported(cur().text.toUpper() + QStringLiteral(" JOIN"), cur().pos);
@@ -299,8 +286,7 @@ std::optional<JoinKind> Parser::joinKeywords()
     return kind;
 }
 
-FromItem Parser::fromItem()
-{
+FromItem Parser::fromItem() {
     FromItem f;
     f.pos = cur().pos;
     if (accept(Tok::LParen)) {
@@ -321,8 +307,7 @@ FromItem Parser::fromItem()
     return f;
 }
 
-std::vector<OrderItem> Parser::orderBy()
-{
+std::vector<OrderItem> Parser::orderBy() {
     std::vector<OrderItem> items;
     do {
         OrderItem o;
@@ -346,8 +331,7 @@ std::vector<OrderItem> Parser::orderBy()
 
 // ---- expressions -----------------------------------------------------------------------------
 
-ExprPtr Parser::orExpr()
-{
+ExprPtr Parser::orExpr() {
     int first = int(i_);
     ExprPtr left = andExpr();
     int chain = 0;
@@ -362,8 +346,7 @@ ExprPtr Parser::orExpr()
     return left;
 }
 
-ExprPtr Parser::andExpr()
-{
+ExprPtr Parser::andExpr() {
     int first = int(i_);
     ExprPtr left = notExpr();
     int chain = 0;
@@ -378,8 +361,7 @@ ExprPtr Parser::andExpr()
     return left;
 }
 
-ExprPtr Parser::notExpr()
-{
+ExprPtr Parser::notExpr() {
     int first = int(i_);
     if (atWord("NOT")) {
         SourcePos p = take().pos;
@@ -391,8 +373,7 @@ ExprPtr Parser::notExpr()
     return predicate();
 }
 
-ExprPtr Parser::predicate()
-{
+ExprPtr Parser::predicate() {
     int first = int(i_);
     if (atWord("EXISTS")) {
         SourcePos p = take().pos;
@@ -403,8 +384,9 @@ ExprPtr Parser::predicate()
         return finish(std::move(e));
     }
     ExprPtr left = additive();
-    static const std::pair<Tok, const char*> comparisons[] = {
-        {Tok::Eq, "="}, {Tok::Ne, "<>"}, {Tok::Lt, "<"}, {Tok::Le, "<="}, {Tok::Gt, ">"}, {Tok::Ge, ">="}};
+    static const std::pair<Tok, const char*> comparisons[] = {{Tok::Eq, "="}, {Tok::Ne, "<>"},
+                                                              {Tok::Lt, "<"}, {Tok::Le, "<="},
+                                                              {Tok::Gt, ">"}, {Tok::Ge, ">="}};
     for (auto [tok, op] : comparisons) {
         if (at(tok)) {
             SourcePos p = take().pos;
@@ -426,7 +408,8 @@ ExprPtr Parser::predicate()
         return finish(std::move(e));
     }
     bool negated = false;
-    if (atWord("NOT") && (ahead(1).isWord("BETWEEN") || ahead(1).isWord("IN") || ahead(1).isWord("LIKE"))) {
+    if (atWord("NOT") &&
+        (ahead(1).isWord("BETWEEN") || ahead(1).isWord("IN") || ahead(1).isWord("LIKE"))) {
         take();
         negated = true;
     }
@@ -474,8 +457,7 @@ ExprPtr Parser::predicate()
     return left;
 }
 
-ExprPtr Parser::additive()
-{
+ExprPtr Parser::additive() {
     int first = int(i_);
     ExprPtr left = multiplicative();
     int chain = 0;
@@ -491,8 +473,7 @@ ExprPtr Parser::additive()
     return left;
 }
 
-ExprPtr Parser::multiplicative()
-{
+ExprPtr Parser::multiplicative() {
     int first = int(i_);
     ExprPtr left = unary();
     int chain = 0;
@@ -508,8 +489,7 @@ ExprPtr Parser::multiplicative()
     return left;
 }
 
-ExprPtr Parser::unary()
-{
+ExprPtr Parser::unary() {
     int first = int(i_);
     if (at(Tok::Minus) || at(Tok::Plus)) {
         const Token& t = take();
@@ -521,8 +501,7 @@ ExprPtr Parser::unary()
     return primary();
 }
 
-ExprPtr Parser::primary()
-{
+ExprPtr Parser::primary() {
     int first = int(i_);
     const Token& t = cur();
     switch (t.kind) {
@@ -576,8 +555,7 @@ ExprPtr Parser::primary()
     }
 }
 
-ExprPtr Parser::parenthesized(SourcePos at, int first)
-{
+ExprPtr Parser::parenthesized(SourcePos at, int first) {
     if (atWord("SELECT")) {
         auto e = make(ExprKind::Subquery, at, first);
         e->query = query();
@@ -594,8 +572,7 @@ ExprPtr Parser::parenthesized(SourcePos at, int first)
     return inner;
 }
 
-ExprPtr Parser::caseExpr(SourcePos at, int first)
-{
+ExprPtr Parser::caseExpr(SourcePos at, int first) {
     auto e = make(ExprKind::Case, at, first);
     if (!atWord("WHEN")) {
         e->hasOperand = true;
@@ -616,8 +593,7 @@ ExprPtr Parser::caseExpr(SourcePos at, int first)
     return finish(std::move(e));
 }
 
-ExprPtr Parser::nameOrCall()
-{
+ExprPtr Parser::nameOrCall() {
     int first = int(i_);
     SourcePos p = cur().pos;
     std::vector<Ident> parts = dottedName();
@@ -658,15 +634,13 @@ ExprPtr Parser::nameOrCall()
 
 // ---- statements ------------------------------------------------------------------------------
 
-void Parser::endOfStatement()
-{
+void Parser::endOfStatement() {
     accept(Tok::Semicolon) || accept(Tok::Slash);
     if (!at(Tok::End))
         syntaxError(QStringLiteral("ORA-00933: SQL command not properly ended"), cur());
 }
 
-void Parser::dmlTarget(Statement& s)
-{
+void Parser::dmlTarget(Statement& s) {
     if (!atIdentifier())
         syntaxError(QStringLiteral("ORA-00903: invalid table name"), cur());
     s.table = dottedName();
@@ -674,8 +648,7 @@ void Parser::dmlTarget(Statement& s)
         s.alias = optionalAlias(false);
 }
 
-Statement Parser::insertStatement()
-{
+Statement Parser::insertStatement() {
     Statement s;
     s.kind = StatementKind::Insert;
     s.pos = take().pos;
@@ -702,8 +675,7 @@ Statement Parser::insertStatement()
     return s;
 }
 
-Statement Parser::updateStatement()
-{
+Statement Parser::updateStatement() {
     Statement s;
     s.kind = StatementKind::Update;
     s.pos = take().pos;
@@ -723,8 +695,7 @@ Statement Parser::updateStatement()
     return s;
 }
 
-Statement Parser::deleteStatement()
-{
+Statement Parser::deleteStatement() {
     Statement s;
     s.kind = StatementKind::Delete;
     s.pos = take().pos;
@@ -735,8 +706,7 @@ Statement Parser::deleteStatement()
     return s;
 }
 
-Statement Parser::sqlStatement()
-{
+Statement Parser::sqlStatement() {
     if (atWord("SELECT")) {
         Statement s;
         s.kind = StatementKind::Select;
@@ -754,16 +724,15 @@ Statement Parser::sqlStatement()
         return deleteStatement();
     if (at(Tok::LParen) && ahead(1).isWord("SELECT"))
         unsupported(QStringLiteral("parenthesized query"), cur().pos);
-    if (atWord("WITH") || atWord("MERGE") || atWord("CREATE") || atWord("DROP") || atWord("ALTER")
-        || atWord("COMMIT") || atWord("ROLLBACK") || atWord("DECLARE") || atWord("GRANT")
-        || atWord("TRUNCATE") || atWord("LOCK") || atWord("SAVEPOINT"))
+    if (atWord("WITH") || atWord("MERGE") || atWord("CREATE") || atWord("DROP") ||
+        atWord("ALTER") || atWord("COMMIT") || atWord("ROLLBACK") || atWord("DECLARE") ||
+        atWord("GRANT") || atWord("TRUNCATE") || atWord("LOCK") || atWord("SAVEPOINT"))
         unsupported(cur().text.toUpper() + QStringLiteral(" statement"), cur().pos);
     syntaxError(QStringLiteral("ORA-00900: invalid SQL statement"), cur());
 }
 
 // One statement of a PL/SQL block: DML, NULL, or a procedure call with or without arguments.
-Statement Parser::blockStatement()
-{
+Statement Parser::blockStatement() {
     if (atWord("SELECT") || atWord("INSERT") || atWord("UPDATE") || atWord("DELETE")) {
         if (atWord("SELECT"))
             unsupported(QStringLiteral("SELECT in a PL/SQL block"), cur().pos);
@@ -778,7 +747,8 @@ Statement Parser::blockStatement()
     } else if (atWord("BEGIN")) {
         s = block();
     } else {
-        for (const char* w : {"IF", "DECLARE", "FOR", "WHILE", "LOOP", "COMMIT", "ROLLBACK", "RAISE", "RETURN", "EXECUTE"})
+        for (const char* w : {"IF", "DECLARE", "FOR", "WHILE", "LOOP", "COMMIT", "ROLLBACK",
+                              "RAISE", "RETURN", "EXECUTE"})
             if (atWord(w))
                 unsupported(QStringLiteral("PL/SQL ") + cur().text.toUpper(), cur().pos);
         if (!atIdentifier())
@@ -786,7 +756,8 @@ Statement Parser::blockStatement()
         s.kind = StatementKind::Call;
         s.call = nameOrCall();
         if (s.call->outerMark)
-            syntaxError(QStringLiteral("PLS-00103: Encountered an unexpected symbol"), toks_[i_ - 1]);
+            syntaxError(QStringLiteral("PLS-00103: Encountered an unexpected symbol"),
+                        toks_[i_ - 1]);
         if (at(Tok::Assign))
             unsupported(QStringLiteral("PL/SQL assignment"), cur().pos);
     }
@@ -794,8 +765,7 @@ Statement Parser::blockStatement()
     return s;
 }
 
-Statement Parser::block()
-{
+Statement Parser::block() {
     Statement s;
     s.kind = StatementKind::Block;
     s.pos = take().pos; // BEGIN
@@ -810,8 +780,7 @@ Statement Parser::block()
     return s;
 }
 
-Statement Parser::statement()
-{
+Statement Parser::statement() {
     if (atWord("BEGIN")) {
         Statement s = block();
         expect(Tok::Semicolon, "PLS-00103: Encountered a symbol when expecting \";\"");
@@ -827,8 +796,7 @@ Statement Parser::statement()
 
 } // namespace
 
-Statement parseStatement(const TokenList& tokens)
-{
+Statement parseStatement(const TokenList& tokens) {
     return Parser(tokens).statement();
 }
 

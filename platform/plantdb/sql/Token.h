@@ -15,7 +15,7 @@ enum class Tok {
     QuotedIdentifier, // "Name"; `text` without the quotes
     String,           // 'text'; `text` without the quotes, '' undoubled
     Number,
-    Placeholder,      // ?
+    Placeholder, // ?
     LParen,
     RParen,
     Comma,
@@ -25,15 +25,15 @@ enum class Tok {
     Minus,
     Star,
     Slash,
-    Concat,  // ||
+    Concat, // ||
     Eq,
-    Ne,      // <> != ^= ~=
+    Ne, // <> != ^= ~=
     Lt,
     Le,
     Gt,
     Ge,
-    Assign,  // :=
-    Arrow,   // =>
+    Assign, // :=
+    Arrow,  // =>
 };
 
 struct SourcePos {
@@ -49,9 +49,9 @@ struct Token {
     int end = 0;
     int placeholder = -1; // input position of a Placeholder token
 
-    bool isWord(const char* upperWord) const
-    {
-        return kind == Tok::Identifier && text.compare(QLatin1String(upperWord), Qt::CaseInsensitive) == 0;
+    bool isWord(const char* upperWord) const {
+        return kind == Tok::Identifier &&
+               text.compare(QLatin1String(upperWord), Qt::CaseInsensitive) == 0;
     }
 };
 

@@ -17,24 +17,23 @@ enum class CharClass : unsigned char {
     Invalid,
     Space,
     Newline,
-    Letter,   // starts an identifier
+    Letter, // starts an identifier
     Digit,
-    Quote,    // '
-    DQuote,   // "
-    Minus,    // - or --comment
-    Slash,    // / or /*comment*/
-    Pipe,     // ||
-    Less,     // < <= <>
-    Greater,  // > >=
-    Bang,     // != ^= ~=
-    Equal,    // = =>
-    Colon,    // :=
-    Dot,      // . or .5
-    Single,   // ( ) , ; + * ?
+    Quote,   // '
+    DQuote,  // "
+    Minus,   // - or --comment
+    Slash,   // / or /*comment*/
+    Pipe,    // ||
+    Less,    // < <= <>
+    Greater, // > >=
+    Bang,    // != ^= ~=
+    Equal,   // = =>
+    Colon,   // :=
+    Dot,     // . or .5
+    Single,  // ( ) , ; + * ?
 };
 
-constexpr std::array<CharClass, 128> makeClassTable()
-{
+constexpr std::array<CharClass, 128> makeClassTable() {
     std::array<CharClass, 128> t{};
     for (auto& c : t)
         c = CharClass::Invalid;
@@ -61,8 +60,7 @@ constexpr std::array<CharClass, 128> makeClassTable()
 
 constexpr auto classTable = makeClassTable();
 
-CharClass classOf(QChar c)
-{
+CharClass classOf(QChar c) {
     if (c.unicode() < 128)
         return classTable[c.unicode()];
     if (c.isLetter())
@@ -72,8 +70,7 @@ CharClass classOf(QChar c)
     return CharClass::Invalid;
 }
 
-bool isIdentifierChar(QChar c)
-{
+bool isIdentifierChar(QChar c) {
     if (c == u'_' || c == u'$' || c == u'#')
         return true;
     CharClass k = classOf(c);
@@ -82,18 +79,17 @@ bool isIdentifierChar(QChar c)
 
 class Scanner {
 public:
-    explicit Scanner(const QString& sql) : s_(sql) {}
+    explicit Scanner(const QString& sql)
+        : s_(sql) {}
 
     TokenList run(int placeholders);
 
 private:
-    QChar peek(int ahead = 0) const
-    {
+    QChar peek(int ahead = 0) const {
         int i = i_ + ahead;
         return i < s_.size() ? s_[i] : QChar();
     }
-    void advance(int n = 1)
-    {
+    void advance(int n = 1) {
         for (int k = 0; k < n && i_ < s_.size(); ++k) {
             if (s_[i_] == u'\n') {
                 ++pos_.line;
@@ -104,8 +100,7 @@ private:
             ++i_;
         }
     }
-    void push(Tok kind, int begin, SourcePos at, QString text = {})
-    {
+    void push(Tok kind, int begin, SourcePos at, QString text = {}) {
         Token t;
         t.kind = kind;
         t.begin = begin;
@@ -128,12 +123,11 @@ private:
     int i_ = 0;
     SourcePos pos_;
     TokenList out_;
-    std::vector<int> codeMarkers_;      // token indexes of "?" in code
-    std::vector<int> commentMarkerAt_;  // for each "?" in a comment: code markers before it
+    std::vector<int> codeMarkers_;     // token indexes of "?" in code
+    std::vector<int> commentMarkerAt_; // for each "?" in a comment: code markers before it
 };
 
-void Scanner::lineComment()
-{
+void Scanner::lineComment() {
     while (i_ < s_.size() && s_[i_] != u'\n') {
         if (s_[i_] == u'?')
             commentMarkerAt_.push_back(int(codeMarkers_.size()));
@@ -141,8 +135,7 @@ void Scanner::lineComment()
     }
 }
 
-void Scanner::blockComment(SourcePos at)
-{
+void Scanner::blockComment(SourcePos at) {
     advance(2);
     while (i_ < s_.size() && !(s_[i_] == u'*' && peek(1) == u'/')) {
         if (s_[i_] == u'?')
@@ -154,8 +147,7 @@ void Scanner::blockComment(SourcePos at)
     advance(2);
 }
 
-void Scanner::stringLiteral(SourcePos at)
-{
+void Scanner::stringLiteral(SourcePos at) {
     int begin = i_;
     QString text = QStringLiteral(""); // not null: push() takes a null text as "use the source"
     advance();
@@ -174,8 +166,7 @@ void Scanner::stringLiteral(SourcePos at)
     push(Tok::String, begin, at, text);
 }
 
-void Scanner::quotedIdentifier(SourcePos at)
-{
+void Scanner::quotedIdentifier(SourcePos at) {
     int begin = i_;
     advance();
     int start = i_;
@@ -190,8 +181,7 @@ void Scanner::quotedIdentifier(SourcePos at)
     push(Tok::QuotedIdentifier, begin, at, text);
 }
 
-void Scanner::number(SourcePos at)
-{
+void Scanner::number(SourcePos at) {
     int begin = i_;
     while (classOf(peek()) == CharClass::Digit)
         advance();
@@ -200,9 +190,9 @@ void Scanner::number(SourcePos at)
         while (classOf(peek()) == CharClass::Digit)
             advance();
     }
-    if ((peek() == u'e' || peek() == u'E')
-        && (classOf(peek(1)) == CharClass::Digit
-            || ((peek(1) == u'+' || peek(1) == u'-') && classOf(peek(2)) == CharClass::Digit))) {
+    if ((peek() == u'e' || peek() == u'E') &&
+        (classOf(peek(1)) == CharClass::Digit ||
+         ((peek(1) == u'+' || peek(1) == u'-') && classOf(peek(2)) == CharClass::Digit))) {
         advance(2);
         while (classOf(peek()) == CharClass::Digit)
             advance();
@@ -210,15 +200,22 @@ void Scanner::number(SourcePos at)
     push(Tok::Number, begin, at);
 }
 
-void Scanner::operatorToken(CharClass k, SourcePos at)
-{
+void Scanner::operatorToken(CharClass k, SourcePos at) {
     int begin = i_;
     QChar c = peek(), next = peek(1);
-    auto two = [&](Tok kind) { advance(2); push(kind, begin, at); };
-    auto one = [&](Tok kind) { advance(1); push(kind, begin, at); };
+    auto two = [&](Tok kind) {
+        advance(2);
+        push(kind, begin, at);
+    };
+    auto one = [&](Tok kind) {
+        advance(1);
+        push(kind, begin, at);
+    };
     switch (k) {
-    case CharClass::Minus: return one(Tok::Minus);
-    case CharClass::Slash: return one(Tok::Slash);
+    case CharClass::Minus:
+        return one(Tok::Minus);
+    case CharClass::Slash:
+        return one(Tok::Slash);
     case CharClass::Pipe:
         if (next == u'|')
             return two(Tok::Concat);
@@ -245,13 +242,20 @@ void Scanner::operatorToken(CharClass k, SourcePos at)
         return one(Tok::Dot);
     case CharClass::Single:
         switch (c.unicode()) {
-        case '(': return one(Tok::LParen);
-        case ')': return one(Tok::RParen);
-        case ',': return one(Tok::Comma);
-        case ';': return one(Tok::Semicolon);
-        case '+': return one(Tok::Plus);
-        case '*': return one(Tok::Star);
-        case '?': return one(Tok::Placeholder);
+        case '(':
+            return one(Tok::LParen);
+        case ')':
+            return one(Tok::RParen);
+        case ',':
+            return one(Tok::Comma);
+        case ';':
+            return one(Tok::Semicolon);
+        case '+':
+            return one(Tok::Plus);
+        case '*':
+            return one(Tok::Star);
+        case '?':
+            return one(Tok::Placeholder);
         }
         break;
     default:
@@ -263,16 +267,15 @@ void Scanner::operatorToken(CharClass k, SourcePos at)
 // Gives each code "?" its input position. Markers inside comments (for instance a switched-off
 // region whose ":name" was still turned into "?") take positions only when the caller's count
 // says they were counted; otherwise they are plain comment text.
-void Scanner::numberMarkers(int placeholders)
-{
+void Scanner::numberMarkers(int placeholders) {
     int code = int(codeMarkers_.size());
     int inComments = int(commentMarkerAt_.size());
     bool countComments = inComments > 0 && code + inComments == placeholders;
     int position = 0;
     size_t nextComment = 0;
     for (int m = 0; m < code; ++m) {
-        while (countComments && nextComment < commentMarkerAt_.size()
-               && commentMarkerAt_[nextComment] <= m) {
+        while (countComments && nextComment < commentMarkerAt_.size() &&
+               commentMarkerAt_[nextComment] <= m) {
             ++position;
             ++nextComment;
         }
@@ -284,8 +287,7 @@ void Scanner::numberMarkers(int placeholders)
     out_.placeholders = countComments ? code + inComments : code;
 }
 
-TokenList Scanner::run(int placeholders)
-{
+TokenList Scanner::run(int placeholders) {
     while (i_ < s_.size()) {
         SourcePos at = pos_;
         QChar c = s_[i_];
@@ -350,46 +352,43 @@ TokenList Scanner::run(int placeholders)
 
 } // namespace
 
-TokenList tokenize(const QString& sql, int placeholders)
-{
+TokenList tokenize(const QString& sql, int placeholders) {
     return Scanner(sql).run(placeholders);
 }
 
-QString describeToken(const Token& token)
-{
+QString describeToken(const Token& token) {
     switch (token.kind) {
-    case Tok::End: return QStringLiteral("end of statement");
-    case Tok::String: return u'\'' + token.text + u'\'';
-    case Tok::QuotedIdentifier: return u'"' + token.text + u'"';
-    default: return token.text;
+    case Tok::End:
+        return QStringLiteral("end of statement");
+    case Tok::String:
+        return u'\'' + token.text + u'\'';
+    case Tok::QuotedIdentifier:
+        return u'"' + token.text + u'"';
+    default:
+        return token.text;
     }
 }
 
-QString where(SourcePos pos)
-{
+QString where(SourcePos pos) {
     return QStringLiteral(" at line %1, column %2").arg(pos.line).arg(pos.column);
 }
 
-void fail(const QString& message, SourcePos pos)
-{
+void fail(const QString& message, SourcePos pos) {
     throw DatabaseError(message + where(pos), QStringLiteral("compiling"));
 }
 
-void syntaxError(const QString& oraMessage, const Token& found)
-{
+void syntaxError(const QString& oraMessage, const Token& found) {
     QString shown = describeToken(found);
     if (found.kind == Tok::End)
         fail(oraMessage + QStringLiteral(": found end of statement"), found.pos);
     fail(oraMessage + QStringLiteral(": found \"%1\"").arg(shown), found.pos);
 }
 
-void unsupported(const QString& construct, SourcePos pos)
-{
+void unsupported(const QString& construct, SourcePos pos) {
     fail(QStringLiteral("unsupported SQL: ") + construct, pos);
 }
 
-void invalidIdentifier(const QString& name, SourcePos pos)
-{
+void invalidIdentifier(const QString& name, SourcePos pos) {
     fail(QStringLiteral("ORA-00904: %1: invalid identifier").arg(name), pos);
 }
 

@@ -29,26 +29,32 @@ const char* const cases[][6] = {
     // result column names and types
     {"select id, name as \"Nome\", amount total from tst.t where id = 1", "", "",
      "ID:Float,Nome:String,TOTAL:Float", "1|Alpha|10.5", ""},
-    {"select nvl( amount , 0 ) , id+1 from tst.t where id=1", "", "", "NVL(AMOUNT,0):Float,ID+1:Float", "10.5|2", ""},
+    {"select nvl( amount , 0 ) , id+1 from tst.t where id=1", "", "",
+     "NVL(AMOUNT,0):Float,ID+1:Float", "10.5|2", ""},
     {"select * from qelta_ven.linha where sequencial_linha = 1", "", "",
      "SEQUENCIAL_LINHA:Float,CODIGO_LINHA:Float,DESCRICAO:String", "1|10|Bovinos", ""},
     {"select l.*, 1 one from qelta_ven.linha l where l.sequencial_linha = 2", "", "",
      "SEQUENCIAL_LINHA:Float,CODIGO_LINHA:Float,DESCRICAO:String,ONE:Float", "2|20|Suínos|1", ""},
-    {"select * from (select id, name from tst.t) where id = 2", "", "", "ID:Float,NAME:String", "2|Beta", ""},
+    {"select * from (select id, name from tst.t) where id = 2", "", "", "ID:Float,NAME:String",
+     "2|Beta", ""},
     {"SELECT SYSDATE \"Data\" FROM DUAL", "", "", "Data:DateTime", "46096.4375", ""},
     {"select user usuario from dual", "", "", "USUARIO:String", "QELTA_TESTE", ""},
     {"select ? from dual", "#5", "", ":1:Unknown", "5", ""},
     {"select 'ab' from dual", "", "", "'AB':String", "ab", ""},
-    {"select 'a b' || \"Código\" from (select 1 \"Código\" from dual)", "", "", "'AB'||\"Código\":String", "a b1", ""},
-    {"select t.id \"id\", d from tst.t t where id = 1", "", "", "id:Float,D:DateTime", "1|46032", ""},
-    {"select x.d from (select d from tst.t union all select sysdate from dual) x where x.d > sysdate - 1", "", "",
-     "D:DateTime", "46096.4375", ""},
-    {"select x.d from (select d from tst.t union all select sysdate from dual) x where x.d > 46095", "", "", "", "",
-     "ORA-00932: inconsistent datatypes: expected DATE got NUMBER"},
-    {"select nvl(d, sysdate) a, case when id = 1 then d end b, decode(id, 1, d) c from tst.t where id = 1", "", "",
-     "A:DateTime,B:DateTime,C:DateTime", "46032|46032|46032", ""},
-    {"select logotipo, razao_social || '' r from qelta_fis.empresa where codigo_empresa = 1", "", "",
-     "LOGOTIPO:Blob,R:String", "NULL|Frigorífico Ação", ""},
+    {"select 'a b' || \"Código\" from (select 1 \"Código\" from dual)", "", "",
+     "'AB'||\"Código\":String", "a b1", ""},
+    {"select t.id \"id\", d from tst.t t where id = 1", "", "", "id:Float,D:DateTime", "1|46032",
+     ""},
+    {"select x.d from (select d from tst.t union all select sysdate from dual) x where x.d > "
+     "sysdate - 1",
+     "", "", "D:DateTime", "46096.4375", ""},
+    {"select x.d from (select d from tst.t union all select sysdate from dual) x where x.d > 46095",
+     "", "", "", "", "ORA-00932: inconsistent datatypes: expected DATE got NUMBER"},
+    {"select nvl(d, sysdate) a, case when id = 1 then d end b, decode(id, 1, d) c from tst.t where "
+     "id = 1",
+     "", "", "A:DateTime,B:DateTime,C:DateTime", "46032|46032|46032", ""},
+    {"select logotipo, razao_social || '' r from qelta_fis.empresa where codigo_empresa = 1", "",
+     "", "LOGOTIPO:Blob,R:String", "NULL|Frigorífico Ação", ""},
     {"select logotipo || 'x' from qelta_fis.empresa", "", "", "", "",
      "ORA-00932: inconsistent datatypes: expected CHAR got BLOB"},
     // DUAL
@@ -70,36 +76,50 @@ const char* const cases[][6] = {
     {"select name from tst.t where amount = ?", "10.5", "br", "", "", "ORA-01722: invalid number"},
     {"select name from tst.t where d = ?", "10/01/2026", "br", "", "Alpha", ""},
     {"select name from tst.t where d = ?", "10-JAN-26", "", "", "Alpha", ""},
-    {"select 1 from tst.t where d = 5", "", "", "", "", "ORA-00932: inconsistent datatypes: expected DATE got NUMBER"},
-    {"select descricao from qelta_mat.especie where codigo_especie = 12", "", "", "", "", "ORA-01722: invalid number"},
-    {"select descricao from qelta_mat.especie where codigo_especie = '12'", "", "", "", "Transferência", ""},
+    {"select 1 from tst.t where d = 5", "", "", "", "",
+     "ORA-00932: inconsistent datatypes: expected DATE got NUMBER"},
+    {"select descricao from qelta_mat.especie where codigo_especie = 12", "", "", "", "",
+     "ORA-01722: invalid number"},
+    {"select descricao from qelta_mat.especie where codigo_especie = '12'", "", "", "",
+     "Transferência", ""},
     {"select '5' + 1, '2,5' * 2 from dual", "", "br", "", "6|5", ""},
     // arithmetic, dates as day numbers
     {"select 7/2 from dual", "", "", "", "3.5", ""},
     {"select 1/0 from dual", "", "", "", "", "ORA-01476: divisor is equal to zero"},
-    {"select amount / (id - 1) from tst.t where id = 1", "", "", "", "", "ORA-01476: divisor is equal to zero"},
+    {"select amount / (id - 1) from tst.t where id = 1", "", "", "", "",
+     "ORA-01476: divisor is equal to zero"},
     {"select d - to_date('01/01/2026', 'DD/MM/YYYY') from tst.t where id = 1", "", "", "", "9", ""},
-    {"select to_char(d + 1.5, 'DD/MM/YYYY HH24:MI:SS') from tst.t where id = 1", "", "", "", "11/01/2026 12:00:00", ""},
+    {"select to_char(d + 1.5, 'DD/MM/YYYY HH24:MI:SS') from tst.t where id = 1", "", "", "",
+     "11/01/2026 12:00:00", ""},
     {"select d + d from tst.t", "", "", "", "", "ORA-00975: date + date not allowed"},
-    {"select d + 1 x, d - d y, sysdate - 0.5 z from tst.t where id = 1", "", "", "X:DateTime,Y:Float,Z:DateTime",
-     "46033|0|46095.9375", ""},
+    {"select d + 1 x, d - d y, sysdate - 0.5 z from tst.t where id = 1", "", "",
+     "X:DateTime,Y:Float,Z:DateTime", "46033|0|46095.9375", ""},
     {"select (trunc(sysdate) - trunc(d)) from tst.t where id = 2", "", "", "", "63", ""},
     {"select -amount, 2 * (1 + 2) from tst.t where id = 1", "", "", "", "-10.5|6", ""},
     // NVL, DECODE, CASE
     {"select nvl(amount, 0) from tst.t order by id", "", "", "", "10.5;0;4;7", ""},
-    {"select decode(amount, null, 'none', 'some') from tst.t order by id", "", "", "", "some;none;some;some", ""},
-    {"select decode(id, 1, 'one', 2, 'two', 'many') from tst.t order by id", "", "", "", "one;two;many;many", ""},
+    {"select decode(amount, null, 'none', 'some') from tst.t order by id", "", "", "",
+     "some;none;some;some", ""},
+    {"select decode(id, 1, 'one', 2, 'two', 'many') from tst.t order by id", "", "", "",
+     "one;two;many;many", ""},
     {"select decode(id, 1, 'one') from tst.t where id = 2", "", "", "", "NULL", ""},
     {"select decode(?, 0, 'all', 'one') from dual", "0", "", "", "all", ""},
     {"select decode(id, '1', 'one', 'other') from tst.t where id = 1", "", "", "", "one", ""},
-    {"select decode(amount, '10,5', 'text match', 'no') from tst.t where id = 1", "", "br", "", "text match", ""},
-    {"select decode('x', 1, 'one', 'other') from dual", "", "", "", "", "ORA-01722: invalid number"},
-    {"select decode(d, 1, 'one') from tst.t", "", "", "", "", "ORA-00932: inconsistent datatypes: expected NUMBER got DATE"},
-    {"select decode(name, null, 'x', 'Beta', 'b') from tst.t order by id", "", "", "", "NULL;b;NULL;x", ""},
-    {"select case when amount > 5 then 'big' when amount is null then 'none' else 'small' end from tst.t order by id",
+    {"select decode(amount, '10,5', 'text match', 'no') from tst.t where id = 1", "", "br", "",
+     "text match", ""},
+    {"select decode('x', 1, 'one', 'other') from dual", "", "", "", "",
+     "ORA-01722: invalid number"},
+    {"select decode(d, 1, 'one') from tst.t", "", "", "", "",
+     "ORA-00932: inconsistent datatypes: expected NUMBER got DATE"},
+    {"select decode(name, null, 'x', 'Beta', 'b') from tst.t order by id", "", "", "",
+     "NULL;b;NULL;x", ""},
+    {"select case when amount > 5 then 'big' when amount is null then 'none' else 'small' end from "
+     "tst.t order by id",
      "", "", "", "big;none;small;big", ""},
-    {"select case id when 1 then 'one' when 2 then 'two' end from tst.t order by id", "", "", "", "one;two;NULL;NULL", ""},
-    {"select case name when null then 'null' else 'other' end from tst.t where id = 4", "", "", "", "other", ""},
+    {"select case id when 1 then 'one' when 2 then 'two' end from tst.t order by id", "", "", "",
+     "one;two;NULL;NULL", ""},
+    {"select case name when null then 'null' else 'other' end from tst.t where id = 4", "", "", "",
+     "other", ""},
     {"select case when id = 1 then 1 else 'x' end from tst.t", "", "", "", "",
      "ORA-00932: inconsistent datatypes: expected NUMBER got CHAR"},
     // TO_CHAR, TO_NUMBER, TO_DATE, TRUNC
@@ -109,62 +129,85 @@ const char* const cases[][6] = {
     {"select to_char(1234.5, 'FM999G990D00') from dual", "", "br", "", "1.234,50", ""},
     {"select to_char(0.5), to_char(-0.25), to_char(100) from dual", "", "", "", ".5|-.25|100", ""},
     {"select to_char(12345, '999') from dual", "", "", "", "####", ""},
-    {"select to_char(-1.5, '990D99'), to_char(0.5, '999D99') from dual", "", "", "", "  -1.50|    .50", ""},
-    {"select to_char(d, 'DD/MM/YYYY'), to_char(d, 'fmDD Month YYYY') from tst.t where id = 1", "", "", "",
-     "10/01/2026|10 January 2026", ""},
-    {"select to_char(sysdate, 'HH24:MI:SS'), to_char(sysdate, 'HH:MI AM') from dual", "", "", "", "10:30:00|10:30 AM", ""},
+    {"select to_char(-1.5, '990D99'), to_char(0.5, '999D99') from dual", "", "", "",
+     "  -1.50|    .50", ""},
+    {"select to_char(d, 'DD/MM/YYYY'), to_char(d, 'fmDD Month YYYY') from tst.t where id = 1", "",
+     "", "", "10/01/2026|10 January 2026", ""},
+    {"select to_char(sysdate, 'HH24:MI:SS'), to_char(sysdate, 'HH:MI AM') from dual", "", "", "",
+     "10:30:00|10:30 AM", ""},
     {"select to_char(d) from tst.t where id = 1", "", "", "", "10-JAN-26", ""},
     {"select to_char(d) from tst.t where id = 1", "", "br", "", "10/01/2026", ""},
     {"select to_char('abc') from dual", "", "", "", "abc", ""},
     {"select to_number('12,5') from dual", "", "br", "", "12.5", ""},
     {"select to_number('12,5') from dual", "", "", "", "", "ORA-01722: invalid number"},
     {"select to_number('1.234,5', '9G999D9') from dual", "", "br", "", "1234.5", ""},
-    {"select to_date('15/03/2026 10:30:00', 'DD/MM/YYYY HH24:MI:SS') from dual", "", "", "", "46096.4375", ""},
+    {"select to_date('15/03/2026 10:30:00', 'DD/MM/YYYY HH24:MI:SS') from dual", "", "", "",
+     "46096.4375", ""},
     {"select to_date('31/02/2026', 'DD/MM/YYYY') from dual", "", "", "", "",
      "ORA-01847: day of month must be between 1 and last day of month"},
     {"select to_date('15/03/2026x', 'DD/MM/YYYY') from dual", "", "", "", "",
      "ORA-01830: date format picture ends before converting entire input string"},
     {"select to_date('1/3/26', 'DD/MM/RR') from dual", "", "", "", "46082", ""},
-    {"select trunc(to_date('15/03/2026 10:30', 'DD/MM/YYYY HH24:MI')) from dual", "", "", "", "46096", ""},
-    {"select trunc(7.89, 1), trunc(-7.89), trunc(1234, -2) from dual", "", "", "", "7.8|-7|1200", ""},
-    {"select to_char(trunc(sysdate, 'MM'), 'DD/MM/YYYY'), to_char(trunc(sysdate, 'YYYY'), 'DD/MM/YYYY') from dual",
+    {"select trunc(to_date('15/03/2026 10:30', 'DD/MM/YYYY HH24:MI')) from dual", "", "", "",
+     "46096", ""},
+    {"select trunc(7.89, 1), trunc(-7.89), trunc(1234, -2) from dual", "", "", "", "7.8|-7|1200",
+     ""},
+    {"select to_char(trunc(sysdate, 'MM'), 'DD/MM/YYYY'), to_char(trunc(sysdate, 'YYYY'), "
+     "'DD/MM/YYYY') from dual",
      "", "", "", "01/03/2026|01/01/2026", ""},
-    {"select date '2026-03-15' d, id from tst.t where d < date '2026-01-11'", "", "", "D:DateTime,ID:Float", "46096|1", ""},
-    {"select date '2026-02-30' from dual", "", "", "", "", "ORA-01861: literal does not match format string at line 1, column 8"},
+    {"select date '2026-03-15' d, id from tst.t where d < date '2026-01-11'", "", "",
+     "D:DateTime,ID:Float", "46096|1", ""},
+    {"select date '2026-02-30' from dual", "", "", "", "",
+     "ORA-01861: literal does not match format string at line 1, column 8"},
     {"select round(2.5), round(-2.5), round(1.235, 2) from dual", "", "", "", "3|-3|1.24", ""},
     // character functions
-    {"select substr('abcdef', 2, 3), substr('abcdef', -2), substr('abc', 5), substr('abc', 0, 1) from dual", "", "",
-     "", "bcd|ef|NULL|a", ""},
+    {"select substr('abcdef', 2, 3), substr('abcdef', -2), substr('abc', 5), substr('abc', 0, 1) "
+     "from dual",
+     "", "", "", "bcd|ef|NULL|a", ""},
     {"select upper('ação é'), lower('ÇÃO') from dual", "", "", "", "AÇÃO É|ção", ""},
-    {"select upper(razao_social) from qelta_fis.empresa where codigo_empresa = 1", "", "", "", "FRIGORÍFICO AÇÃO", ""},
-    {"select length('ação'), instr('banana', 'an', 1, 2), lpad('7', 3, '0'), rtrim('ab  '), replace('a-b', '-') from dual",
+    {"select upper(razao_social) from qelta_fis.empresa where codigo_empresa = 1", "", "", "",
+     "FRIGORÍFICO AÇÃO", ""},
+    {"select length('ação'), instr('banana', 'an', 1, 2), lpad('7', 3, '0'), rtrim('ab  '), "
+     "replace('a-b', '-') from dual",
      "", "", "", "4|4|007|ab|ab", ""},
-    {"select mod(7, 3), mod(7, 0), greatest(1, 3, 2), least('b', 'a'), coalesce(null, 2) from dual", "", "", "",
-     "1|7|3|a|2", ""},
-    {"select greatest('10', 9), greatest(10, '9'), least(?, 2) from dual", "10", "", "", "9|10|2", ""},
+    {"select mod(7, 3), mod(7, 0), greatest(1, 3, 2), least('b', 'a'), coalesce(null, 2) from dual",
+     "", "", "", "1|7|3|a|2", ""},
+    {"select greatest('10', 9), greatest(10, '9'), least(?, 2) from dual", "10", "", "", "9|10|2",
+     ""},
     // aggregates ignore NULLs
-    {"select count(amount), count(*), sum(amount), avg(amount), min(name), max(d) from tst.t", "", "", "",
-     "3|4|21.5|7.16666666667|Alpha|46040", ""},
+    {"select count(amount), count(*), sum(amount), avg(amount), min(name), max(d) from tst.t", "",
+     "", "", "3|4|21.5|7.16666666667|Alpha|46040", ""},
     {"select count(distinct kind) from tst.u", "", "", "", "2", ""},
-    {"select kind, sum(qty) from tst.u group by kind having sum(qty) > 6 order by kind", "", "", "", "Y|13", ""},
+    {"select kind, sum(qty) from tst.u group by kind having sum(qty) > 6 order by kind", "", "", "",
+     "Y|13", ""},
     {"select sum(amount) from tst.t where id > 10", "", "", "", "NULL", ""},
-    {"select kind, t_id, sum(qty) from tst.u group by kind", "", "", "", "", "ORA-00979: not a GROUP BY expression at line 1, column 14"},
-    {"select t.id, (select t.id + count(*) from tst.u u where u.t_id = t.id) from tst.t t where t.id < 3 order by 1", "", "",
-     "", "1|3;2|3", ""},
-    {"select id, count(*) from tst.t", "", "", "", "", "ORA-00937: not a single-group group function at line 1, column 8"},
-    {"select kind || '!' k, count(*) n, ? p from tst.u u group by u.kind order by k, count(*) desc", "x", "", "", "X!|2|x;Y!|2|x", ""},
-    {"select kind from tst.u group by kind order by qty", "", "", "", "", "ORA-00979: not a GROUP BY expression at line 1, column 47"},
-    {"select u.kind, (select count(*) from tst.w) w from tst.u u group by u.kind having max(qty) > 5 order by 1", "", "", "",
-     "Y|1", ""},
+    {"select kind, t_id, sum(qty) from tst.u group by kind", "", "", "", "",
+     "ORA-00979: not a GROUP BY expression at line 1, column 14"},
+    {"select t.id, (select t.id + count(*) from tst.u u where u.t_id = t.id) from tst.t t where "
+     "t.id < 3 order by 1",
+     "", "", "", "1|3;2|3", ""},
+    {"select id, count(*) from tst.t", "", "", "", "",
+     "ORA-00937: not a single-group group function at line 1, column 8"},
+    {"select kind || '!' k, count(*) n, ? p from tst.u u group by u.kind order by k, count(*) desc",
+     "x", "", "", "X!|2|x;Y!|2|x", ""},
+    {"select kind from tst.u group by kind order by qty", "", "", "", "",
+     "ORA-00979: not a GROUP BY expression at line 1, column 47"},
+    {"select u.kind, (select count(*) from tst.w) w from tst.u u group by u.kind having max(qty) > "
+     "5 order by 1",
+     "", "", "", "Y|1", ""},
     // predicates
     {"select id from tst.t where amount between 4 and 7 order by id", "", "", "", "3;4", ""},
     {"select id from tst.t where id not between 2 and 3 order by id", "", "", "", "1;4", ""},
     {"select id from tst.t where id in (1, '3') order by id", "", "", "", "1;3", ""},
-    {"select id from tst.t where id in (select t_id from tst.u where kind = 'Y') order by id", "", "", "", "1;2", ""},
-    {"select id from tst.t where id not in (select t_id from tst.u) order by id", "", "", "", "3;4", ""},
-    {"select especie from (select '1' especie from dual) where especie in (select codigo_especie from qelta_mat.especie)",
+    {"select id from tst.t where id in (select t_id from tst.u where kind = 'Y') order by id", "",
+     "", "", "1;2", ""},
+    {"select id from tst.t where id not in (select t_id from tst.u) order by id", "", "", "", "3;4",
+     ""},
+    {"select especie from (select '1' especie from dual) where especie in (select codigo_especie "
+     "from qelta_mat.especie)",
      "", "", "", "1", ""},
-    {"select descricao from qelta_mat.especie where 12 in (select codigo_especie from qelta_mat.especie where codigo_especie <> 'A')",
+    {"select descricao from qelta_mat.especie where 12 in (select codigo_especie from "
+     "qelta_mat.especie where codigo_especie <> 'A')",
      "", "", "", "Entrada;Transferência;Ajuste", ""},
     {"select name from tst.t where name like 'a%'", "", "", "", "alpha", ""},
     {"select name from tst.t where name like 'A%'", "", "", "", "Alpha", ""},
@@ -172,120 +215,165 @@ const char* const cases[][6] = {
     {"select name from tst.t where name not like '%a' order by id", "", "", "", "", ""},
     {"select name from tst.t where name like ? order by id", "%ph%", "", "", "Alpha;alpha", ""},
     {"select id from tst.t where id like '1%'", "", "", "", "1", ""},
-    {"select id from tst.t t where exists (select 1 from tst.u u where u.t_id = t.id and u.kind = 'X')", "", "", "", "1", ""},
-    {"select id from tst.t t where not exists (select 1 from tst.u u where u.t_id = t.id) order by id", "", "", "", "3;4", ""},
+    {"select id from tst.t t where exists (select 1 from tst.u u where u.t_id = t.id and u.kind = "
+     "'X')",
+     "", "", "", "1", ""},
+    {"select id from tst.t t where not exists (select 1 from tst.u u where u.t_id = t.id) order by "
+     "id",
+     "", "", "", "3;4", ""},
     {"select id from tst.t where name is null", "", "", "", "4", ""},
-    {"select id from tst.t where amount is not null and not (id = 1) order by id", "", "", "", "3;4", ""},
+    {"select id from tst.t where amount is not null and not (id = 1) order by id", "", "", "",
+     "3;4", ""},
     // ordering: NULLs last ascending, first descending; by alias, quoted name, position, expression
     {"select id from tst.t order by amount", "", "", "", "3;4;1;2", ""},
     {"select id from tst.t order by amount desc", "", "", "", "2;1;4;3", ""},
-    {"select id, amount valor from tst.t order by valor desc nulls last", "", "", "", "1|10.5;4|7;3|4;2|NULL", ""},
-    {"select id \"Código\", name from tst.t order by \"Código\" desc", "", "", "", "4|NULL;3|alpha;2|Beta;1|Alpha", ""},
+    {"select id, amount valor from tst.t order by valor desc nulls last", "", "", "",
+     "1|10.5;4|7;3|4;2|NULL", ""},
+    {"select id \"Código\", name from tst.t order by \"Código\" desc", "", "", "",
+     "4|NULL;3|alpha;2|Beta;1|Alpha", ""},
     {"select id, name from tst.t order by 2, 1", "", "", "", "1|Alpha;2|Beta;3|alpha;4|NULL", ""},
     {"select id from tst.t order by nvl(amount, 100) - id", "", "", "", "3;4;1;2", ""},
-    {"select id, nvl(amount, 0) * 2 dobro from tst.t order by dobro - id desc", "", "", "", "1|21;4|14;3|8;2|0", ""},
-    {"select id from tst.t order by 3", "", "", "", "", "ORA-01785: ORDER BY item must be the number of a SELECT-list expression"},
+    {"select id, nvl(amount, 0) * 2 dobro from tst.t order by dobro - id desc", "", "", "",
+     "1|21;4|14;3|8;2|0", ""},
+    {"select id from tst.t order by 3", "", "", "", "",
+     "ORA-01785: ORDER BY item must be the number of a SELECT-list expression"},
     {"select a.id from tst.t a order by a.name", "", "", "", "1;2;3;4", ""},
     // UNION ALL
     {"select id \"Id\", name from tst.t where id = 1 union all select 9, 'nove' from dual", "", "",
      "Id:Float,NAME:String", "1|Alpha;9|nove", ""},
-    {"select id, name x from tst.t where id < 3 union all select 0, ' <Todas>' from dual order by x", "", "", "",
-     "0| <Todas>;1|Alpha;2|Beta", ""},
+    {"select id, name x from tst.t where id < 3 union all select 0, ' <Todas>' from dual order by "
+     "x",
+     "", "", "", "0| <Todas>;1|Alpha;2|Beta", ""},
     {"select id from tst.t union all select 1, 2 from dual", "", "", "", "",
      "ORA-01789: query block has incorrect number of result columns"},
-    {"select (select name from tst.t where id = ? union all select 'todas' from dual where ? = 0) x from dual",
+    {"select (select name from tst.t where id = ? union all select 'todas' from dual where ? = 0) "
+     "x from dual",
      "2;2", "", "X:String", "Beta", ""},
-    {"select (select name from tst.t where id = ? union all select 'todas' from dual where ? = 0) x from dual",
+    {"select (select name from tst.t where id = ? union all select 'todas' from dual where ? = 0) "
+     "x from dual",
      "0;0", "", "X:String", "todas", ""},
     {"select (select kind from tst.u where t_id = 1) from dual", "", "", "", "",
      "ORA-01427: single-row subquery returns more than one row"},
-    {"select t.id, (select max(qty) from tst.u u where u.t_id = t.id) q, (select kind from tst.u u where u.t_id = t.id) k "
-     "from tst.t t where t.id > 1 order by t.id", "", "", "", "2|7|Y;3|NULL|NULL;4|NULL|NULL", ""},
-    {"select id from tst.t where id < 3 union select id from tst.t where id > 1 minus select 3 from dual order by 1",
+    {"select t.id, (select max(qty) from tst.u u where u.t_id = t.id) q, (select kind from tst.u u "
+     "where u.t_id = t.id) k "
+     "from tst.t t where t.id > 1 order by t.id",
+     "", "", "", "2|7|Y;3|NULL|NULL;4|NULL|NULL", ""},
+    {"select id from tst.t where id < 3 union select id from tst.t where id > 1 minus select 3 "
+     "from dual order by 1",
      "", "", "", "1;2;4", ""},
     // ROWNUM as a row limit
     {"select id from tst.t where rownum <= 2 and id > 1", "", "", "", "2;3", ""},
     {"select id from tst.t where 3 > rownum", "", "", "", "1;2", ""},
     {"select id from tst.t where rownum = 1", "", "", "", "1", ""},
-    {"select (select kind from tst.u where t_id = 1 and rownum = 1) from dual", "", "", "", "X", ""},
+    {"select (select kind from tst.u where t_id = 1 and rownum = 1) from dual", "", "", "", "X",
+     ""},
     {"select id from tst.t where rownum <= ?", "1", "", "", "1", ""},
     {"select id from tst.t where rownum <= 2 order by id desc", "", "", "", "",
-     "unsupported SQL: ROWNUM with ORDER BY, GROUP BY, DISTINCT, aggregates or set operations at line 1, column 35"},
+     "unsupported SQL: ROWNUM with ORDER BY, GROUP BY, DISTINCT, aggregates or set operations at "
+     "line 1, column 35"},
     {"select count(*) from tst.t where rownum <= 2", "", "", "", "",
      "unsupported SQL: ROWNUM with ORDER BY, GROUP BY, DISTINCT, aggregates or set operations"},
-    {"select rownum from tst.t", "", "", "", "", "unsupported SQL: ROWNUM outside \"WHERE ROWNUM <= n\" at line 1, column 8"},
+    {"select rownum from tst.t", "", "", "", "",
+     "unsupported SQL: ROWNUM outside \"WHERE ROWNUM <= n\" at line 1, column 8"},
     {"select id from tst.t where rownum > 1", "", "", "", "", "unsupported SQL: ROWNUM >"},
     // ANSI joins
-    {"select t.id, u.kind from tst.t t join tst.u u on u.t_id = t.id where u.qty > 5 order by 1, 2", "", "", "", "1|Y;2|Y", ""},
-    {"select t.id, u.kind from tst.t t left outer join tst.u u on u.t_id = t.id and u.kind = 'X' order by 1", "", "", "",
-     "1|X;2|NULL;3|NULL;4|NULL", ""},
-    {"select count(*) from tst.t cross join tst.w inner join tst.t2 on t2.id = t.id", "", "", "", "1", ""},
+    {"select t.id, u.kind from tst.t t join tst.u u on u.t_id = t.id where u.qty > 5 order by 1, 2",
+     "", "", "", "1|Y;2|Y", ""},
+    {"select t.id, u.kind from tst.t t left outer join tst.u u on u.t_id = t.id and u.kind = 'X' "
+     "order by 1",
+     "", "", "", "1|X;2|NULL;3|NULL;4|NULL", ""},
+    {"select count(*) from tst.t cross join tst.w inner join tst.t2 on t2.id = t.id", "", "", "",
+     "1", ""},
     // Oracle (+) outer joins
-    {"select t.id, u.kind from tst.t t, tst.u u where t.id = u.t_id(+) order by t.id, u.kind", "", "", "",
-     "1|X;1|Y;2|Y;3|NULL;4|NULL", ""},
-    {"select t.id, u.qty from tst.t t, tst.u u where u.t_id (+) = t.id and u.kind(+) = 'X' order by t.id", "", "", "",
-     "1|5;2|NULL;3|NULL;4|NULL", ""},
-    {"select t.id, u.qty from tst.t t, tst.u u where t.id = u.t_id(+) and u.kind = 'X'", "", "", "", "1|5", ""},
-    {"select t.id, w.label from tst.t t, tst.u u, tst.w w where t.id = u.t_id(+) and u.kind = w.kind(+) order by t.id, w.label",
+    {"select t.id, u.kind from tst.t t, tst.u u where t.id = u.t_id(+) order by t.id, u.kind", "",
+     "", "", "1|X;1|Y;2|Y;3|NULL;4|NULL", ""},
+    {"select t.id, u.qty from tst.t t, tst.u u where u.t_id (+) = t.id and u.kind(+) = 'X' order "
+     "by t.id",
+     "", "", "", "1|5;2|NULL;3|NULL;4|NULL", ""},
+    {"select t.id, u.qty from tst.t t, tst.u u where t.id = u.t_id(+) and u.kind = 'X'", "", "", "",
+     "1|5", ""},
+    {"select t.id, w.label from tst.t t, tst.u u, tst.w w where t.id = u.t_id(+) and u.kind = "
+     "w.kind(+) order by t.id, w.label",
      "", "", "", "1|Xis;1|NULL;2|NULL;3|NULL;4|NULL", ""},
-    {"select t.id, w.label from tst.w w, tst.u u, tst.t t where u.kind = w.kind(+) and t.id = u.t_id(+) and t.id < 3 "
-     "order by t.id, w.label", "", "", "", "1|Xis;1|NULL;2|NULL", ""},
-    {"select count(*) from tst.t t, tst.u u where t.id = u.t_id(+) and nvl(u.qty, 0) = 0", "", "", "", "2", ""},
+    {"select t.id, w.label from tst.w w, tst.u u, tst.t t where u.kind = w.kind(+) and t.id = "
+     "u.t_id(+) and t.id < 3 "
+     "order by t.id, w.label",
+     "", "", "", "1|Xis;1|NULL;2|NULL", ""},
+    {"select count(*) from tst.t t, tst.u u where t.id = u.t_id(+) and nvl(u.qty, 0) = 0", "", "",
+     "", "2", ""},
     {"select t.id from tst.t t, tst.u u where t.id = u.t_id(+) or u.kind(+) = 'X'", "", "", "", "",
      "ORA-01719: outer join operator (+) not allowed in operand of OR or IN"},
-    {"select t.id from tst.t t, tst.u u where t.id(+) = u.t_id and u.t_id(+) = t.id", "", "", "", "",
-     "ORA-01416: two tables cannot be outer-joined to each other"},
-    {"select u.kind(+) from tst.u u", "", "", "", "", "ORA-30563: outer join operator (+) is not allowed here"},
+    {"select t.id from tst.t t, tst.u u where t.id(+) = u.t_id and u.t_id(+) = t.id", "", "", "",
+     "", "ORA-01416: two tables cannot be outer-joined to each other"},
+    {"select u.kind(+) from tst.u u", "", "", "", "",
+     "ORA-30563: outer join operator (+) is not allowed here"},
     {"select 1 from tst.t t, tst.u u, tst.w w where u.kind(+) = w.kind(+)", "", "", "", "",
      "ORA-01468: a predicate may reference only one outer-joined table"},
     {"select t.id from tst.t t, tst.u u where u.t_id(+) in (1, 2)", "", "", "", "",
      "ORA-01719: outer join operator (+) not allowed in operand of OR or IN"},
     // names: schema-qualified in any case, table name as qualifier, routines with and without ()
-    {"select Qelta_Ven.Linha.Descricao from qelta_ven.LINHA where sequencial_linha = 1", "", "", "", "Bovinos", ""},
-    {"select empresa.razao_social from qelta_fis.empresa where empresa.codigo_empresa = 2", "", "", "", "Beta Carnes", ""},
+    {"select Qelta_Ven.Linha.Descricao from qelta_ven.LINHA where sequencial_linha = 1", "", "", "",
+     "Bovinos", ""},
+    {"select empresa.razao_social from qelta_fis.empresa where empresa.codigo_empresa = 2", "", "",
+     "", "Beta Carnes", ""},
     {"select qelta.pkg_qelta.get_empresa, QELTA.PKG_QELTA.Get_Empresa() e from dual", "", "",
      "GET_EMPRESA:Float,E:Float", "1|1", ""},
-    {"select qelta.pkg_erro.mensagem_erro(:1) mensagem from dual", "", "", "", "", "ORA-00911: invalid character \":\""},
-    {"select qelta.pkg_erro.mensagem_erro(?) mensagem from dual", "ORA-00942", "", "MENSAGEM:String", "Erro: ORA-00942", ""},
+    {"select qelta.pkg_erro.mensagem_erro(:1) mensagem from dual", "", "", "", "",
+     "ORA-00911: invalid character \":\""},
+    {"select qelta.pkg_erro.mensagem_erro(?) mensagem from dual", "ORA-00942", "",
+     "MENSAGEM:String", "Erro: ORA-00942", ""},
     {"select rowid, id from tst.t where id = 2", "", "", "ROWID:String,ID:Float", "2|2", ""},
     {"select t.rowid from tst.t t, tst.u u where t.id = u.t_id and u.qty = 7", "", "", "", "2", ""},
     // errors name what and where
-    {"select * from nothere", "", "", "", "", "ORA-00942: table or view does not exist at line 1, column 15"},
-    {"select nope from tst.t", "", "", "", "", "ORA-00904: \"NOPE\": invalid identifier at line 1, column 8"},
-    {"select t.nope from tst.t t", "", "", "", "", "ORA-00904: \"T\".\"NOPE\": invalid identifier at line 1, column 8"},
-    {"select id from tst.t where", "", "", "", "", "ORA-00936: missing expression: found end of statement at line 1, column 27"},
+    {"select * from nothere", "", "", "", "",
+     "ORA-00942: table or view does not exist at line 1, column 15"},
+    {"select nope from tst.t", "", "", "", "",
+     "ORA-00904: \"NOPE\": invalid identifier at line 1, column 8"},
+    {"select t.nope from tst.t t", "", "", "", "",
+     "ORA-00904: \"T\".\"NOPE\": invalid identifier at line 1, column 8"},
+    {"select id from tst.t where", "", "", "", "",
+     "ORA-00936: missing expression: found end of statement at line 1, column 27"},
     {"select id,\n  name\n from tst.t wher id = 1", "", "", "", "",
      "ORA-00933: SQL command not properly ended: found \"id\" at line 3, column 18"},
-    {"select id from tst.t connect by prior id = id", "", "", "", "", "unsupported SQL: hierarchical query at line 1, column 22"},
-    {"select id from tst.t t right join tst.u u on u.t_id = t.id", "", "", "", "", "unsupported SQL: RIGHT JOIN at line 1, column 24"},
-    {"select t.id, u.kind from tst.t t, tst.u u where t.id = u.t_id(+) and t.id in (select t_id from tst.u x join tst.w w on w.kind = x.kind)",
+    {"select id from tst.t connect by prior id = id", "", "", "", "",
+     "unsupported SQL: hierarchical query at line 1, column 22"},
+    {"select id from tst.t t right join tst.u u on u.t_id = t.id", "", "", "", "",
+     "unsupported SQL: RIGHT JOIN at line 1, column 24"},
+    {"select t.id, u.kind from tst.t t, tst.u u where t.id = u.t_id(+) and t.id in (select t_id "
+     "from tst.u x join tst.w w on w.kind = x.kind)",
      "", "", "", "1|X;1|Y", ""},
     {"select t.id from tst.t t join tst.u u on u.t_id = t.id where u.kind(+) = 'X'", "", "", "", "",
      "ORA-25156: old style outer join (+) cannot be used with ANSI joins"},
-    {"select id from tst.t, tst.t2", "", "", "", "", "ORA-00918: column ambiguously defined at line 1, column 8"},
-    {"select id @ 2 from tst.t", "", "", "", "", "ORA-00911: invalid character \"@\" at line 1, column 11"},
-    {"select 'abc from dual", "", "", "", "", "ORA-01756: quoted string not properly terminated at line 1, column 8"},
-    {"select id from tst.t /* open", "", "", "", "", "ORA-01742: comment not terminated properly at line 1, column 22"},
+    {"select id from tst.t, tst.t2", "", "", "", "",
+     "ORA-00918: column ambiguously defined at line 1, column 8"},
+    {"select id @ 2 from tst.t", "", "", "", "",
+     "ORA-00911: invalid character \"@\" at line 1, column 11"},
+    {"select 'abc from dual", "", "", "", "",
+     "ORA-01756: quoted string not properly terminated at line 1, column 8"},
+    {"select id from tst.t /* open", "", "", "", "",
+     "ORA-01742: comment not terminated properly at line 1, column 22"},
     {"select qelta.permissao_empresa(1, 2) from dual", "", "", "", "",
      "ORA-06553: PLS-306: wrong number or types of arguments in call to 'PERMISSAO_EMPRESA'"},
     {"select nvl(1) from dual", "", "", "", "", "ORA-00909: invalid number of arguments"},
     {"select (select id, name from tst.t) from dual", "", "", "", "", "ORA-00913: too many values"},
     {"select id from tst.t where id = (select id from tst.t where id = 1", "", "", "", "",
      "ORA-00907: missing right parenthesis: found end of statement"},
-    {"select count(*) from qelta.v_posicao_etiqueta v where v.rowid = 1", "", "", "", "", "ORA-01446"},
+    {"select count(*) from qelta.v_posicao_etiqueta v where v.rowid = 1", "", "", "", "",
+     "ORA-01446"},
     {"", "", "", "", "", "ORA-00900: invalid SQL statement"},
-    {"select -- only a comment", "", "", "", "", "ORA-00936: missing expression: found end of statement"},
+    {"select -- only a comment", "", "", "", "",
+     "ORA-00936: missing expression: found end of statement"},
     // comments anywhere, line breaks, trailing blanks, placeholders in comments
-    {"select /* a */ id -- b\n , /*c*/ name /* d */ from /* e */ tst.t where -- f\n id = 1   \n", "", "", "ID:Float,NAME:String",
-     "1|Alpha", ""},
+    {"select /* a */ id -- b\n , /*c*/ name /* d */ from /* e */ tst.t where -- f\n id = 1   \n",
+     "", "", "ID:Float,NAME:String", "1|Alpha", ""},
     {"select id from tst.t where id = ? /* ? */ and amount = ?", "1;x;10.5", "", "", "1", ""},
     {"select id from tst.t where id = ? -- ?\n and amount > ?", "1;10", "", "", "1", ""},
-    {"select ? a, ? b from dual", "1", "", "", "", "ORA-01008: not all variables bound at line 1, column 13"},
+    {"select ? a, ? b from dual", "1", "", "", "",
+     "ORA-01008: not all variables bound at line 1, column 13"},
     {"select ? a, ? b, ? a2 from dual", "1;2;3", "", "A:Unknown,B:Unknown,A2:Unknown", "1|2|3", ""},
 };
 
-QVariantList bindsOf(const QString& text)
-{
+QVariantList bindsOf(const QString& text) {
     QVariantList out;
     if (text.isEmpty())
         return out;
@@ -303,54 +391,78 @@ QVariantList bindsOf(const QString& text)
 // Statement sequences: the statements run in order on one connection; the last one's result
 // (or the first error) is compared. Statements are separated by "\n;;\n".
 const char* const sequences[][6] = {
-    {"INSERT INTO QELTA.CLAUSULA_IN ( CHAVE , \nNUMERO ) \nVALUES ( ? , ? )\n;;\nselect numero from qelta.clausula_in where chave = 1",
+    {"INSERT INTO QELTA.CLAUSULA_IN ( CHAVE , \nNUMERO ) \nVALUES ( ? , ? )\n;;\nselect numero "
+     "from qelta.clausula_in where chave = 1",
      "#1;12,5", "br", "", "12.5", ""},
-    {"INSERT INTO QELTA.CLAUSULA_IN ( CHAVE , \nDATA )\nVALUES ( ? , ? )\n;;\nselect data from qelta.clausula_in where chave = 1",
+    {"INSERT INTO QELTA.CLAUSULA_IN ( CHAVE , \nDATA )\nVALUES ( ? , ? )\n;;\nselect data from "
+     "qelta.clausula_in where chave = 1",
      "#1;15/03/2026", "br", "DATA:DateTime", "46096", ""},
-    {"INSERT INTO QELTA.CLAUSULA_IN ( CHAVE , \nDATA )\nVALUES ( ? , ? )\n;;\nselect data from qelta.clausula_in where chave = 1",
+    {"INSERT INTO QELTA.CLAUSULA_IN ( CHAVE , \nDATA )\nVALUES ( ? , ? )\n;;\nselect data from "
+     "qelta.clausula_in where chave = 1",
      "#1;15/03/2026 10:30:00", "br", "", "46096.4375", ""},
-    {"INSERT INTO QELTA.CLAUSULA_IN ( CHAVE , \nCARACTER ) \nVALUES ( ? , ? )\n;;\nselect nvl(caracter, 'nulo') from qelta.clausula_in where chave = 1",
+    {"INSERT INTO QELTA.CLAUSULA_IN ( CHAVE , \nCARACTER ) \nVALUES ( ? , ? )\n;;\nselect "
+     "nvl(caracter, 'nulo') from qelta.clausula_in where chave = 1",
      "#1;", "br", "", "nulo", ""},
-    {"INSERT INTO QELTA.CLAUSULA_IN ( CHAVE , \nCARACTER ) \nVALUES ( ? , ? )\n;;\nselect caracter from qelta.clausula_in where chave = 1",
+    {"INSERT INTO QELTA.CLAUSULA_IN ( CHAVE , \nCARACTER ) \nVALUES ( ? , ? )\n;;\nselect caracter "
+     "from qelta.clausula_in where chave = 1",
      "#1;#2.5", "br", "", "2,5", ""},
-    {"INSERT INTO QELTA.CLAUSULA_IN ( CHAVE , NUMERO ) VALUES ( ? , ? )", "#1;abc", "br", "", "", "ORA-01722: invalid number"},
-    {"insert into qelta.clausula_in (chave, numero) values (1)", "", "", "", "", "ORA-00947: not enough values"},
-    {"insert into qelta.clausula_in (chave) values (1, 2)", "", "", "", "", "ORA-00913: too many values"},
-    {"insert into qelta.clausula_in (chave, chave) values (1, 2)", "", "", "", "", "ORA-00957: duplicate column name"},
-    {"insert into qelta.clausula_in (chave, nada) values (1, 2)", "", "", "", "", "ORA-00904: \"NADA\": invalid identifier"},
-    {"insert into qelta.clausula_in values (3, 1, null, 'x')\n;;\nselect caracter from qelta.clausula_in where chave = 3", "",
-     "", "", "x", ""},
+    {"INSERT INTO QELTA.CLAUSULA_IN ( CHAVE , NUMERO ) VALUES ( ? , ? )", "#1;abc", "br", "", "",
+     "ORA-01722: invalid number"},
+    {"insert into qelta.clausula_in (chave, numero) values (1)", "", "", "", "",
+     "ORA-00947: not enough values"},
+    {"insert into qelta.clausula_in (chave) values (1, 2)", "", "", "", "",
+     "ORA-00913: too many values"},
+    {"insert into qelta.clausula_in (chave, chave) values (1, 2)", "", "", "", "",
+     "ORA-00957: duplicate column name"},
+    {"insert into qelta.clausula_in (chave, nada) values (1, 2)", "", "", "", "",
+     "ORA-00904: \"NADA\": invalid identifier"},
+    {"insert into qelta.clausula_in values (3, 1, null, 'x')\n;;\nselect caracter from "
+     "qelta.clausula_in where chave = 3",
+     "", "", "", "x", ""},
     {"insert into qelta.clausula_in (chave, caracter) select id, name from tst.t where id < 3\n;;\n"
-     "select caracter from qelta.clausula_in order by chave", "", "", "", "Alpha;Beta", ""},
-    {"insert into qelta.clausula_in (chave, numero) select id, '7' from dual, tst.t where id = 1\n;;\n"
-     "select numero + 1 from qelta.clausula_in", "", "", "", "8", ""},
-    {"delete qelta.qelta_session where name like '*BDE*%'\n;;\nselect name from qelta.qelta_session", "", "", "", "OTHER", ""},
+     "select caracter from qelta.clausula_in order by chave",
+     "", "", "", "Alpha;Beta", ""},
+    {"insert into qelta.clausula_in (chave, numero) select id, '7' from dual, tst.t where id = "
+     "1\n;;\n"
+     "select numero + 1 from qelta.clausula_in",
+     "", "", "", "8", ""},
+    {"delete qelta.qelta_session where name like '*BDE*%'\n;;\nselect name from "
+     "qelta.qelta_session",
+     "", "", "", "OTHER", ""},
     {"DELETE FROM tst.u x WHERE x.kind = 'Y'\n;;\nselect count(*) from tst.u", "", "", "", "2", ""},
-    {"update tst.t a set amount = ?, name = upper(a.name) where a.id = 3\n;;\nselect name, amount from tst.t where id = 3",
+    {"update tst.t a set amount = ?, name = upper(a.name) where a.id = 3\n;;\nselect name, amount "
+     "from tst.t where id = 3",
      "1,5", "br", "", "ALPHA|1.5", ""},
-    {"update tst.t set d = '01/02/2026' where id = 4\n;;\nselect d from tst.t where id = 4", "", "br", "", "46054", ""},
-    {"BEGIN QELTA.PKG_QELTA.SET_EMPRESA(?); END;\n;;\nselect QELTA.PKG_QELTA.Get_Empresa EMPRESA from dual", "#2", "",
-     "EMPRESA:Float", "2", ""},
-    {" begin   \n    qelta_pcp.pkg_lote_entrada_dtbase.gerar_estoque_data_base(?,  \n      ?);  \n end;  ", "#1;#46096", "",
-     "", "NULL", ""},
-    {"BEGIN  QELTA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE QELTA_FIS.INCONSISTENCIA_CONTABILIZACAO;END;",
+    {"update tst.t set d = '01/02/2026' where id = 4\n;;\nselect d from tst.t where id = 4", "",
+     "br", "", "46054", ""},
+    {"BEGIN QELTA.PKG_QELTA.SET_EMPRESA(?); END;\n;;\nselect QELTA.PKG_QELTA.Get_Empresa EMPRESA "
+     "from dual",
+     "#2", "", "EMPRESA:Float", "2", ""},
+    {" begin   \n    qelta_pcp.pkg_lote_entrada_dtbase.gerar_estoque_data_base(?,  \n      ?);  \n "
+     "end;  ",
+     "#1;#46096", "", "", "NULL", ""},
+    {"BEGIN  QELTA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE "
+     "QELTA_FIS.INCONSISTENCIA_CONTABILIZACAO;END;",
      "", "", "", "", ""},
     {"BEGIN QELTA.SET_NLS_PARAMETERS; NULL; END;", "", "", "", "NULL", ""},
-    {"BEGIN BEGIN QELTA.PKG_QELTA.SET_EMPRESA(3); END; NULL; END;\n;;\nselect qelta.pkg_qelta.get_empresa from dual", "", "",
-     "", "3", ""},
-    {"BEGIN QELTA.PKG_QELTA.GET_EMPRESA; END;", "", "", "", "", "PLS-00221: 'GET_EMPRESA' is not a procedure or is undefined"},
-    {"BEGIN QELTA.NAO_EXISTE(1); END;", "", "", "", "", "PLS-00201: identifier 'QELTA.NAO_EXISTE' must be declared"},
+    {"BEGIN BEGIN QELTA.PKG_QELTA.SET_EMPRESA(3); END; NULL; END;\n;;\nselect "
+     "qelta.pkg_qelta.get_empresa from dual",
+     "", "", "", "3", ""},
+    {"BEGIN QELTA.PKG_QELTA.GET_EMPRESA; END;", "", "", "", "",
+     "PLS-00221: 'GET_EMPRESA' is not a procedure or is undefined"},
+    {"BEGIN QELTA.NAO_EXISTE(1); END;", "", "", "", "",
+     "PLS-00201: identifier 'QELTA.NAO_EXISTE' must be declared"},
     {"BEGIN QELTA.SET_NLS_PARAMETERS END;", "", "", "", "", "PLS-00103"},
     {"SET ROLE QELTA_USER IDENTIFIED BY segredo", "", "", "", "NULL", ""},
-    {"set role qelta_user identified by errada", "", "", "", "", "ORA-01979: missing or invalid password for role 'QELTA_USER'"},
+    {"set role qelta_user identified by errada", "", "", "", "",
+     "ORA-01979: missing or invalid password for role 'QELTA_USER'"},
 };
 
 } // namespace
 
 namespace {
 
-void addColumns()
-{
+void addColumns() {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("binds");
     QTest::addColumn<bool>("brazilian");
@@ -361,18 +473,35 @@ void addColumns()
 
 // Row names by feature: the first word of the case's group comment is not available at run
 // time, so rows are named by the feature their statement exercises and a running number.
-QString feature(const QString& sql, const QString& error)
-{
+QString feature(const QString& sql, const QString& error) {
     static const std::pair<const char*, const char*> features[] = {
-        {"begin", "block"}, {"set role", "set-role"},
-        {"(+)", "outer-join"}, {"union", "union"}, {"minus", "union"}, {"order by", "order"},
-        {"decode", "decode"}, {"case", "case"}, {"to_char", "to-char"}, {"to_date", "to-date"},
-        {"to_number", "to-number"}, {"trunc", "trunc"}, {"like", "like"}, {"exists", "exists"},
-        {" in (", "in"}, {"between", "between"}, {"||", "concat"}, {"insert", "insert"},
-        {"update", "update"}, {"delete", "delete"},
-        {"count(", "aggregate"}, {"sum(", "aggregate"}, {"nvl", "nvl"}, {"/", "arithmetic"},
+        {"begin", "block"},
+        {"set role", "set-role"},
+        {"(+)", "outer-join"},
+        {"union", "union"},
+        {"minus", "union"},
+        {"order by", "order"},
+        {"decode", "decode"},
+        {"case", "case"},
+        {"to_char", "to-char"},
+        {"to_date", "to-date"},
+        {"to_number", "to-number"},
+        {"trunc", "trunc"},
+        {"like", "like"},
+        {"exists", "exists"},
+        {" in (", "in"},
+        {"between", "between"},
+        {"||", "concat"},
+        {"insert", "insert"},
+        {"update", "update"},
+        {"delete", "delete"},
+        {"count(", "aggregate"},
+        {"sum(", "aggregate"},
+        {"nvl", "nvl"},
+        {"/", "arithmetic"},
     };
-    if (!error.isEmpty() && !error.startsWith(QLatin1String("ORA-01722")) && !error.startsWith(QLatin1String("ORA-01476")))
+    if (!error.isEmpty() && !error.startsWith(QLatin1String("ORA-01722")) &&
+        !error.startsWith(QLatin1String("ORA-01476")))
         return QStringLiteral("error");
     for (auto [needle, name] : features)
         if (sql.contains(QLatin1String(needle), Qt::CaseInsensitive))
@@ -380,24 +509,24 @@ QString feature(const QString& sql, const QString& error)
     return QStringLiteral("select");
 }
 
-void addRows(const char* const (*table)[6], int count)
-{
+void addRows(const char* const (*table)[6], int count) {
     QHash<QString, int> numbers;
     for (int i = 0; i < count; ++i) {
         const auto& c = table[i];
         QString sql = QString::fromUtf8(c[0]);
         QString name = feature(sql, QString::fromUtf8(c[5]));
         QByteArray tag = QStringLiteral("%1-%2").arg(name).arg(++numbers[name]).toUtf8();
-        QTest::newRow(tag.constData()) << sql << QString::fromUtf8(c[1]) << (qstrcmp(c[2], "br") == 0)
-                                       << QString::fromUtf8(c[3]) << QString::fromUtf8(c[4]) << QString::fromUtf8(c[5]);
+        QTest::newRow(tag.constData())
+            << sql << QString::fromUtf8(c[1]) << (qstrcmp(c[2], "br") == 0)
+            << QString::fromUtf8(c[3]) << QString::fromUtf8(c[4]) << QString::fromUtf8(c[5]);
     }
 }
 
-void check(const RunResult& r, const QString& columns, const QString& rows, const QString& error)
-{
+void check(const RunResult& r, const QString& columns, const QString& rows, const QString& error) {
     if (!error.isEmpty()) {
-        QVERIFY2(r.error.contains(error), qPrintable(QStringLiteral("expected error \"%1\", got \"%2\" (rows %3)")
-                                                          .arg(error, r.error, r.rows)));
+        QVERIFY2(r.error.contains(error),
+                 qPrintable(QStringLiteral("expected error \"%1\", got \"%2\" (rows %3)")
+                                .arg(error, r.error, r.rows)));
         return;
     }
     QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
@@ -408,14 +537,12 @@ void check(const RunResult& r, const QString& columns, const QString& rows, cons
 
 } // namespace
 
-void TestOracleSql::select_data()
-{
+void TestOracleSql::select_data() {
     addColumns();
     addRows(cases, int(std::size(cases)));
 }
 
-void TestOracleSql::select()
-{
+void TestOracleSql::select() {
     QFETCH(QString, sql);
     QFETCH(QString, binds);
     QFETCH(bool, brazilian);
@@ -429,30 +556,32 @@ void TestOracleSql::select()
 }
 
 // Deeply nested input is refused with a message instead of exhausting the stack.
-void TestOracleSql::deepNesting()
-{
+void TestOracleSql::deepNesting() {
     OracleFixture f;
     const QString open(5000, u'('), close(5000, u')');
-    RunResult r = f.run(QStringLiteral("select ") + open + u'1' + close + QStringLiteral(" from dual"));
-    QVERIFY2(r.error.startsWith(QLatin1String("unsupported SQL: expression nested more than 200 levels deep")),
+    RunResult r =
+        f.run(QStringLiteral("select ") + open + u'1' + close + QStringLiteral(" from dual"));
+    QVERIFY2(r.error.startsWith(
+                 QLatin1String("unsupported SQL: expression nested more than 200 levels deep")),
              qPrintable(r.error));
-    r = f.run(QStringLiteral("select ") + QString(100, u'(') + u'1' + QString(100, u')') + QStringLiteral(" x from dual"));
+    r = f.run(QStringLiteral("select ") + QString(100, u'(') + u'1' + QString(100, u')') +
+              QStringLiteral(" x from dual"));
     QCOMPARE(r.rows, QStringLiteral("1"));
     QString sum = QStringLiteral("1");
     for (int i = 0; i < 3000; ++i)
         sum += QStringLiteral(" + 1");
     r = f.run(QStringLiteral("select ") + sum + QStringLiteral(" from dual"));
-    QVERIFY2(r.error.startsWith(QLatin1String("unsupported SQL: more than 2000 operators in a row")), qPrintable(r.error));
+    QVERIFY2(
+        r.error.startsWith(QLatin1String("unsupported SQL: more than 2000 operators in a row")),
+        qPrintable(r.error));
 }
 
-void TestOracleSql::statements_data()
-{
+void TestOracleSql::statements_data() {
     addColumns();
     addRows(sequences, int(std::size(sequences)));
 }
 
-void TestOracleSql::statements()
-{
+void TestOracleSql::statements() {
     QFETCH(QString, sql);
     QFETCH(QString, binds);
     QFETCH(bool, brazilian);
