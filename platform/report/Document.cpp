@@ -158,7 +158,7 @@ void paintCheck(QPainter& p, const DrawCommand& c, double s)
     const double side = std::min(c.box.width(), c.box.height()) * s * 0.8;
     const QRectF box(c.box.x() * s + (c.box.width() * s - side) / 2,
                      c.box.y() * s + (c.box.height() * s - side) / 2, side, side);
-    p.setPen(QPen(c.color, std::max(1.0, c.weight * s)));
+    p.setPen(QPen(QColor::fromRgba(c.color), std::max(1.0, c.weight * s)));
     p.setBrush(Qt::NoBrush);
     p.drawRect(box);
     if (!c.checked)
@@ -167,7 +167,7 @@ void paintCheck(QPainter& p, const DrawCommand& c, double s)
     tick.moveTo(box.left() + side * 0.2, box.top() + side * 0.55);
     tick.lineTo(box.left() + side * 0.42, box.top() + side * 0.78);
     tick.lineTo(box.left() + side * 0.82, box.top() + side * 0.25);
-    p.setPen(QPen(c.color, std::max(1.0, side * 0.12)));
+    p.setPen(QPen(QColor::fromRgba(c.color), std::max(1.0, side * 0.12)));
     p.drawPath(tick);
 }
 
@@ -177,7 +177,7 @@ void Document::paintPage(int index, QPainter& painter, double s) const
 {
     FontSet fonts(fonts_, painter.device(), s);
     int currentFont = -1;
-    QColor currentPen;
+    qint64 currentPen = -1; // the text colour the pen has, -1 after other drawing
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -191,8 +191,8 @@ void Document::paintPage(int index, QPainter& painter, double s) const
                 painter.setFont(fonts.font(c.font));
                 currentFont = c.font;
             }
-            if (c.color != currentPen) {
-                painter.setPen(QPen(c.color, 0));
+            if (qint64(c.color) != currentPen) {
+                painter.setPen(QPen(QColor::fromRgba(c.color), 0));
                 currentPen = c.color;
             }
             paintText(painter, fonts, c,
@@ -201,18 +201,19 @@ void Document::paintPage(int index, QPainter& painter, double s) const
         case DrawCommand::Type::Line: {
             const double w = c.weight * s;
             const double y = c.box.y() * s + w / 2;
-            painter.setPen(QPen(c.color, w, Qt::SolidLine, Qt::FlatCap));
+            painter.setPen(QPen(QColor::fromRgba(c.color), w, Qt::SolidLine, Qt::FlatCap));
             painter.drawLine(QPointF(c.box.x() * s, y), QPointF(c.box.right() * s, y));
-            currentPen = QColor();
+            currentPen = -1;
             break;
         }
         case DrawCommand::Type::Rect:
-            painter.setPen(c.weight > 0 ? QPen(c.color, c.weight * s) : QPen(Qt::NoPen));
-            painter.setBrush(c.fill);
+            painter.setPen(c.weight > 0 ? QPen(QColor::fromRgba(c.color), c.weight * s)
+                                        : QPen(Qt::NoPen));
+            painter.setBrush(QColor::fromRgba(c.fill));
             painter.drawRect(
                 QRectF(c.box.x() * s, c.box.y() * s, c.box.width() * s, c.box.height() * s));
             painter.setBrush(Qt::NoBrush);
-            currentPen = QColor();
+            currentPen = -1;
             break;
         case DrawCommand::Type::Image:
             painter.drawImage(
@@ -221,7 +222,7 @@ void Document::paintPage(int index, QPainter& painter, double s) const
             break;
         case DrawCommand::Type::Check:
             paintCheck(painter, c, s);
-            currentPen = QColor();
+            currentPen = -1;
             break;
         }
     }

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QRgb>
 #include <QSizeF>
 #include <QStringList>
 #include <vector>
@@ -29,16 +30,17 @@ struct DrawCommand {
         PageCount,
         PageDescription
     };
-    Type type = Type::Text;
-    QRectF box;    // mm; for Text: the item box, lines of a memo one below the other from its top
-    QString text;  // Text: the lines, separated by "\n"
-    int font = -1; // index into the document's fonts
+    // Ordered and typed for size: a listing holds some hundred thousand of these.
+    QRectF box;   // mm; for Text: the item box, lines of a memo one below the other from its top
+    QString text; // Text: the lines, separated by "\n"
+    double weight = 0;               // Line, Rect outline, Check frame: pen width in mm (0: none)
+    QRgb color = qRgb(0, 0, 0);      // pen or text colour
+    QRgb fill = qRgb(255, 255, 255); // Rect fill
+    int font = -1;                   // index into the document's fonts
+    int image = -1;                  // index into the document's images
     Qt::Alignment alignment = Qt::AlignLeft;
+    Type type = Type::Text;
     bool clip = false; // the text is wider than its box
-    double weight = 0; // Line, Rect outline, Check frame: pen width in mm (0 = no outline)
-    QColor color;      // pen or text colour
-    QColor fill;       // Rect fill
-    int image = -1;    // index into the document's images
     bool checked = false;
 };
 

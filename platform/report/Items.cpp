@@ -50,7 +50,7 @@ void TextItem::emitText(LayoutContext& ctx, double left, double top, const QStri
     c.text = text;
     c.font = ctx.document().fontIndex(font);
     c.alignment = alignment;
-    c.color = font.color;
+    c.color = font.color.rgba();
     c.clip = !autoSize && ctx.textWidth(font, text) > rect.w;
     ctx.page().commands.push_back(std::move(c));
 }
@@ -107,7 +107,7 @@ void Memo::render(LayoutContext& ctx, double left, double top)
     c.text = joined;
     c.font = ctx.document().fontIndex(font);
     c.alignment = alignment;
-    c.color = font.color;
+    c.color = font.color.rgba();
     c.clip = !stretch || std::any_of(lines_.begin(), lines_.end(), [&](const QString& line) {
         return ctx.textWidth(font, line) > rect.w;
     });
@@ -159,7 +159,7 @@ void SystemVariable::render(LayoutContext& ctx, double left, double top)
     c.text = displayFormat;
     c.font = ctx.document().fontIndex(font);
     c.alignment = alignment;
-    c.color = font.color;
+    c.color = font.color.rgba();
     ctx.page().commands.push_back(std::move(c));
 }
 
@@ -170,7 +170,7 @@ void Line::render(LayoutContext& ctx, double left, double top)
     c.type = DrawCommand::Type::Line;
     c.box = pageBox(rect, left, top, width);
     c.weight = weight * MmPerPoint;
-    c.color = color;
+    c.color = color.rgba();
     ctx.page().commands.push_back(std::move(c));
 }
 
@@ -180,9 +180,9 @@ void Shape::render(LayoutContext& ctx, double left, double top)
     DrawCommand c;
     c.type = DrawCommand::Type::Rect;
     c.box = pageBox(rect, left, top, width);
-    c.fill = fill;
+    c.fill = fill.rgba();
     c.weight = outline ? outlineWeight * MmPerPoint : 0;
-    c.color = Qt::black;
+    c.color = qRgb(0, 0, 0);
     ctx.page().commands.push_back(std::move(c));
 }
 
@@ -203,7 +203,7 @@ void CheckBox::render(LayoutContext& ctx, double left, double top)
     c.type = DrawCommand::Type::Check;
     c.box = pageBox(rect, left, top);
     c.checked = checked;
-    c.color = color;
+    c.color = color.rgba();
     c.weight = 0.5 * MmPerPoint;
     ctx.page().commands.push_back(std::move(c));
 }
