@@ -55,6 +55,7 @@ private slots:
     void paintsFormattedWhenUnfocused();
     void alignsPaintedText_data();
     void alignsPaintedText();
+    void paintsGreyWhenDisabled();
     void checksRangeOnLeaving_data();
     void checksRangeOnLeaving();
     void beepsWhenOutOfRangeWithoutHandler();
@@ -293,6 +294,25 @@ void TestNumEdit::alignsPaintedText()
         QVERIFY(rightGap < 12 && leftGap > 100);
     else
         QVERIFY(std::abs(leftGap - rightGap) <= 3);
+}
+
+void TestNumEdit::paintsGreyWhenDisabled()
+{
+    edit_->setFixedWidth(200);
+    edit_->setValue(88);
+    auto darkest = [&] {
+        const QImage image = edit_->grab().toImage();
+        int gray = 255;
+        for (int y = 3; y < image.height() - 3; ++y)
+            for (int x = 3; x < image.width() - 3; ++x)
+                gray = std::min(gray, qGray(image.pixel(x, y)));
+        return gray;
+    };
+    const int enabled = darkest();
+    edit_->setEnabled(false);
+    const int disabled = darkest();
+    QVERIFY2(enabled < 80 && disabled > enabled + 40,
+             qPrintable(QStringLiteral("%1 / %2").arg(enabled).arg(disabled)));
 }
 
 void TestNumEdit::checksRangeOnLeaving_data()
