@@ -25,6 +25,7 @@ private slots:
     void stockQuery();
     void designTimeStockQueryIsRefused();
     void everyCutOfTheStockQueryFailsCleanly();
+    void everyTokenDroppedFailsCleanly();
     void setRoleKeepsThePasswordOutOfMessages_data();
     void setRoleKeepsThePasswordOutOfMessages();
 };
@@ -514,6 +515,34 @@ void TestOracleModuleTexts::everyCutOfTheStockQueryFailsCleanly() {
                  qPrintable(r.error));
     }
     QVERIFY(compiled > 0); // the whole text, and the cuts that end a complete query
+}
+
+// The same with one token left out at a time, over the stock query and the lookup texts: every
+// variant compiles to SQL that SQLite accepts, or fails with a message of its own.
+void TestOracleModuleTexts::everyTokenDroppedFailsCleanly() {
+    const QStringList texts{
+        stockQueryWith({"P_CANCELADO", "P_EXPEDIDO", "P_BLOQUEADO"}),
+        lookup(camaraLookup, R"(WHERE Upper("Câmara") LIKE 'C%' )", R"(ORDER BY "Código")"),
+        reportLookup(almoxarifadoList, R"(WHERE Upper("Descrição") LIKE '%' )", " AND ATIVO = 1 ")};
+    static const QRegularExpression token(
+        QStringLiteral(R"('[^']*'|"[^"]*"|[A-Za-z_][A-Za-z0-9_$#.]*|\d+|\|\||<=|>=|<>|\S)"));
+    OracleFixture f;
+    for (const QString& text : texts) {
+        for (auto it = token.globalMatch(text); it.hasNext();) {
+            QRegularExpressionMatch m = it.next();
+            QString variant = text.left(m.capturedStart()) + u' ' + text.mid(m.capturedEnd());
+            qelta::db::ScannedSql scanned = qelta::db::scanParameters(variant);
+            RunResult r = f.run(scanned.text, QVariantList(scanned.occurrences.size()));
+            if (r.error.isEmpty())
+                continue;
+            QVERIFY2(!r.error.startsWith(QLatin1String("prepare:")),
+                     qPrintable(r.error + QStringLiteral("\nwithout ") + m.captured()));
+            QVERIFY2(r.error.startsWith(QLatin1String("ORA-")) ||
+                         r.error.startsWith(QLatin1String("PLS-")) ||
+                         r.error.startsWith(QLatin1String("unsupported SQL")),
+                     qPrintable(r.error));
+        }
+    }
 }
 
 void TestOracleModuleTexts::setRoleKeepsThePasswordOutOfMessages_data() {
