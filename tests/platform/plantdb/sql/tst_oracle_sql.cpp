@@ -17,6 +17,7 @@ private slots:
     void select_data();
     void select();
     void deepNesting();
+    void everyTokenDroppedFailsCleanly();
     void statements_data();
     void statements();
 };
@@ -574,6 +575,32 @@ void TestOracleSql::deepNesting() {
     QVERIFY2(
         r.error.startsWith(QLatin1String("unsupported SQL: more than 2000 operators in a row")),
         qPrintable(r.error));
+}
+
+// Every case with one token left out in turn: the front end either emits SQL that SQLite
+// accepts or refuses the text with a message of its own (never a crash, never "prepare:").
+void TestOracleSql::everyTokenDroppedFailsCleanly() {
+    static const QRegularExpression token(QStringLiteral(
+        R"('[^']*'|"[^"]*"|[A-Za-z_][A-Za-z0-9_$#]*|\d+(\.\d+)?|\|\||<=|>=|<>|\(\+\)|\S)"));
+    OracleFixture f;
+    int variants = 0;
+    for (const auto& c : cases) {
+        const QString sql = QString::fromUtf8(c[0]);
+        for (auto it = token.globalMatch(sql); it.hasNext();) {
+            QRegularExpressionMatch m = it.next();
+            const QString variant = sql.left(m.capturedStart()) + u' ' + sql.mid(m.capturedEnd());
+            RunResult r = f.run(variant, QVariantList(variant.count(u'?')));
+            ++variants;
+            if (r.error.isEmpty())
+                continue;
+            QVERIFY2(!r.error.startsWith(QLatin1String("prepare:")), qPrintable(r.error));
+            QVERIFY2(r.error.startsWith(QLatin1String("ORA-")) ||
+                         r.error.startsWith(QLatin1String("PLS-")) ||
+                         r.error.startsWith(QLatin1String("unsupported SQL")),
+                     qPrintable(variant + QStringLiteral(" -> ") + r.error));
+        }
+    }
+    QVERIFY(variants > 1000);
 }
 
 void TestOracleSql::statements_data() {
