@@ -429,6 +429,9 @@ void timeInTurns(std::vector<Timing*> contenders, int rounds)
 
 int main(int argc, char** argv)
 {
+    // Nothing is shown: without a display, draw offscreen rather than fail to start.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     qelta::formatSettings() = qelta::FormatSettings::fromLocaleName("pt_BR.UTF-8", "pt_BR.UTF-8");
     QTemporaryDir dir;
