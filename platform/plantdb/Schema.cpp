@@ -19,10 +19,10 @@ QString quoted(const QString& identifier)
 
 namespace {
 
-std::vector<ColumnDef> columns(const char* spec)
+std::vector<ColumnDef> columns(const char* columnList)
 {
     std::vector<ColumnDef> out;
-    for (const QString& item : QString::fromLatin1(spec).split(u',', Qt::SkipEmptyParts)) {
+    for (const QString& item : QString::fromLatin1(columnList).split(u',', Qt::SkipEmptyParts)) {
         const QStringList parts = item.trimmed().split(u':');
         ColumnDef c;
         c.name = parts.value(0);
@@ -38,7 +38,7 @@ std::vector<ColumnDef> columns(const char* spec)
     return out;
 }
 
-ObjectDef table(const char* schema, const char* name, const char* spec,
+ObjectDef table(const char* schema, const char* name, const char* columnList,
                 const char* constraints = nullptr, QStringList indexes = {},
                 ObjectKind kind = ObjectKind::Table)
 {
@@ -46,21 +46,21 @@ ObjectDef table(const char* schema, const char* name, const char* spec,
     d.schema = QString::fromLatin1(schema);
     d.name = QString::fromLatin1(name);
     d.kind = kind;
-    d.columns = columns(spec);
+    d.columns = columns(columnList);
     d.constraints = QString::fromLatin1(constraints ? constraints : "");
     d.indexes = std::move(indexes);
     return d;
 }
 
-ObjectDef sessionTable(const char* schema, const char* name, const char* spec)
+ObjectDef sessionTable(const char* schema, const char* name, const char* columnList)
 {
-    return table(schema, name, spec, nullptr, {}, ObjectKind::SessionTable);
+    return table(schema, name, columnList, nullptr, {}, ObjectKind::SessionTable);
 }
 
-ObjectDef view(const char* schema, const char* name, const char* spec, const char* body,
+ObjectDef view(const char* schema, const char* name, const char* columnList, const char* body,
                ObjectKind kind = ObjectKind::View)
 {
-    ObjectDef d = table(schema, name, spec, nullptr, {}, kind);
+    ObjectDef d = table(schema, name, columnList, nullptr, {}, kind);
     d.viewBody = QString::fromLatin1(body);
     return d;
 }

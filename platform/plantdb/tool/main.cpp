@@ -84,13 +84,13 @@ int init(QStringList args)
 }
 
 // "NAME=VALUE[:TYPE]", TYPE string (default), float, integer, date or datetime.
-void bind(db::Query& query, const QString& spec)
+void bind(db::Query& query, const QString& bindText)
 {
     static const QRegularExpression form(
         QStringLiteral("^([^=]+)=(.*?)(?::(string|float|integer|date|datetime))?$"));
-    const auto m = form.match(spec);
+    const auto m = form.match(bindText);
     if (!m.hasMatch())
-        throw Error(QStringLiteral("invalid --bind: %1").arg(spec));
+        throw Error(QStringLiteral("invalid --bind: %1").arg(bindText));
     db::Param* param = query.findParam(m.captured(1));
     if (!param)
         return; // each statement takes only the binds it names
@@ -112,7 +112,7 @@ void bind(db::Query& query, const QString& spec)
         param->setAsString(value);
     }
     if (!ok)
-        throw Error(QStringLiteral("invalid value in --bind: %1").arg(spec));
+        throw Error(QStringLiteral("invalid value in --bind: %1").arg(bindText));
 }
 
 QJsonValue jsonValue(db::Field& field)
