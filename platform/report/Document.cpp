@@ -25,12 +25,12 @@ Page& Document::addPage()
     return pages_.back();
 }
 
-int Document::fontIndex(const FontSpec& spec)
+int Document::fontIndex(const FontSpec& fontSpec)
 {
     for (size_t i = 0; i < fonts_.size(); ++i)
-        if (fonts_[i] == spec)
+        if (fonts_[i] == fontSpec)
             return int(i);
-    fonts_.push_back(spec);
+    fonts_.push_back(fontSpec);
     return int(fonts_.size() - 1);
 }
 
@@ -109,9 +109,9 @@ private:
     {
         if (metrics_[size_t(i)])
             return;
-        FontSpec spec = specs_[size_t(i)];
-        spec.size *= sizeFactor_;
-        fonts_[size_t(i)] = toQFont(spec);
+        FontSpec fontSpec = specs_[size_t(i)];
+        fontSpec.size *= sizeFactor_;
+        fonts_[size_t(i)] = toQFont(fontSpec);
         metrics_[size_t(i)] = std::make_unique<QFontMetricsF>(fonts_[size_t(i)], device_);
     }
     const std::vector<FontSpec>& specs_;

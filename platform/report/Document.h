@@ -70,7 +70,7 @@ public:
 
     // --- building (used by the generator)
     Page& addPage();
-    int fontIndex(const FontSpec& spec);
+    int fontIndex(const FontSpec& fontSpec);
     int addImage(const QImage& image);
     const std::vector<FontSpec>& fonts() const { return fonts_; }
 

@@ -20,9 +20,9 @@ constexpr double MmPerReferenceDot = MmPerInch / ReferenceDpi;
 // for ligatures, which only make the sum larger: a text may then be clipped needlessly, never
 // overflow.
 struct FontMeasure {
-    FontMeasure(const FontSpec& spec, QPaintDevice* device)
-        : spec(spec)
-        , metrics(toQFont(spec), device)
+    FontMeasure(const FontSpec& fontSpec, QPaintDevice* device)
+        : fontSpec(fontSpec)
+        , metrics(toQFont(fontSpec), device)
     {
         advances.fill(-1);
     }
@@ -39,7 +39,7 @@ struct FontMeasure {
         }
         return sum;
     }
-    FontSpec spec;
+    FontSpec fontSpec;
     QFontMetricsF metrics;
     std::array<double, 256> advances;
 };
@@ -53,13 +53,13 @@ public:
         device_.setDotsPerMeterX(dotsPerMeter);
         device_.setDotsPerMeterY(dotsPerMeter);
     }
-    FontMeasure& font(const FontSpec& spec)
+    FontMeasure& font(const FontSpec& fontSpec)
     {
         // A report uses a handful of fonts: a short list beats hashing a key for every text.
         for (const auto& m : fonts_)
-            if (m->spec == spec)
+            if (m->fontSpec == fontSpec)
                 return *m;
-        fonts_.push_back(std::make_unique<FontMeasure>(spec, &device_));
+        fonts_.push_back(std::make_unique<FontMeasure>(fontSpec, &device_));
         return *fonts_.back();
     }
 

@@ -40,13 +40,13 @@ QString resolveFamily(const QString& family)
     return result;
 }
 
-QFont toQFont(const FontSpec& spec)
+QFont toQFont(const FontSpec& fontSpec)
 {
-    QFont f(resolveFamily(spec.family));
-    f.setPointSizeF(spec.size);
-    f.setBold(hasStyle(spec.style, FontStyle::Bold));
-    f.setItalic(hasStyle(spec.style, FontStyle::Italic));
-    f.setUnderline(hasStyle(spec.style, FontStyle::Underline));
+    QFont f(resolveFamily(fontSpec.family));
+    f.setPointSizeF(fontSpec.size);
+    f.setBold(hasStyle(fontSpec.style, FontStyle::Bold));
+    f.setItalic(hasStyle(fontSpec.style, FontStyle::Italic));
+    f.setUnderline(hasStyle(fontSpec.style, FontStyle::Underline));
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);
     return f;

@@ -56,8 +56,8 @@ inline FontSpec font(double size, FontStyle style = FontStyle::Regular,
 
 // The installed family that stands in for `family` (itself when installed).
 QString resolveFamily(const QString& family);
-// The spec as a QFont sized in points (the painting device's resolution turns it into pixels),
+// The font as a QFont sized in points (the painting device's resolution turns it into pixels),
 // unhinted so that widths scale linearly between screen zoom levels, printer and PDF.
-QFont toQFont(const FontSpec& spec);
+QFont toQFont(const FontSpec& fontSpec);
 
 } // namespace qelta::report

@@ -20,13 +20,13 @@ using qelta::db::Query;
 namespace {
 
 // "NAME=value:type" with type string, float, integer, date or datetime (dates DD/MM/YYYY).
-void bind(Query& q, const QString& spec)
+void bind(Query& q, const QString& bindText)
 {
-    const qsizetype eq = spec.indexOf(u'=');
-    const qsizetype colon = spec.lastIndexOf(u':');
-    const QString name = spec.left(eq);
-    const QString value = spec.mid(eq + 1, colon - eq - 1);
-    const QString type = spec.mid(colon + 1);
+    const qsizetype eq = bindText.indexOf(u'=');
+    const qsizetype colon = bindText.lastIndexOf(u':');
+    const QString name = bindText.left(eq);
+    const QString value = bindText.mid(eq + 1, colon - eq - 1);
+    const QString type = bindText.mid(colon + 1);
     db::Param& p = q.paramByName(name);
     if (type == u"float")
         p.setAsFloat(value.toDouble());
