@@ -137,6 +137,20 @@ private slots:
         QVERIFY(std::abs(DataHoraServidor() - now()) < 0.01);
     }
 
+    // The server clock reads one value within a row and holds whole seconds, as a DATE does.
+    void serverClockIsOneReadingPerRow()
+    {
+        db::Query q(QStringLiteral("Data_Base"));
+        q.setText(QStringLiteral("select sysdate - sysdate d, sysdate s from dual"));
+        for (int i = 0; i < 50; ++i) {
+            q.close();
+            q.open();
+            QCOMPARE(q.field(0).asFloat(), 0.0);
+            const double seconds = q.field(1).asDateTime() * 86400.0;
+            QVERIFY2(std::abs(seconds - std::round(seconds)) < 1e-3, qPrintable(QString::number(seconds)));
+        }
+    }
+
     void clausulaInByType_data()
     {
         QTest::addColumn<Variant>("valor");

@@ -242,7 +242,10 @@ Typed Emitter::name(const Expr& e, Scope& scope) {
     if (e.name.size() == 1 && !e.name[0].quoted) {
         const QString word = e.name[0].key();
         if (word == QLatin1String("SYSDATE"))
-            return literal(QStringLiteral("ORA$SYSDATE()"), OracleType::Date);
+            // SQLite keeps 'now' the same for every call within one step, so every SYSDATE of a
+            // row reads one clock, as Oracle's does within a statement.
+            return literal(QStringLiteral("ORA$SYSDATE(julianday('now','localtime'))"),
+                           OracleType::Date);
         if (word == QLatin1String("USER"))
             return literal(QStringLiteral("ORA$USER()"), OracleType::Varchar2);
         if (word == QLatin1String("ROWNUM"))

@@ -238,8 +238,17 @@ void toDate(sqlite3_context* c, int argc, Args a) {
     resultDate(c, sql::parseDate(*s, model.value_or(nls.dateFormat), nls, sysdate(nls), !model));
 }
 
-void sysdateFn(sqlite3_context* c, int, Args) {
-    sqlite3_result_double(c, sysdate(nlsOf(c)));
+// The argument is SQLite's Julian day of the local time; the result is whole seconds counted
+// from 30 December 1899, as Oracle's DATE holds no fractions of a second.
+void sysdateFn(sqlite3_context* c, int, Args a) {
+    const NlsSettings& nls = nlsOf(c);
+    if (nls.fixedSysdate != 0) {
+        sqlite3_result_double(c, nls.fixedSysdate);
+        return;
+    }
+    constexpr double JulianDayOfDay0 = 2415018.5;
+    const double seconds = std::floor((sqlite3_value_double(a[0]) - JulianDayOfDay0) * 86400.0 + 1e-6);
+    sqlite3_result_double(c, seconds / 86400.0);
 }
 
 // Raised where a scalar subquery found a second row. Registered as not deterministic, so that
@@ -476,7 +485,7 @@ const Function functions[] = {
     {"ORA$TO_CHAR_NUM", 1, 2, guarded<toCharNum>},
     {"ORA$TO_CHAR_DATE", 1, 2, guarded<toCharDate>},
     {"ORA$TO_DATE", 1, 2, guarded<toDate>},
-    {"ORA$SYSDATE", 0, 0, guarded<sysdateFn>},
+    {"ORA$SYSDATE", 1, 1, guarded<sysdateFn>},
     {"ORA$TRUNC_NUM", 1, 2, guarded<truncNum>},
     {"ORA$TRUNC_DATE", 2, 2, guarded<truncDate>},
     {"ORA$ROUND", 1, 2, guarded<roundNum>},
