@@ -85,12 +85,12 @@ class FontSet {
 public:
     // Fonts are sized for `dotsPerMm`, whatever resolution the device reports, so that texts
     // keep their place among the lines and boxes scaled by the same factor.
-    FontSet(const std::vector<FontSpec>& specs, QPaintDevice* device, double dotsPerMm)
-        : specs_(specs)
+    FontSet(const std::vector<FontSpec>& fontSpecs, QPaintDevice* device, double dotsPerMm)
+        : fontSpecs_(fontSpecs)
         , device_(device)
         , sizeFactor_(dotsPerMm * MmPerInch / device->logicalDpiY())
-        , fonts_(specs.size())
-        , metrics_(specs.size())
+        , fonts_(fontSpecs.size())
+        , metrics_(fontSpecs.size())
     {
     }
     const QFont& font(int i)
@@ -109,12 +109,12 @@ private:
     {
         if (metrics_[size_t(i)])
             return;
-        FontSpec fontSpec = specs_[size_t(i)];
+        FontSpec fontSpec = fontSpecs_[size_t(i)];
         fontSpec.size *= sizeFactor_;
         fonts_[size_t(i)] = toQFont(fontSpec);
         metrics_[size_t(i)] = std::make_unique<QFontMetricsF>(fonts_[size_t(i)], device_);
     }
-    const std::vector<FontSpec>& specs_;
+    const std::vector<FontSpec>& fontSpecs_;
     QPaintDevice* device_;
     double sizeFactor_;
     std::vector<QFont> fonts_;

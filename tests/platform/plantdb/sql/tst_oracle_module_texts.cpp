@@ -73,7 +73,7 @@ const QString almoxarifadoList = QStringLiteral(
 const QString almoxarifadoTodas = QStringLiteral(
     R"( SELECT a.codigo_almoxarifado "Código"        ,a.nome "Descrição"        ,a.ativo     FROM qelta_mat.almoxarifado a   WHERE a.codigo_empresa = decode('0',0,a.codigo_empresa,'0')   ORDER BY a.codigo_almoxarifado )");
 
-// The report lookup's wrapper of Part 2.2, with its search and active-flag lines.
+// The report lookup's wrapper, with its search and active-flag lines.
 QString reportLookup(const QString& sql, const QString& condition, const QString& activeLine) {
     return lines({QStringLiteral("SELECT T.*  FROM ("), sql, QStringLiteral(") T "),
                   QStringLiteral("/* Clausula WHERE */"), condition,
