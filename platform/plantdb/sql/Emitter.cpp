@@ -58,6 +58,21 @@ Emitter::Emitter(const Catalog& catalog, const TokenList& tokens, const QStringL
 
 // ---- FROM ------------------------------------------------------------------------------------
 
+namespace {
+// A table or view of the catalog as a FROM item: its columns, and its SQLite name under the
+// item's alias. An aliased table is no longer reachable as SCHEMA.TABLE.COLUMN.
+SourceTable baseTable(SourceTable t, const CatalogTable& table, bool aliased) {
+    t.schema = aliased ? QString() : table.schema;
+    t.baseTable = true;
+    t.view = table.isView;
+    for (const CatalogColumn& c : table.columns)
+        t.columns.push_back(ColumnDef{c.name, c.type});
+    t.fromSql = quoteIdentifier(sqliteTableName(table.schema, table.name)) + QStringLiteral(" AS ") +
+                t.sqlAlias;
+    return t;
+}
+} // namespace
+
 void Emitter::addFromItem(const FromItem& f, Scope& scope, const Scope* parent) {
     SourceTable t;
     if (f.derived) {
@@ -86,14 +101,7 @@ void Emitter::addFromItem(const FromItem& f, Scope& scope, const Scope* parent) 
     const CatalogTable* ct = catalog_.table(schema, name);
     if (!ct)
         fail(QStringLiteral("ORA-00942: table or view does not exist"), f.pos);
-    t.schema = f.alias ? QString() : ct->schema;
-    t.baseTable = true;
-    t.view = ct->isView;
-    for (const CatalogColumn& c : ct->columns)
-        t.columns.push_back(ColumnDef{c.name, c.type});
-    t.fromSql = quoteIdentifier(sqliteTableName(ct->schema, ct->name)) + QStringLiteral(" AS ") +
-                t.sqlAlias;
-    scope.tables.push_back(std::move(t));
+    scope.tables.push_back(baseTable(std::move(t), *ct, f.alias.has_value()));
 }
 
 // FROM items joined with ANSI joins keep their order and their own ON conditions; Oracle does not
@@ -358,15 +366,8 @@ const CatalogTable& Emitter::dmlTable(const Statement& s, Scope& scope) {
         fail(QStringLiteral("ORA-00942: table or view does not exist"), s.table[0].pos);
     SourceTable t;
     t.qualifier = s.alias ? s.alias->key() : ct->name;
-    t.schema = s.alias ? QString() : ct->schema;
     t.sqlAlias = quoteIdentifier(t.qualifier);
-    t.baseTable = true;
-    t.view = ct->isView;
-    for (const CatalogColumn& c : ct->columns)
-        t.columns.push_back(ColumnDef{c.name, c.type});
-    t.fromSql = quoteIdentifier(sqliteTableName(ct->schema, ct->name)) + QStringLiteral(" AS ") +
-                t.sqlAlias;
-    scope.tables.push_back(std::move(t));
+    scope.tables.push_back(baseTable(std::move(t), *ct, s.alias.has_value()));
     return *ct;
 }
 

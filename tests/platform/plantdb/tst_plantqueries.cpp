@@ -45,13 +45,9 @@ struct Result {
     QList<QList<Variant>> rows;
 };
 
-Result openQuery(const QStringList& lines, const QStringList& binds = {})
+// Every row of an open query, its values with their own types.
+Result readAll(Query& q)
 {
-    Query q(QStringLiteral("Data_Base"));
-    q.setSql(lines);
-    for (const QString& b : binds)
-        bind(q, b);
-    q.open();
     Result r;
     r.columns = q.fieldNames();
     for (q.first(); !q.eof(); q.next()) {
@@ -61,6 +57,16 @@ Result openQuery(const QStringList& lines, const QStringList& binds = {})
         r.rows << row;
     }
     return r;
+}
+
+Result openQuery(const QStringList& lines, const QStringList& binds = {})
+{
+    Query q(QStringLiteral("Data_Base"));
+    q.setSql(lines);
+    for (const QString& b : binds)
+        bind(q, b);
+    q.open();
+    return readAll(q);
 }
 
 qint64 exec(const QStringList& lines, const QStringList& binds = {})
@@ -441,15 +447,7 @@ private:
         set("P_ALMOXARIFADO", QString::number(f.warehouse) + ":float");
         set("litar_fornecedor", QString::number(analytic) + ":integer");
         q.open();
-        Result r;
-        r.columns = q.fieldNames();
-        for (q.first(); !q.eof(); q.next()) {
-            QList<Variant> row;
-            for (int c = 0; c < q.fieldCount(); ++c)
-                row << q.field(c).value();
-            r.rows << row;
-        }
-        return r;
+        return readAll(q);
     }
 
     QTemporaryDir dir;
