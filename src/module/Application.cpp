@@ -9,12 +9,14 @@
 
 namespace qelta::module {
 
-Application& Application::instance() {
+Application& Application::instance()
+{
     static Application app;
     return app;
 }
 
-void Application::ensureQtApplication() {
+void Application::ensureQtApplication()
+{
     if (QCoreApplication::instance())
         return;
     // QApplication keeps references to argc and argv for its whole life.
@@ -24,7 +26,8 @@ void Application::ensureQtApplication() {
     new QApplication(argc, argv);
 }
 
-QWidget* Application::mainWindow() {
+QWidget* Application::mainWindow()
+{
     if (mainWindow_.isNull()) {
         mainWindow_ = new QWidget(nullptr, Qt::Window);
         mainWindow_->setObjectName(QStringLiteral("ModuleMainWindow"));
@@ -33,11 +36,13 @@ QWidget* Application::mainWindow() {
     return mainWindow_;
 }
 
-void Application::destroyMainWindow() {
+void Application::destroyMainWindow()
+{
     delete mainWindow_.data();
 }
 
-void Application::handleException(QObject* sender, const std::exception& error) {
+void Application::handleException(QObject* sender, const std::exception& error)
+{
     if (dynamic_cast<const Abort*>(&error))
         return; // the silent abort: the action ends, nothing is shown
     if (onException_)
@@ -46,7 +51,8 @@ void Application::handleException(QObject* sender, const std::exception& error) 
         showErrorBox(error);
 }
 
-void Application::handleCurrentException(QObject* sender) {
+void Application::handleCurrentException(QObject* sender)
+{
     try {
         throw;
     } catch (const std::exception& e) {
@@ -56,17 +62,20 @@ void Application::handleCurrentException(QObject* sender) {
     }
 }
 
-void Application::showErrorBox(const std::exception& error) {
+void Application::showErrorBox(const std::exception& error)
+{
     MessageService::show(
         {messageOf(error), QStringLiteral("Error"), MessageIcon::Error, QMessageBox::Ok});
 }
 
-void Application::release(QObject* object) {
+void Application::release(QObject* object)
+{
     if (object)
         object->deleteLater();
 }
 
-void Application::processMessages() {
+void Application::processMessages()
+{
     QCoreApplication::processEvents();
 }
 

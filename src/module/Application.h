@@ -37,7 +37,9 @@ public:
 
     // Runs an event handler, routing whatever it throws to the hook. Qt must never see an
     // exception unwind through its event dispatch.
-    template <typename F> void guard(QObject* sender, F&& handler) {
+    template <typename F>
+    void guard(QObject* sender, F&& handler)
+    {
         try {
             handler();
         } catch (...) {
@@ -53,6 +55,7 @@ public:
     static void processMessages();
 
 private:
+
     QPointer<QWidget> mainWindow_;
     ExceptionHandler onException_;
 };

@@ -6,28 +6,26 @@
 namespace qelta::module {
 
 namespace {
-MessageService::Responder& responder() {
+MessageService::Responder& responder()
+{
     static MessageService::Responder current;
     return current;
 }
 
-QMessageBox::Icon toQt(MessageIcon icon) {
+QMessageBox::Icon toQt(MessageIcon icon)
+{
     switch (icon) {
-    case MessageIcon::Information:
-        return QMessageBox::Information;
-    case MessageIcon::Warning:
-        return QMessageBox::Warning;
-    case MessageIcon::Error:
-        return QMessageBox::Critical;
-    case MessageIcon::Question:
-        return QMessageBox::Question;
-    default:
-        return QMessageBox::NoIcon;
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Error: return QMessageBox::Critical;
+    case MessageIcon::Question: return QMessageBox::Question;
+    default: return QMessageBox::NoIcon;
     }
 }
 } // namespace
 
-QMessageBox::StandardButton MessageService::show(const MessageRequest& request) {
+QMessageBox::StandardButton MessageService::show(const MessageRequest& request)
+{
     if (responder())
         return responder()(request);
     QMessageBox box(toQt(request.icon), request.caption, request.text, request.buttons,
@@ -35,7 +33,8 @@ QMessageBox::StandardButton MessageService::show(const MessageRequest& request) 
     return QMessageBox::StandardButton(box.exec());
 }
 
-void MessageService::setResponder(Responder r) {
+void MessageService::setResponder(Responder r)
+{
     responder() = std::move(r);
 }
 
