@@ -81,17 +81,7 @@ Timing frontEnd(int analytic)
     const Stopwatch watch;
     db::Query q(QStringLiteral("Data_Base"));
     q.setText(plantdbtest::switchedStockQuery({}));
-    for (const char* name : {"P_CODIGO_PRODUTO", "P_CODIGO_EMPRESA", "P_LINHA", "P_CAMARA",
-                             "P_CONTRATO", "P_DIA_ESTOQUE_INI", "P_ID_TIPO_CONSERVACAO"})
-        q.paramByName(QString::fromLatin1(name)).setAsFloat(0);
-    q.paramByName(QStringLiteral("P_DATA_INICIAL")).setValue(Variant::null());
-    q.paramByName(QStringLiteral("P_DATA_FINAL")).setValue(Variant::null());
-    q.paramByName(QStringLiteral("P_DIA_ESTOQUE_FIM")).setAsFloat(9999);
-    for (const char* name : {"P_TENDAL", "P_DESOSSA", "P_MIUDO", "P_SUBPRODUTO"})
-        q.paramByName(QString::fromLatin1(name)).setAsFloat(1);
-    q.paramByName(QStringLiteral("FILTRA_SIF")).setAsFloat(0);
-    q.paramByName(QStringLiteral("DATA_BASE")).setAsDateTime(now());
-    q.paramByName(QStringLiteral("litar_fornecedor")).setAsInteger(analytic);
+    plantdbtest::bindStockQuery(q, {}, analytic, now());
     q.open();
     return watch.stop(q.recordCount());
 }
