@@ -191,6 +191,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     formatSettings() =
         FormatSettings::fromLocaleName(QStringLiteral("pt_BR"), QStringLiteral("en_US"));
+    formatSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy"); // as the module sets it
     const qint64 boxes = argc > 1 ? QString::fromLocal8Bit(argv[1]).toLongLong() : 200000;
     QTemporaryDir dir;
     const QString path =
