@@ -8,6 +8,7 @@
 // rows take shows what the report adds on top of them.
 // Usage: bench_est026 [boxes] [database file] [PDF folder]   (default 200000 boxes in a temp
 // folder; an existing file is reused instead of generated; the PDFs are kept in the folder given).
+#include "DemoPlant.h"
 #include "HostSession.h"
 #include "StockQuery.h"
 
@@ -16,7 +17,6 @@
 #include "db/Database.h"
 #include "db/Handle.h"
 #include "db/Query.h"
-#include "plantdb/DemoData.h"
 #include "plantdb/PlantDialect.h"
 #include "reports/EstoqueReportLayout.h"
 
@@ -34,48 +34,33 @@ using namespace qelta;
 
 namespace {
 
-const QString RolePassword = QStringLiteral("bench");
-
-// Peak resident memory since the last reset, in MiB (Linux: VmHWM, reset through clear_refs).
-double peakMiB() {
+// A memory figure of /proc/self/status in MiB: "VmHWM:" the peak resident memory since the last
+// reset, "VmRSS:" the resident memory now.
+double statusMiB(const std::string& key) {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind(key, 0) == 0)
+            return std::stod(line.substr(key.size())) / 1024.0;
     return 0;
+}
+
+double peakMiB() {
+    return statusMiB("VmHWM:");
 }
 
 double currentMiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
+    return statusMiB("VmRSS:");
 }
 
+// Hands freed memory back to the system and restarts the peak, so that what a stage measures is
+// what it allocates itself.
 void resetPeak() {
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 double seconds(const QElapsedTimer& t) {
     return double(t.nsecsElapsed()) / 1e9;
-}
-
-void createPlant(const QString& path, qint64 boxes) {
-    plantdb::DemoOptions options;
-    options.boxes = boxes;
-    options.rolePassword = RolePassword;
-    options.progress = [](const QString& stage, qint64 done, qint64 total) {
-        std::fprintf(stderr, "\r%-10s %10lld / %lld", stage.toUtf8().constData(),
-                     static_cast<long long>(done), static_cast<long long>(total));
-        if (done == total)
-            std::fprintf(stderr, "\n");
-    };
-    QElapsedTimer timer;
-    timer.start();
-    plantdb::createDemoDatabase(path, options);
-    std::printf("demo plant: %lld boxes written in %.1f s\n", static_cast<long long>(boxes),
-                seconds(timer));
 }
 
 std::unique_ptr<db::Query> openStock(int analytic) {
@@ -118,34 +103,39 @@ void layoutAndPdf(report::DataPipeline& pipeline, int analytic, const QString& p
     s.pdf = seconds(t);
 }
 
-// The run as the window makes it: the report reads the open query.
-Stages wholeRun(int analytic, const QString& pdf) {
+// The stock query opened and fetched, timed, with the memory the process held before it.
+struct TimedQuery {
+    std::unique_ptr<db::Query> query;
+    Stages stages;
+    double memoryBefore = 0;
+};
+
+TimedQuery timedQuery(int analytic) {
     resetPeak();
-    const double before = currentMiB();
-    Stages s;
+    TimedQuery r;
+    r.memoryBefore = currentMiB();
     QElapsedTimer t;
     t.start();
-    auto q = openStock(analytic);
-    s.query = seconds(t);
-    s.rows = q->recordCount();
-    report::QueryPipeline pipeline(QStringLiteral("ppDBPipeline_Linha"), *q);
-    layoutAndPdf(pipeline, analytic, pdf, s);
-    s.peak = peakMiB() - before;
-    return s;
+    r.query = openStock(analytic);
+    r.stages.query = seconds(t);
+    r.stages.rows = r.query->recordCount();
+    return r;
+}
+
+// The run as the window makes it: the report reads the open query.
+Stages wholeRun(int analytic, const QString& pdf) {
+    TimedQuery r = timedQuery(analytic);
+    report::QueryPipeline pipeline(QStringLiteral("ppDBPipeline_Linha"), *r.query);
+    layoutAndPdf(pipeline, analytic, pdf, r.stages);
+    r.stages.peak = peakMiB() - r.memoryBefore;
+    return r.stages;
 }
 
 // The query alone, and the memory its rows take above what the process held before.
 Stages queryAlone(int analytic, double& rowsMiB) {
-    resetPeak();
-    const double before = currentMiB();
-    Stages s;
-    QElapsedTimer t;
-    t.start();
-    auto q = openStock(analytic);
-    s.query = seconds(t);
-    s.rows = q->recordCount();
-    rowsMiB = peakMiB() - before;
-    return s;
+    TimedQuery r = timedQuery(analytic);
+    rowsMiB = peakMiB() - r.memoryBefore;
+    return r.stages;
 }
 
 // The engine alone on the same rows copied into memory beforehand.
@@ -198,7 +188,8 @@ int main(int argc, char** argv) {
         argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath(QStringLiteral("plant.db"));
     const QString pdfFolder = argc > 3 ? QString::fromLocal8Bit(argv[3]) : dir.path();
     if (!QFile::exists(path))
-        createPlant(path, boxes);
+        std::printf("demo plant: %lld boxes written in %.1f s\n", static_cast<long long>(boxes),
+                    bench::loadPlant(path, boxes));
     else
         std::printf("demo plant: %s reused\n", qPrintable(path));
 
@@ -206,7 +197,7 @@ int main(int argc, char** argv) {
     db::DbHandle handle = db::openHandle(
         QStringLiteral("ORACLE"),
         db::ParamList({QStringLiteral("SERVER NAME=") + path, QStringLiteral("USER NAME=QELTA")}));
-    host::prepareSession(handle, RolePassword, 0);
+    host::prepareSession(handle, bench::rolePassword(), 0);
     {
         db::Database database;
         database.setDatabaseName(QStringLiteral("Data_Base"));

@@ -6,6 +6,7 @@
 // (best of three, wall clock and processor time), and the ratios.
 // Usage: bench_stockquery [boxes] [database file]   (default 1000000 boxes in a temp folder; an
 // existing file is reused instead of generated).
+#include "DemoPlant.h"
 #include "StockQuery.h"
 
 #include "core/DateTime.h"
@@ -57,23 +58,6 @@ private:
     QElapsedTimer timer_;
     double cpu_;
 };
-
-double loadPlant(const QString& path, qint64 boxes)
-{
-    plantdb::DemoOptions options;
-    options.boxes = boxes;
-    options.rolePassword = QStringLiteral("bench");
-    options.progress = [](const QString& stage, qint64 done, qint64 total) {
-        std::fprintf(stderr, "\r%-10s %10lld / %lld", stage.toUtf8().constData(),
-                     static_cast<long long>(done), static_cast<long long>(total));
-        if (done == total)
-            std::fprintf(stderr, "\n");
-    };
-    QElapsedTimer timer;
-    timer.start();
-    plantdb::createDemoDatabase(path, options);
-    return timer.elapsed() / 1000.0;
-}
 
 // Opens the query through the front end and fetches every row.
 Timing frontEnd(int analytic)
@@ -156,7 +140,7 @@ int main(int argc, char** argv)
 
     double loadSeconds = 0;
     if (!QFile::exists(path))
-        loadSeconds = loadPlant(path, boxes);
+        loadSeconds = bench::loadPlant(path, boxes);
     plantdb::registerPlantDriver();
     db::Database database;
     database.setDatabaseName(QStringLiteral("Data_Base"));
