@@ -113,7 +113,8 @@ private slots:
                 functions << parts[2];
         }
         functions.sort();
-        QCOMPARE(functions, (QStringList{"DBSync", "LibExit"}));
+        QCOMPARE(functions,
+                 (QStringList{"DBSync", "Ex_F_REstoqueFisicoValorizadoLumbari", "LibExit"}));
     }
 
     void startUpSetsTheModuleDateFormat()
