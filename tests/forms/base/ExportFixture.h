@@ -1,12 +1,14 @@
 // Fixtures of the export tests: a small SQLite file reached through a driver whose statements
-// report the field types a test asks for (the plant database's front end only yields a few), and
-// a reader that unzips a written workbook and gives its sheets, cells, number formats and column
-// widths as the sheet XML states them.
+// report the field types a test asks for (the plant database's front end only yields a few), a
+// one-page report over a query, and a reader that unzips a written workbook and gives its sheets,
+// cells, number formats and column widths as the sheet XML states them.
 #pragma once
 
 #include "db/Database.h"
 #include "db/Query.h"
 #include "db/SqliteDriver.h"
+#include "report/Pipeline.h"
+#include "report/Report.h"
 
 #include <QDir>
 #include <QFile>
@@ -187,6 +189,27 @@ private:
     QString path_;
     QStringList shared_;
     QStringList styleFormats_;
+};
+
+// A one-page listing of the query's PRODUTO and PESO fields.
+struct Listing {
+    qelta::report::Report report;
+    qelta::report::QueryPipeline pipeline;
+
+    explicit Listing(qelta::db::Query& query)
+        : pipeline(QStringLiteral("ppDBPipeline1"), query) {
+        using namespace qelta::report;
+        report.name = QStringLiteral("ppRelatorio");
+        report.setPipeline(&pipeline);
+        report.pageHeader().height = 10;
+        report.pageHeader().add<Label>("ppTitulo", MmRect{0, 0, 120, 6},
+                                       "Estoque Físico Valorizado", font(12));
+        report.detail().height = 5;
+        report.detail().add<DBText>("ppProduto", MmRect{0, 0, 60, 4}, "PRODUTO", font(9));
+        auto* peso = report.detail().add<DBText>("ppPeso", MmRect{70, 0, 30, 4}, "PESO", font(9),
+                                                 Qt::AlignRight);
+        peso->format = {"#,0.000;-#,0.000", false};
+    }
 };
 
 // Whether files can be made unwritable here: root writes into a read-only folder regardless.

@@ -11,8 +11,6 @@
 #include "core/FormatSettings.h"
 #include "forms/base/OfficeProgram.h"
 #include "module/MessageService.h"
-#include "report/Pipeline.h"
-#include "report/Report.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -101,27 +99,6 @@ QString pdfText(const QString& path) {
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
-
-// A one-page listing of the query's PRODUTO and PESO fields.
-struct Listing {
-    report::Report report;
-    report::QueryPipeline pipeline;
-
-    explicit Listing(db::Query& query)
-        : pipeline(QStringLiteral("ppDBPipeline1"), query) {
-        using namespace report;
-        report.name = QStringLiteral("ppRelatorio");
-        report.setPipeline(&pipeline);
-        report.pageHeader().height = 10;
-        report.pageHeader().add<Label>("ppTitulo", MmRect{0, 0, 120, 6},
-                                       "Estoque Físico Valorizado", font(12));
-        report.detail().height = 5;
-        report.detail().add<DBText>("ppProduto", MmRect{0, 0, 60, 4}, "PRODUTO", font(9));
-        auto* peso = report.detail().add<DBText>("ppPeso", MmRect{70, 0, 30, 4}, "PESO", font(9),
-                                                 Qt::AlignRight);
-        peso->format = {"#,0.000;-#,0.000", false};
-    }
-};
 
 } // namespace
 
@@ -604,7 +581,7 @@ void TestReportExports::overwriteQuestion() {
     db::Query q;
     openProducts(q, 3);
     ReportExports exports;
-    Listing listing(q);
+    fixture::Listing listing(q);
     if (route == u"pdf")
         exports.exportar_pdf(listing.report, path);
     else
@@ -629,7 +606,7 @@ void TestReportExports::pdfReadsBack() {
     Boxes boxes;
     db::Query q;
     openProducts(q, 3);
-    Listing listing(q);
+    fixture::Listing listing(q);
     listing.report.setDevice(report::DeviceType::Screen);
     ReportExports exports;
     const QString path = out_->filePath(QStringLiteral("estoque.pdf"));
@@ -651,7 +628,7 @@ void TestReportExports::pdfFailingFolderPropagates() {
     Boxes boxes;
     db::Query q;
     openProducts(q, 3);
-    Listing listing(q);
+    fixture::Listing listing(q);
     ReportExports exports;
     const QString path = out_->filePath(QStringLiteral("nao-existe/estoque.pdf"));
     QVERIFY_THROWS_EXCEPTION(Error, exports.exportar_pdf(listing.report, path));
