@@ -24,7 +24,8 @@ struct SharedInstance {
     void (*free)(); // clears the module-wide reference, then frees the object
 };
 
-const std::vector<SharedInstance>& sharedInstances() {
+const std::vector<SharedInstance>& sharedInstances()
+{
     static const std::vector<SharedInstance> order = {
         // Owned by the application object, as the host's tools expect to find it there.
         {[] { DataModule_Library = new TDataModule_Library(QCoreApplication::instance()); },
@@ -38,11 +39,13 @@ const std::vector<SharedInstance>& sharedInstances() {
 }
 
 // Until the error window exists, the hook shows the raw message of an exception.
-void showRawMessage(QObject*, const std::exception& error) {
+void showRawMessage(QObject*, const std::exception& error)
+{
     module::Application::showErrorBox(error);
 }
 
-int languageFrom(const db::ParamList& params) {
+int languageFrom(const db::ParamList& params)
+{
     bool ok = false;
     const int language = params.value(QStringLiteral("LANGUAGE")).trimmed().toInt(&ok);
     return ok ? language : 1;
@@ -51,7 +54,8 @@ int languageFrom(const db::ParamList& params) {
 } // namespace
 
 // No database access happens here.
-void qelta::module::LibInit() {
+void qelta::module::LibInit()
+{
     module::Application::instance().ensureQtApplication();
     // A host that brought no driver of its own for the plant's database gets the plant file.
     if (!db::isDriverRegistered(QStringLiteral("ORACLE")))
@@ -61,7 +65,8 @@ void qelta::module::LibInit() {
     formatSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy");
 }
 
-void DBSync(void* /*unused1*/, void* handle, void* /*unused3*/) {
+void DBSync(void* /*unused1*/, void* handle, void* /*unused3*/)
+{
     module::Application& app = module::Application::instance();
     app.mainWindow();
     app.setOnException(showRawMessage);
@@ -78,13 +83,16 @@ void DBSync(void* /*unused1*/, void* handle, void* /*unused3*/) {
     DataModule_Library->siLangDispatcher_Main.setActiveLanguage(languageFrom(database.params()));
 }
 
-void Ex_F_REstoqueFisicoValorizadoLumbari(void* /*unused*/, bool Modal) {
+void Ex_F_REstoqueFisicoValorizadoLumbari(void* /*unused*/, bool Modal)
+{
     module::Application& app = module::Application::instance();
-    app.guard(nullptr,
-              [&] { CriaREstoqueFisicoValorizadoLumbari(app.mainWindow())->Exibe(Modal); });
+    app.guard(nullptr, [&] {
+        CriaREstoqueFisicoValorizadoLumbari(app.mainWindow())->Exibe(Modal);
+    });
 }
 
-void LibExit() {
+void LibExit()
+{
     for (const SharedInstance& instance : sharedInstances())
         instance.free();
     module::Application::instance().destroyMainWindow();

@@ -3,6 +3,7 @@
 #include "reports/EstoqueLookups.h"
 
 #include "core/Errors.h"
+#include "module/Application.h"
 
 #if __has_include("forms/lookup/C_PesquisaGlobal5.h")
 #include "forms/lookup/C_PesquisaGlobal5.h"
