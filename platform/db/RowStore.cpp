@@ -59,7 +59,8 @@ char* RowStore::arenaSpace(size_t length)
         oversized_.push_back(allocate(length));
         return oversized_.back().get();
     }
-    if (arenaUsed_ + length > arenaCapacity_) {
+    // An empty text may be the first thing stored: it still needs a chunk to point into.
+    if (arenaCapacity_ == 0 || arenaUsed_ + length > arenaCapacity_) {
         const bool first = arenaCapacity_ == 0;
         arenaChunk_ = first ? 0 : arenaChunk_ + 1;
         if (arenaChunk_ >= arenaChunks_.size())
@@ -77,9 +78,13 @@ void RowStore::appendBytes(Cell::Kind kind, const void* bytes, size_t length)
     Cell& c = append();
     c.kind = kind;
     c.length = uint32_t(length);
+    if (length == 0) {
+        // An empty value needs no arena, which may not have a chunk yet.
+        c.bytes = "";
+        return;
+    }
     char* target = arenaSpace(length);
-    if (length)
-        std::memcpy(target, bytes, length);
+    std::memcpy(target, bytes, length);
     c.bytes = target;
 }
 

@@ -7,13 +7,14 @@
 
 #include "core/FormatSettings.h"
 #include "data/U_Datamodule_Library.h"
-#include "db/Query.h"
 #include "forms/lookup/C_PesquisaGlobal.h"
 #include "forms/lookup/C_PesquisaGlobal2.h"
 #include "forms/lookup/C_PesquisaGlobal5.h"
 #include "forms/lookup/C_PesquisaGlobal5Report.h"
+#include "db/Query.h"
 #include "module/Application.h"
 #include "plantdb/PlantDialect.h"
+#include "reports/U_REstoqueFisicoValorizadoLumbari.h"
 
 #include <QCoreApplication>
 #include <vector>
@@ -66,8 +67,10 @@ int languageFrom(const db::ParamList& params) {
     return ok ? language : 1;
 }
 
-// Runs when the library is loaded. No database access happens here.
-__attribute__((constructor)) void LibInit() {
+} // namespace
+
+// No database access happens here.
+void qelta::module::LibInit() {
     module::Application::instance().ensureQtApplication();
     // A host that brought no driver of its own for the plant's database gets the plant file.
     if (!db::isDriverRegistered(QStringLiteral("ORACLE")))
@@ -76,8 +79,6 @@ __attribute__((constructor)) void LibInit() {
         instance.create();
     formatSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy");
 }
-
-} // namespace
 
 void DBSync(void* /*unused1*/, void* handle, void* /*unused3*/) {
     module::Application& app = module::Application::instance();
@@ -94,6 +95,12 @@ void DBSync(void* /*unused1*/, void* handle, void* /*unused3*/) {
     database.setParams(db::ParamList::fromText(params));
     database.setHandle(host);
     DataModule_Library->siLangDispatcher_Main.setActiveLanguage(languageFrom(database.params()));
+}
+
+void Ex_F_REstoqueFisicoValorizadoLumbari(void* /*unused*/, bool Modal) {
+    module::Application& app = module::Application::instance();
+    app.guard(nullptr,
+              [&] { CriaREstoqueFisicoValorizadoLumbari(app.mainWindow())->Exibe(Modal); });
 }
 
 void LibExit() {
