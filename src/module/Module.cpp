@@ -7,6 +7,10 @@
 
 #include "core/FormatSettings.h"
 #include "data/U_Datamodule_Library.h"
+#include "forms/lookup/C_PesquisaGlobal.h"
+#include "forms/lookup/C_PesquisaGlobal2.h"
+#include "forms/lookup/C_PesquisaGlobal5.h"
+#include "forms/lookup/C_PesquisaGlobal5Report.h"
 #include "db/Query.h"
 #include "module/Application.h"
 #include "plantdb/PlantDialect.h"
@@ -24,8 +28,23 @@ struct SharedInstance {
     void (*free)(); // clears the module-wide reference, then frees the object
 };
 
+// A window held in a module-wide reference: created hidden, parented on the module's main
+// window when it is shown.
+template <typename Form, Form*& Reference> SharedInstance sharedWindow() {
+    return {[] { Reference = new Form(); },
+            [] {
+                Form* instance = Reference;
+                Reference = nullptr;
+                delete instance;
+            }};
+}
+
 const std::vector<SharedInstance>& sharedInstances() {
     static const std::vector<SharedInstance> order = {
+        sharedWindow<TF_PesquisaGlobal, F_PesquisaGlobal>(),
+        sharedWindow<TF_PesquisaGlobal2, F_PesquisaGlobal2>(),
+        sharedWindow<TF_PesquisaGlobal5, F_PesquisaGlobal5>(),
+        sharedWindow<TF_PesquisaGlobal5Report, F_PesquisaGlobal5Report>(),
         // Owned by the application object, as the host's tools expect to find it there.
         {[] { DataModule_Library = new TDataModule_Library(QCoreApplication::instance()); },
          [] {
