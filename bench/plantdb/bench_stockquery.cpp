@@ -9,6 +9,7 @@
 #include "DemoPlant.h"
 #include "StockQuery.h"
 
+#include "core/CommandLine.h"
 #include "core/DateTime.h"
 #include "db/Database.h"
 #include "db/ParamScanner.h"
@@ -130,7 +131,7 @@ template <typename F> Timing bestOfThree(F run)
 
 } // namespace
 
-int main(int argc, char** argv)
+int benchmark(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
@@ -162,4 +163,9 @@ int main(int argc, char** argv)
                     front.wall / hand.wall, front.cpu / hand.cpu);
     }
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return qelta::runProgram("bench_stockquery", [&] { return benchmark(argc, argv); });
 }

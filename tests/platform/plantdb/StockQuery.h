@@ -36,7 +36,7 @@ inline QStringList stockQueryDesignText()
         QStringLiteral("       SUM(NVL(PESO,0)) / COUNT(NVL(PESO,0)) MEDIA,"),
         QStringLiteral("       SUM(DECODE(ID_CAMARA,NULL,NULL,NVL(QUANTIDADE,0))) QTDE_ENDERECADA ,"),
         QStringLiteral("       SUM(DECODE(ID_CAMARA,NULL,NVL(QUANTIDADE,0), NULL))QTDE_NAO_ENDERECADAS ,"),
-        QStringLiteral("       SUM((NVL(PESO,0)) * VALOR_UNITARIO) / SUM(NVL(PESO,0)) VALOR_UNITARIO,"),
+        QStringLiteral("       SUM((NVL(PESO,0)) * VALOR_UNITARIO) / DECODE(SUM(NVL(PESO,0)),0,NULL,SUM(NVL(PESO,0))) VALOR_UNITARIO,"),
         QStringLiteral("       SUM(QUANTIDADE) QUANTIDADE_TOTAL,"),
         QStringLiteral("       SUM((NVL(PESO,0)) * VALOR_UNITARIO) VALOR_TOTAL,"),
         QStringLiteral("      (SELECT '(' || TO_CHAR(CODIGO_EMPRESA,'09') || ') - ' || RAZAO_SOCIAL"),
