@@ -8,6 +8,7 @@
 #include "core/FormatSettings.h"
 #include "data/U_Datamodule_Library.h"
 #include "db/Query.h"
+#include "forms/base/U_Erro.h"
 #include "plantdb/PlantDialect.h"
 #include "module/Application.h"
 
@@ -26,6 +27,12 @@ struct SharedInstance {
 const std::vector<SharedInstance>& sharedInstances()
 {
     static const std::vector<SharedInstance> order = {
+        {[] { F_Erro = new TF_Erro; },
+         [] {
+             TF_Erro* instance = F_Erro;
+             F_Erro = nullptr;
+             delete instance;
+         }},
         // Owned by the application object, as the host's tools expect to find it there.
         {[] { DataModule_Library = new TDataModule_Library(QCoreApplication::instance()); },
          [] {
@@ -37,10 +44,13 @@ const std::vector<SharedInstance>& sharedInstances()
     return order;
 }
 
-// Until the error window exists, the hook shows the raw message of an exception.
-void showRawMessage(QObject*, const std::exception& error)
+// The error window's translation; after LibExit, only the plain error box is left.
+void translate(QObject* sender, const std::exception& error)
 {
-    module::Application::showErrorBox(error);
+    if (F_Erro)
+        F_Erro->Translate(sender, error);
+    else
+        module::Application::showErrorBox(error);
 }
 
 int languageFrom(const db::ParamList& params)
@@ -68,7 +78,7 @@ void DBSync(void* /*unused1*/, void* handle, void* /*unused3*/)
 {
     module::Application& app = module::Application::instance();
     app.mainWindow();
-    app.setOnException(showRawMessage);
+    app.setOnException(translate);
 
     db::Database& database = DataModule_Library->Database1;
     database.closeDataSets();
