@@ -9,8 +9,9 @@
 #include "data/U_Datamodule_Library.h"
 #include "db/Query.h"
 #include "forms/base/U_Erro.h"
-#include "plantdb/PlantDialect.h"
 #include "module/Application.h"
+#include "plantdb/PlantDialect.h"
+#include "reports/U_REstoqueFisicoValorizadoLumbari.h"
 
 #include <QCoreApplication>
 #include <vector>
@@ -24,8 +25,7 @@ struct SharedInstance {
     void (*free)(); // clears the module-wide reference, then frees the object
 };
 
-const std::vector<SharedInstance>& sharedInstances()
-{
+const std::vector<SharedInstance>& sharedInstances() {
     static const std::vector<SharedInstance> order = {
         {[] { F_Erro = new TF_Erro; },
          [] {
@@ -45,24 +45,23 @@ const std::vector<SharedInstance>& sharedInstances()
 }
 
 // The error window's translation; after LibExit, only the plain error box is left.
-void translate(QObject* sender, const std::exception& error)
-{
+void translate(QObject* sender, const std::exception& error) {
     if (F_Erro)
         F_Erro->Translate(sender, error);
     else
         module::Application::showErrorBox(error);
 }
 
-int languageFrom(const db::ParamList& params)
-{
+int languageFrom(const db::ParamList& params) {
     bool ok = false;
     const int language = params.value(QStringLiteral("LANGUAGE")).trimmed().toInt(&ok);
     return ok ? language : 1;
 }
 
-// Runs when the library is loaded. No database access happens here.
-__attribute__((constructor)) void LibInit()
-{
+} // namespace
+
+// No database access happens here.
+void qelta::module::LibInit() {
     module::Application::instance().ensureQtApplication();
     // A host that brought no driver of its own for the plant's database gets the plant file.
     if (!db::isDriverRegistered(QStringLiteral("ORACLE")))
@@ -72,10 +71,7 @@ __attribute__((constructor)) void LibInit()
     formatSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy");
 }
 
-} // namespace
-
-void DBSync(void* /*unused1*/, void* handle, void* /*unused3*/)
-{
+void DBSync(void* /*unused1*/, void* handle, void* /*unused3*/) {
     module::Application& app = module::Application::instance();
     app.mainWindow();
     app.setOnException(translate);
@@ -92,8 +88,13 @@ void DBSync(void* /*unused1*/, void* handle, void* /*unused3*/)
     DataModule_Library->siLangDispatcher_Main.setActiveLanguage(languageFrom(database.params()));
 }
 
-void LibExit()
-{
+void Ex_F_REstoqueFisicoValorizadoLumbari(void* /*unused*/, bool Modal) {
+    module::Application& app = module::Application::instance();
+    app.guard(nullptr,
+              [&] { CriaREstoqueFisicoValorizadoLumbari(app.mainWindow())->Exibe(Modal); });
+}
+
+void LibExit() {
     for (const SharedInstance& instance : sharedInstances())
         instance.free();
     module::Application::instance().destroyMainWindow();

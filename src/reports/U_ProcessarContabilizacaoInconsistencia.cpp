@@ -3,12 +3,16 @@
 // and each band's top.
 #include "reports/U_ProcessarContabilizacaoInconsistencia.h"
 
+#include "controls/GridTableView.h"
 #include "core/FormatSettings.h"
+#include "data/U_Datamodule_Library.h"
 #include "data/U_Qelta.h"
 #include "forms/base/ToolBarStrip.h"
 #include "report/Items.h"
 
+#include <QHeaderView>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <cmath>
 
 using namespace qelta::report;
@@ -70,7 +74,45 @@ void TF_ProcessarContabilizacaoInconsistencia::FormCreate() {
     sPeriodoContabil = dataServidor() + QStringLiteral(" a ") + dataServidor();
 }
 
-void TF_ProcessarContabilizacaoInconsistencia::buildGrid() {}
+// Columns in order with their captions and widths; the description takes the rest of the width.
+void TF_ProcessarContabilizacaoInconsistencia::buildGrid() {
+    using qelta::controls::GridColumn;
+    struct Column {
+        const char* field;
+        const char* caption;
+        int width;
+    };
+    const Column columns[] = {
+        {"CODIGO_EMPRESA", "Empresa", 76},
+        {"DATA", "Data", 74},
+        {"CHAVE", "Chave", 69},
+        {"ESPECIE", "Espécie", 126},
+        {"DOCUMENTO", "Documento", 146},
+        {"DESCRICAO", "Descrição", 0},
+    };
+    std::vector<GridColumn> gridColumns;
+    for (const Column& c : columns) {
+        GridColumn slot;
+        slot.fieldName = QLatin1String(c.field);
+        slot.caption = QString::fromUtf8(c.caption);
+        slot.headerAlignment = Qt::AlignCenter;
+        gridColumns.push_back(slot);
+    }
+    cxGrid1DBTableView1 = new qelta::controls::GridTableView(this);
+    cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    cxGrid1 = cxGrid1DBTableView1;
+    cxGrid1DBTableView1->setColumns(std::move(gridColumns));
+    for (int slot = 0; slot < 5; ++slot)
+        cxGrid1DBTableView1->setColumnWidth(slot, columns[slot].width);
+    cxGrid1DBTableView1->grid()->horizontalHeader()->setStretchLastSection(true);
+    cxGrid1DBTableView1->setFooterVisible(true);
+    cxGrid1DBTableView1->setSummaries(
+        {{0, qelta::controls::SummaryKind::Count, QStringLiteral("Total:,0")}});
+    if (DataModule_Library)
+        cxGrid1DBTableView1->setLocalizer(&DataModule_Library->cxLocalizer);
+    cxGrid1DBTableView1->setQuery(&Q_Inconsistencia);
+    clientLayout()->addWidget(cxGrid1DBTableView1);
+}
 
 void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick() {
     Relatorio.setDevice(DeviceType::Printer);

@@ -13,6 +13,9 @@
 class QFrame;
 class QToolButton;
 
+namespace qelta::controls {
+class GridTableView;
+}
 namespace qelta::report {
 class Label;
 }
@@ -29,6 +32,10 @@ public:
 
     QFrame* ToolButton1;
     QToolButton* B_Imprime;
+    // The grid and its one table view are one widget here; its query model is the data source
+    // DS_Inconsistencia over Q_Inconsistencia.
+    qelta::controls::GridTableView* cxGrid1;
+    qelta::controls::GridTableView* cxGrid1DBTableView1;
     qelta::db::Query Q_Inconsistencia;
     qelta::report::Report Relatorio;
     qelta::report::QueryPipeline Q_Relatorio;

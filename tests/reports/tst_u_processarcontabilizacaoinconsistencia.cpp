@@ -5,6 +5,7 @@
 #include "../forms/ModalProbe.h"
 #include "HostSession.h"
 
+#include "controls/GridTableView.h"
 #include "core/FormatSettings.h"
 #include "db/Database.h"
 #include "db/Query.h"
@@ -125,6 +126,49 @@ private slots:
         QCOMPARE(form.sPeriodoContabil, today() + QStringLiteral(" a ") + today());
         QVERIFY(form.Q_Inconsistencia.active());
         QCOMPARE(form.pplbEmpresa->caption, QStringLiteral("-")); // until the report prints
+    }
+
+    void gridColumns() {
+        record(1);
+        TF_ProcessarContabilizacaoInconsistencia form;
+        form.show();
+        controls::GridTableView& view = *form.cxGrid1DBTableView1;
+        QStringList columns;
+        for (int slot = 0; slot < view.columnCount(); ++slot)
+            columns << view.column(slot).caption.value_or(QString()) + '=' +
+                           view.column(slot).fieldName;
+        QCOMPARE(columns,
+                 (QStringList{"Empresa=CODIGO_EMPRESA", "Data=DATA", "Chave=CHAVE",
+                              "Espécie=ESPECIE", "Documento=DOCUMENTO", "Descrição=DESCRICAO"}));
+        QCOMPARE(view.column(3).headerAlignment, Qt::AlignCenter);
+        const QList<int> widths = {view.columnWidth(0), view.columnWidth(1), view.columnWidth(2),
+                                   view.columnWidth(3), view.columnWidth(4)};
+        QCOMPARE(widths, (QList<int>{76, 74, 69, 126, 146}));
+        QVERIFY(view.columnWidth(5) > 300); // the rest of the width
+        QVERIFY(view.footerVisible());
+        QCOMPARE(view.footerText(0), QStringLiteral("Total:3"));
+        // The grid shows the first 250 characters of a longer description.
+        QCOMPARE(view.displayRowCount(), 3);
+        QStringList chaves;
+        for (int row = 0; row < 3; ++row) {
+            chaves << view.text(view.queryRowAt(row), 2);
+            if (chaves.last() == u"4712")
+                QCOMPARE(view.text(view.queryRowAt(row), 5).size(), 250);
+        }
+        QCOMPARE(chaves, (QStringList{"4711", "4713", "4712"})); // by date, then species
+        QVERIFY(view.grid()->isVisible());
+        const QString path = QDir::temp().filePath(QStringLiteral("i11-erro-list-window.png"));
+        QVERIFY(form.grab().save(path));
+    }
+
+    void footerCountUnderBrazilianLocale() {
+        runSql(QStringLiteral(
+            "insert into qelta_fis.inconsistencia_contabilizacao (codigo_empresa, data, chave, "
+            "especie, documento, descricao_erro) select 1, sysdate, 1, 'NF', 'X', 'Falha' "
+            "from qelta_pcp.lote_entrada a, qelta_pcp.lote_entrada b where rownum <= 1234"));
+        TF_ProcessarContabilizacaoInconsistencia form;
+        form.show();
+        QCOMPARE(form.cxGrid1DBTableView1->footerText(0), QStringLiteral("Total:1.234"));
     }
 
     void printedList() {
