@@ -6,9 +6,13 @@
 //   qelta-host [--db FILE] [--language N] [--company N] [--user U] [--boxes N]
 //
 // Deployment settings (server, user, passwords) come from the settings file (see
-// core/DeploymentSettings.h); the first run creates it, with a generated role password.
+// core/DeploymentSettings.h); the first run creates it, with a generated role password. A
+// settings file others can reach, or one missing a key, stops the host before anything is
+// created. A wrong option ends it with status 2, any other failure with status 1.
 #include "HostSession.h"
+#include "ModuleLibrary.h"
 
+#include "core/CommandLine.h"
 #include "core/DeploymentSettings.h"
 #include "core/Errors.h"
 #include "db/Handle.h"
@@ -22,11 +26,13 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <cstdio>
-#include <dlfcn.h>
 
 using namespace qelta;
 
 namespace {
+
+constexpr qint64 MostBoxes = 10000000;
+constexpr qint64 HighestCompany = 999999;
 
 struct Options {
     QString database;
@@ -36,6 +42,8 @@ struct Options {
     qint64 boxes = 20000;
 };
 
+// Ends the program for --help and --version as QCommandLineParser does; throws UsageError for
+// anything it cannot use.
 Options parseOptions(const QApplication& app)
 {
     QCommandLineParser parser;
@@ -52,13 +60,25 @@ Options parseOptions(const QApplication& app)
         {QStringLiteral("boxes"), QStringLiteral("Boxes of a new demo database."),
          QStringLiteral("n"), QStringLiteral("20000")},
     });
-    parser.process(app);
+    if (!parser.parse(app.arguments()))
+        throw UsageError(parser.errorText());
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    if (!parser.positionalArguments().isEmpty())
+        throw UsageError(QStringLiteral("unexpected argument %1")
+                             .arg(parser.positionalArguments().constFirst()));
     Options o;
     o.database = parser.value(QStringLiteral("db"));
-    o.language = parser.value(QStringLiteral("language")).toInt();
-    o.company = parser.value(QStringLiteral("company")).toDouble();
-    o.user = parser.value(QStringLiteral("user"));
-    o.boxes = parser.value(QStringLiteral("boxes")).toLongLong();
+    o.language = int(wholeNumberOption(QStringLiteral("--language"),
+                                       parser.value(QStringLiteral("language")), 1, 3));
+    o.company = double(wholeNumberOption(QStringLiteral("--company"),
+                                         parser.value(QStringLiteral("company")), 1,
+                                         HighestCompany));
+    o.user = parser.value(QStringLiteral("user")).trimmed();
+    if (o.user.isEmpty())
+        throw UsageError(QStringLiteral("--user: a database user name is needed"));
+    o.boxes = wholeNumberOption(QStringLiteral("--boxes"), parser.value(QStringLiteral("boxes")),
+                                0, MostBoxes);
     return o;
 }
 
@@ -68,19 +88,27 @@ QString defaultDatabasePath()
            QStringLiteral("/qelta/plant-demo.db");
 }
 
-// The settings of this installation; the first run writes them with a generated role password.
+// A fresh role password: always starting with a letter, then letters and digits only, so that it
+// travels in SET ROLE here and on an Oracle server alike.
+QString generatedRolePassword()
+{
+    return QStringLiteral("Q") +
+           QString::number(QRandomGenerator::system()->generate64(), 36).toUpper();
+}
+
+// The settings of this installation, every key checked; the first run writes them with a
+// generated role password.
 DeploymentSettings ensureSettings(const QString& databasePath, const QString& user)
 {
     const QString path = DeploymentSettings::defaultPath();
-    DeploymentSettings settings = DeploymentSettings::load(path);
-    if (!QFileInfo::exists(path)) {
-        settings.server = databasePath;
-        settings.user = user;
-        settings.rolePassword =
-            QString::number(QRandomGenerator::system()->generate64(), 36).toUpper();
-        settings.save(path);
-        std::printf("qelta-host: wrote the deployment settings to %s\n", qPrintable(path));
-    }
+    if (QFileInfo::exists(path))
+        return DeploymentSettings::loadComplete(path);
+    DeploymentSettings settings;
+    settings.server = databasePath;
+    settings.user = user;
+    settings.rolePassword = generatedRolePassword();
+    settings.save(path);
+    std::printf("qelta-host: wrote the deployment settings to %s\n", qPrintable(path));
     return settings;
 }
 
@@ -92,8 +120,7 @@ void ensureDatabase(const QString& path, const DeploymentSettings& settings, qin
     plantdb::DemoOptions options;
     options.boxes = boxes;
     options.rolePassword = settings.rolePassword;
-    options.users = {settings.user.isEmpty() ? QStringLiteral("QELTA") : settings.user.toUpper(),
-                     QStringLiteral("OPERADOR")};
+    options.users = {settings.user.toUpper(), QStringLiteral("OPERADOR")};
     options.progress = [](const QString& stage, qint64 done, qint64 total) {
         std::printf("\rcreating the demo plant database: %-24s %lld/%lld", qPrintable(stage),
                     (long long)done, (long long)total);
@@ -103,38 +130,54 @@ void ensureDatabase(const QString& path, const DeploymentSettings& settings, qin
     std::printf("\ncreated %s\n", qPrintable(path));
 }
 
-template <typename F>
-F symbol(void* library, const char* name)
-{
-    return reinterpret_cast<F>(dlsym(library, name));
-}
-
 int runModule(db::DbHandle handle)
 {
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/libqelta_est026.so");
-    void* library = dlopen(path.toUtf8().constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        std::fprintf(stderr, "qelta-host: cannot load the module: %s\n", dlerror());
-        return 1;
-    }
-    auto dbSync = symbol<void (*)(void*, void*, void*)>(library, "DBSync");
-    auto report = symbol<void (*)(void*, bool)>(library, "Ex_F_REstoqueFisicoValorizadoLumbari");
-    auto libExit = symbol<void (*)()>(library, "LibExit");
+    const host::ModuleLibrary library(QCoreApplication::applicationDirPath() +
+                                      QStringLiteral("/libqelta_est026.so"));
+    const host::ModuleEntryPoints& module = library.entryPoints();
     int status = 0;
     try {
-        dbSync(nullptr, handle, nullptr);
+        module.dbSync(nullptr, handle, nullptr);
         std::printf("qelta-host: session handed over to the module\n");
-        if (report)
-            report(nullptr, true);
+        if (module.report)
+            module.report(nullptr, true);
         else
             std::printf("qelta-host: this module has no report window yet\n");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qelta-host: %s\n", qPrintable(messageOf(e)));
         status = 1;
     }
-    libExit();
-    dlclose(library);
+    module.libExit();
     return status;
+}
+
+int run(const QApplication& app)
+{
+    const Options options = parseOptions(app);
+    DeploymentSettings settings = ensureSettings(
+        options.database.isEmpty() ? defaultDatabasePath() : options.database, options.user);
+    const QString database = options.database.isEmpty() ? settings.server : options.database;
+    ensureDatabase(database, settings, options.boxes);
+
+    plantdb::registerPlantDriver();
+    const db::DbHandle handle = db::openHandle(
+        QStringLiteral("ORACLE"), db::ParamList({QStringLiteral("SERVER NAME=") + database,
+                                                 QStringLiteral("USER NAME=") + options.user}));
+    struct Closer {
+        db::DbHandle handle;
+        ~Closer() { db::closeHandle(handle); }
+    } closer{handle};
+    if (!host::companyExists(handle, options.company))
+        throw UsageError(QStringLiteral("--company: there is no company %1 in %2")
+                             .arg(options.company)
+                             .arg(database));
+    host::prepareSession(handle, settings.rolePassword, options.company);
+    host::writeHandOver(handle, {{QStringLiteral("LANGUAGE"), QString::number(options.language)},
+                                 {QStringLiteral("SERVER NAME"), database},
+                                 {QStringLiteral("USER NAME"), options.user},
+                                 {QStringLiteral("DEFAULT COMPANY"),
+                                  QString::number(options.company)}});
+    return runModule(handle);
 }
 
 } // namespace
@@ -142,28 +185,5 @@ int runModule(db::DbHandle handle)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const Options options = parseOptions(app);
-    try {
-        DeploymentSettings settings = ensureSettings(
-            options.database.isEmpty() ? defaultDatabasePath() : options.database, options.user);
-        const QString database = options.database.isEmpty() ? settings.server : options.database;
-        ensureDatabase(database, settings, options.boxes);
-
-        plantdb::registerPlantDriver();
-        const db::DbHandle handle = db::openHandle(
-            QStringLiteral("ORACLE"), db::ParamList({QStringLiteral("SERVER NAME=") + database,
-                                                     QStringLiteral("USER NAME=") + options.user}));
-        host::prepareSession(handle, settings.rolePassword, options.company);
-        host::writeHandOver(handle, {{QStringLiteral("LANGUAGE"), QString::number(options.language)},
-                                     {QStringLiteral("SERVER NAME"), database},
-                                     {QStringLiteral("USER NAME"), options.user},
-                                     {QStringLiteral("DEFAULT COMPANY"),
-                                      QString::number(options.company)}});
-        const int status = runModule(handle);
-        db::closeHandle(handle);
-        return status;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "qelta-host: %s\n", qPrintable(messageOf(e)));
-        return 1;
-    }
+    return runProgram("qelta-host", [&] { return run(app); }, "See qelta-host --help.\n");
 }

@@ -6,8 +6,10 @@
 // (best of three, wall clock and processor time), and the ratios.
 // Usage: bench_stockquery [boxes] [database file]   (default 1000000 boxes in a temp folder; an
 // existing file is reused instead of generated).
+#include "DemoPlant.h"
 #include "StockQuery.h"
 
+#include "core/CommandLine.h"
 #include "core/DateTime.h"
 #include "db/Database.h"
 #include "db/ParamScanner.h"
@@ -58,40 +60,13 @@ private:
     double cpu_;
 };
 
-double loadPlant(const QString& path, qint64 boxes)
-{
-    plantdb::DemoOptions options;
-    options.boxes = boxes;
-    options.rolePassword = QStringLiteral("bench");
-    options.progress = [](const QString& stage, qint64 done, qint64 total) {
-        std::fprintf(stderr, "\r%-10s %10lld / %lld", stage.toUtf8().constData(),
-                     static_cast<long long>(done), static_cast<long long>(total));
-        if (done == total)
-            std::fprintf(stderr, "\n");
-    };
-    QElapsedTimer timer;
-    timer.start();
-    plantdb::createDemoDatabase(path, options);
-    return timer.elapsed() / 1000.0;
-}
-
 // Opens the query through the front end and fetches every row.
 Timing frontEnd(int analytic)
 {
     const Stopwatch watch;
     db::Query q(QStringLiteral("Data_Base"));
     q.setText(plantdbtest::switchedStockQuery({}));
-    for (const char* name : {"P_CODIGO_PRODUTO", "P_CODIGO_EMPRESA", "P_LINHA", "P_CAMARA",
-                             "P_CONTRATO", "P_DIA_ESTOQUE_INI", "P_ID_TIPO_CONSERVACAO"})
-        q.paramByName(QString::fromLatin1(name)).setAsFloat(0);
-    q.paramByName(QStringLiteral("P_DATA_INICIAL")).setValue(Variant::null());
-    q.paramByName(QStringLiteral("P_DATA_FINAL")).setValue(Variant::null());
-    q.paramByName(QStringLiteral("P_DIA_ESTOQUE_FIM")).setAsFloat(9999);
-    for (const char* name : {"P_TENDAL", "P_DESOSSA", "P_MIUDO", "P_SUBPRODUTO"})
-        q.paramByName(QString::fromLatin1(name)).setAsFloat(1);
-    q.paramByName(QStringLiteral("FILTRA_SIF")).setAsFloat(0);
-    q.paramByName(QStringLiteral("DATA_BASE")).setAsDateTime(now());
-    q.paramByName(QStringLiteral("litar_fornecedor")).setAsInteger(analytic);
+    plantdbtest::bindStockQuery(q, {}, analytic, now());
     q.open();
     return watch.stop(q.recordCount());
 }
@@ -156,7 +131,7 @@ template <typename F> Timing bestOfThree(F run)
 
 } // namespace
 
-int main(int argc, char** argv)
+int benchmark(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
@@ -166,7 +141,7 @@ int main(int argc, char** argv)
 
     double loadSeconds = 0;
     if (!QFile::exists(path))
-        loadSeconds = loadPlant(path, boxes);
+        loadSeconds = bench::loadPlant(path, boxes);
     plantdb::registerPlantDriver();
     db::Database database;
     database.setDatabaseName(QStringLiteral("Data_Base"));
@@ -188,4 +163,9 @@ int main(int argc, char** argv)
                     front.wall / hand.wall, front.cpu / hand.cpu);
     }
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return qelta::runProgram("bench_stockquery", [&] { return benchmark(argc, argv); });
 }

@@ -343,6 +343,13 @@ void Report::writePdf(const QString& fileName)
     if (fileName.isEmpty())
         throw Error(QStringLiteral("Report '%1': no file name for the PDF output").arg(name));
     const auto doc = generate();
+    writePdf(fileName, *doc);
+}
+
+void Report::writePdf(const QString& fileName, const Document& pages) const
+{
+    if (fileName.isEmpty())
+        throw Error(QStringLiteral("Report '%1': no file name for the PDF output").arg(name));
     QPdfWriter writer(fileName);
     writer.setPageLayout(QPageLayout(paper, orientation, QMarginsF()));
     writer.setTitle(documentName);
@@ -351,10 +358,10 @@ void Report::writePdf(const QString& fileName)
     if (!painter.begin(&writer))
         throw Error(
             QStringLiteral("Report '%1': cannot write the PDF file '%2'").arg(name, fileName));
-    for (int i = 0; i < doc->pageCount(); ++i) {
+    for (int i = 0; i < pages.pageCount(); ++i) {
         if (i > 0)
             writer.newPage();
-        doc->paintPage(i, painter);
+        pages.paintPage(i, painter);
     }
     if (!painter.end())
         throw Error(

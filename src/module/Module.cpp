@@ -8,8 +8,9 @@
 #include "core/FormatSettings.h"
 #include "data/U_Datamodule_Library.h"
 #include "db/Query.h"
-#include "plantdb/PlantDialect.h"
 #include "module/Application.h"
+#include "plantdb/PlantDialect.h"
+#include "reports/U_REstoqueFisicoValorizadoLumbari.h"
 
 #include <QCoreApplication>
 #include <vector>
@@ -23,8 +24,7 @@ struct SharedInstance {
     void (*free)(); // clears the module-wide reference, then frees the object
 };
 
-const std::vector<SharedInstance>& sharedInstances()
-{
+const std::vector<SharedInstance>& sharedInstances() {
     static const std::vector<SharedInstance> order = {
         // Owned by the application object, as the host's tools expect to find it there.
         {[] { DataModule_Library = new TDataModule_Library(QCoreApplication::instance()); },
@@ -38,21 +38,20 @@ const std::vector<SharedInstance>& sharedInstances()
 }
 
 // Until the error window exists, the hook shows the raw message of an exception.
-void showRawMessage(QObject*, const std::exception& error)
-{
+void showRawMessage(QObject*, const std::exception& error) {
     module::Application::showErrorBox(error);
 }
 
-int languageFrom(const db::ParamList& params)
-{
+int languageFrom(const db::ParamList& params) {
     bool ok = false;
     const int language = params.value(QStringLiteral("LANGUAGE")).trimmed().toInt(&ok);
     return ok ? language : 1;
 }
 
-// Runs when the library is loaded. No database access happens here.
-__attribute__((constructor)) void LibInit()
-{
+} // namespace
+
+// No database access happens here.
+void qelta::module::LibInit() {
     module::Application::instance().ensureQtApplication();
     // A host that brought no driver of its own for the plant's database gets the plant file.
     if (!db::isDriverRegistered(QStringLiteral("ORACLE")))
@@ -62,10 +61,7 @@ __attribute__((constructor)) void LibInit()
     formatSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy");
 }
 
-} // namespace
-
-void DBSync(void* /*unused1*/, void* handle, void* /*unused3*/)
-{
+void DBSync(void* /*unused1*/, void* handle, void* /*unused3*/) {
     module::Application& app = module::Application::instance();
     app.mainWindow();
     app.setOnException(showRawMessage);
@@ -82,8 +78,13 @@ void DBSync(void* /*unused1*/, void* handle, void* /*unused3*/)
     DataModule_Library->siLangDispatcher_Main.setActiveLanguage(languageFrom(database.params()));
 }
 
-void LibExit()
-{
+void Ex_F_REstoqueFisicoValorizadoLumbari(void* /*unused*/, bool Modal) {
+    module::Application& app = module::Application::instance();
+    app.guard(nullptr,
+              [&] { CriaREstoqueFisicoValorizadoLumbari(app.mainWindow())->Exibe(Modal); });
+}
+
+void LibExit() {
     for (const SharedInstance& instance : sharedInstances())
         instance.free();
     module::Application::instance().destroyMainWindow();

@@ -113,7 +113,8 @@ private slots:
                 functions << parts[2];
         }
         functions.sort();
-        QCOMPARE(functions, (QStringList{"DBSync", "LibExit"}));
+        QCOMPARE(functions,
+                 (QStringList{"DBSync", "Ex_F_REstoqueFisicoValorizadoLumbari", "LibExit"}));
     }
 
     void startUpSetsTheModuleDateFormat()
@@ -156,6 +157,43 @@ private slots:
             QVERIFY(!e.context().contains(QStringLiteral("Errada99")));
         }
         QCOMPARE(database1().state(), db::Database::State::SelfConnected); // stays open
+        p.settings.save(p.settingsPath);
+        database1().close();
+    }
+
+    // The module's own connection reads the settings file after connecting: a file others can
+    // reach, or a role password SET ROLE cannot carry, is refused with a message that says so.
+    void unusableSettingsAreRefusedOnConnect_data()
+    {
+        QTest::addColumn<QString>("rolePassword");
+        QTest::addColumn<bool>("groupMayRead");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("group may read") << "Segredo42" << true << "chmod 600 ";
+        QTest::newRow("password with a blank") << "dois nomes" << false << "cannot carry";
+        QTest::newRow("password with a semicolon") << "a;b" << false << "cannot carry";
+    }
+    void unusableSettingsAreRefusedOnConnect()
+    {
+        QFETCH(QString, rolePassword);
+        QFETCH(bool, groupMayRead);
+        QFETCH(QString, message);
+        database1().close();
+        fixture::Plant& p = *plant_;
+        DeploymentSettings unusable = p.settings;
+        unusable.rolePassword = rolePassword;
+        unusable.save(p.settingsPath);
+        if (groupMayRead)
+            QFile::setPermissions(p.settingsPath,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        db::Query q(QStringLiteral("Data_Base"));
+        q.setText(QStringLiteral("select 1 from dual"));
+        try {
+            q.open();
+            QFAIL("unusable settings accepted");
+        } catch (const Error& e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+            QVERIFY(!e.message().contains(rolePassword));
+        }
         p.settings.save(p.settingsPath);
         database1().close();
     }

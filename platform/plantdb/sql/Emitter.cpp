@@ -51,10 +51,12 @@ QString dottedKey(const std::vector<Ident>& parts) {
 
 } // namespace
 
-Emitter::Emitter(const Catalog& catalog, const TokenList& tokens, const QStringList& parameterNames)
+Emitter::Emitter(const Catalog& catalog, const TokenList& tokens, const QStringList& parameterNames,
+                 const std::vector<OracleType>& parameterTypes)
     : catalog_(catalog)
     , tokens_(tokens)
-    , parameterNames_(parameterNames) {}
+    , parameterNames_(parameterNames)
+    , parameterTypes_(parameterTypes) {}
 
 // ---- FROM ------------------------------------------------------------------------------------
 
@@ -67,8 +69,8 @@ SourceTable baseTable(SourceTable t, const CatalogTable& table, bool aliased) {
     t.view = table.isView;
     for (const CatalogColumn& c : table.columns)
         t.columns.push_back(ColumnDef{c.name, c.type});
-    t.fromSql = quoteIdentifier(sqliteTableName(table.schema, table.name)) + QStringLiteral(" AS ") +
-                t.sqlAlias;
+    t.fromSql = quoteIdentifier(sqliteTableName(table.schema, table.name)) +
+                QStringLiteral(" AS ") + t.sqlAlias;
     return t;
 }
 } // namespace
@@ -98,6 +100,14 @@ void Emitter::addFromItem(const FromItem& f, Scope& scope, const Scope* parent) 
         scope.tables.push_back(std::move(t));
         return;
     }
+    if (schema.isEmpty())
+        for (auto it = commonTables_.rbegin(); it != commonTables_.rend(); ++it)
+            if (it->name == name) {
+                t.columns = it->columns;
+                t.fromSql = quoteIdentifier(it->name) + QStringLiteral(" AS ") + t.sqlAlias;
+                scope.tables.push_back(std::move(t));
+                return;
+            }
     const CatalogTable* ct = catalog_.table(schema, name);
     if (!ct)
         fail(QStringLiteral("ORA-00942: table or view does not exist"), f.pos);
@@ -172,7 +182,9 @@ void Emitter::selectList(const Select& s, Scope& scope, QStringList& sqlItems,
                          std::vector<std::pair<QString, Typed>>& aliases) {
     for (const SelectItem& item : s.items) {
         if (!item.star) {
-            Typed v = expr(*item.expr, scope);
+            Typed v = decimal(expr(*item.expr, scope));
+            if (v.bind)
+                v.type = v.bound; // a bind selected as is has the type of its value
             QString name = item.alias ? item.alias->key() : columnName(*item.expr);
             sqlItems << v.sql + QStringLiteral(" AS ") + quoteIdentifier(name);
             columns.push_back(ColumnDef{name, v.type});
@@ -304,6 +316,9 @@ EmittedQuery Emitter::select(const Select& s, const Scope* parent,
     scope.parent = parent;
     for (const FromItem& f : s.from)
         addFromItem(f, scope, parent);
+    refuseAggregates(s.where.get());
+    for (const ExprPtr& g : s.groupBy)
+        refuseAggregates(g.get());
     std::vector<const Expr*> terms;
     conjuncts(s.where.get(), terms);
     const QString limit = rowLimit(s, scope, terms, orderBy && !orderBy->empty(), compoundBranch);
@@ -323,7 +338,7 @@ EmittedQuery Emitter::select(const Select& s, const Scope* parent,
     if (!s.groupBy.empty()) {
         QStringList groups;
         for (const ExprPtr& g : s.groupBy)
-            groups << expr(*g, scope).sql;
+            groups << decimal(expr(*g, scope)).sql;
         sql += QStringLiteral(" GROUP BY ") + groups.join(QStringLiteral(", "));
     }
     if (s.having)
@@ -336,7 +351,54 @@ EmittedQuery Emitter::select(const Select& s, const Scope* parent,
     return out;
 }
 
+namespace {
+
+bool sameKind(OracleType a, OracleType b) {
+    const auto textual = [](OracleType t) {
+        return t == OracleType::Varchar2 || t == OracleType::Clob || t == OracleType::RowId;
+    };
+    return a == b || a == OracleType::Null || b == OracleType::Null || (textual(a) && textual(b));
+}
+
+} // namespace
+
+// WITH name [(columns)] AS (query), ...: each definition is visible to the ones after it and to
+// the query, as a table of the columns its query yields (renamed by the column list).
+QString Emitter::withClause(const Query& q) {
+    QStringList definitions;
+    for (const CommonTable& t : q.with) {
+        EmittedQuery body = query(*t.query, nullptr);
+        CommonTableDef def{t.name.key(), body.columns};
+        QStringList names;
+        if (!t.columns.empty()) {
+            if (t.columns.size() != body.columns.size())
+                fail(QStringLiteral("ORA-32038: number of WITH clause column names does not "
+                                    "match number of elements in select list"),
+                     t.name.pos);
+            for (size_t c = 0; c < t.columns.size(); ++c)
+                def.columns[c].name = t.columns[c].key();
+        }
+        for (const ColumnDef& c : def.columns)
+            names << quoteIdentifier(c.name);
+        definitions << quoteIdentifier(def.name) + u'(' + names.join(QStringLiteral(", ")) +
+                           QStringLiteral(") AS (") + body.sql + u')';
+        commonTables_.push_back(std::move(def));
+    }
+    return definitions.isEmpty()
+               ? QString()
+               : QStringLiteral("WITH ") + definitions.join(QStringLiteral(", ")) + u' ';
+}
+
 EmittedQuery Emitter::query(const Query& q, const Scope* parent) {
+    const size_t visible = commonTables_.size();
+    const QString with = withClause(q);
+    EmittedQuery out = setQuery(q, parent);
+    commonTables_.resize(visible);
+    out.sql.prepend(with);
+    return out;
+}
+
+EmittedQuery Emitter::setQuery(const Query& q, const Scope* parent) {
     if (q.branches.size() == 1)
         return select(*q.branches[0], parent, &q.orderBy);
     EmittedQuery out = select(*q.branches[0], parent, nullptr, true);
@@ -345,9 +407,16 @@ EmittedQuery Emitter::query(const Query& q, const Scope* parent) {
         if (next.columns.size() != out.columns.size())
             fail(QStringLiteral("ORA-01789: query block has incorrect number of result columns"),
                  q.branches[b]->pos);
-        for (size_t c = 0; c < out.columns.size(); ++c)
+        for (size_t c = 0; c < out.columns.size(); ++c) {
+            if (!sameKind(out.columns[c].type, next.columns[c].type))
+                fail(QStringLiteral("ORA-01790: expression must have same datatype as "
+                                    "corresponding expression"),
+                     q.branches[b]->items.size() > c && q.branches[b]->items[c].expr
+                         ? q.branches[b]->items[c].expr->pos
+                         : q.branches[b]->pos);
             if (out.columns[c].type == OracleType::Null)
                 out.columns[c].type = next.columns[c].type;
+        }
         out.sql += QLatin1String(setOperator(q.ops[b - 1])) + next.sql;
     }
     if (!q.orderBy.empty())

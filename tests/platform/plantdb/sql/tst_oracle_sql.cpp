@@ -3,7 +3,13 @@
 // schema of OracleFixture (table TST.T: ID, NAME, AMOUNT, D; TST.U: T_ID, KIND, QTY; TST.W: KIND,
 // LABEL), with SYSDATE fixed at 15 March 2026 10:30 (day 46096.4375). Dates show as day numbers.
 
+#include "FunctionGuard.h"
 #include "OracleFixture.h"
+
+#include "core/Errors.h"
+
+#include <sqlite3.h>
+#include <stdexcept>
 
 #include <QtTest>
 
@@ -20,6 +26,8 @@ private slots:
     void everyTokenDroppedFailsCleanly();
     void statements_data();
     void statements();
+    void functionFailures_data();
+    void functionFailures();
 };
 
 namespace {
@@ -33,14 +41,18 @@ const char* const cases[][6] = {
     {"select nvl( amount , 0 ) , id+1 from tst.t where id=1", "", "",
      "NVL(AMOUNT,0):Float,ID+1:Float", "10.5|2", ""},
     {"select * from qelta_ven.linha where sequencial_linha = 1", "", "",
-     "SEQUENCIAL_LINHA:Float,CODIGO_LINHA:Float,DESCRICAO:String", "1|10|Bovinos", ""},
+     "SEQUENCIAL_LINHA:Float,CODIGO_LINHA:String,DESCRICAO:String", "1|10|Bovinos", ""},
     {"select l.*, 1 one from qelta_ven.linha l where l.sequencial_linha = 2", "", "",
-     "SEQUENCIAL_LINHA:Float,CODIGO_LINHA:Float,DESCRICAO:String,ONE:Float", "2|20|Suínos|1", ""},
+     "SEQUENCIAL_LINHA:Float,CODIGO_LINHA:String,DESCRICAO:String,ONE:Float", "2|20|Suínos|1", ""},
     {"select * from (select id, name from tst.t) where id = 2", "", "", "ID:Float,NAME:String",
      "2|Beta", ""},
     {"SELECT SYSDATE \"Data\" FROM DUAL", "", "", "Data:DateTime", "46096.4375", ""},
     {"select user usuario from dual", "", "", "USUARIO:String", "QELTA_TESTE", ""},
-    {"select ? from dual", "#5", "", ":1:Unknown", "5", ""},
+    {"select ? from dual", "#5", "", ":1:Float", "5", ""},
+    {"select ? x from dual", "hello", "", "X:String", "hello", ""},
+    // an empty bound text is NULL everywhere
+    {"select nvl(?, 'null'), case when ? is null then 'null' end from dual", ";", "", "",
+     "null|null", ""},
     {"select 'ab' from dual", "", "", "'AB':String", "ab", ""},
     {"select 'a b' || \"Código\" from (select 1 \"Código\" from dual)", "", "",
      "'AB'||\"Código\":String", "a b1", ""},
@@ -145,6 +157,8 @@ const char* const cases[][6] = {
     {"select to_date('15/03/2026 10:30:00', 'DD/MM/YYYY HH24:MI:SS') from dual", "", "", "",
      "46096.4375", ""},
     {"select to_date('31/02/2026', 'DD/MM/YYYY') from dual", "", "", "", "",
+     "ORA-01839: date not valid for month specified"},
+    {"select to_date('32/01/2026', 'DD/MM/YYYY') from dual", "", "", "", "",
      "ORA-01847: day of month must be between 1 and last day of month"},
     {"select to_date('15/03/2026x', 'DD/MM/YYYY') from dual", "", "", "", "",
      "ORA-01830: date format picture ends before converting entire input string"},
@@ -171,6 +185,18 @@ const char* const cases[][6] = {
     {"select length('ação'), instr('banana', 'an', 1, 2), lpad('7', 3, '0'), rtrim('ab  '), "
      "replace('a-b', '-') from dual",
      "", "", "", "4|4|007|ab|ab", ""},
+    // texts end at VARCHAR2's 4,000 bytes: LPAD and RPAD are cut there, || and REPLACE fail
+    {"select length(lpad('x', 100000000)), length(rpad('ação', 5000, 'é')) from dual", "", "", "",
+     "4000|2001", ""},
+    {"select lpad('x', 4000) || 'y' from dual", "", "", "", "",
+     "ORA-01489: result of string concatenation is too long"},
+    {"select replace(rpad('a', 3000, 'a'), 'a', 'bb') from dual", "", "", "", "",
+     "ORA-01489: result of string concatenation is too long"},
+    // NUMBER's range
+    {"select 1e308 * 10 from dual", "", "", "", "", "ORA-01426: numeric overflow"},
+    {"select to_char(1e308 * 10) from dual", "", "", "", "", "ORA-01426: numeric overflow"},
+    {"select sum(x) from (select 1e308 x from dual union all select 1e308 from dual)", "", "", "",
+     "", "ORA-01426: numeric overflow"},
     {"select mod(7, 3), mod(7, 0), greatest(1, 3, 2), least('b', 'a'), coalesce(null, 2) from dual",
      "", "", "", "1|7|3|a|2", ""},
     {"select greatest('10', 9), greatest(10, '9'), least(?, 2) from dual", "10", "", "", "9|10|2",
@@ -371,7 +397,7 @@ const char* const cases[][6] = {
     {"select id from tst.t where id = ? -- ?\n and amount > ?", "1;10", "", "", "1", ""},
     {"select ? a, ? b from dual", "1", "", "", "",
      "ORA-01008: not all variables bound at line 1, column 13"},
-    {"select ? a, ? b, ? a2 from dual", "1;2;3", "", "A:Unknown,B:Unknown,A2:Unknown", "1|2|3", ""},
+    {"select ? a, ? b, ? a2 from dual", "1;2;3", "", "A:String,B:String,A2:String", "1|2|3", ""},
 };
 
 QVariantList bindsOf(const QString& text) {
@@ -626,6 +652,50 @@ void TestOracleSql::statements() {
             break;
     }
     check(r, columns, rows, error);
+}
+
+void TestOracleSql::functionFailures_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("Oracle error") << 0 << "ORA-01722: invalid number";
+    QTest::newRow("database error") << 1 << "ORA-00942: table or view does not exist";
+    QTest::newRow("standard exception")
+        << 2 << "ORA-00600: internal error code, arguments: [SQL function], [cache out of step]";
+    QTest::newRow("anything else")
+        << 3 << "ORA-00600: internal error code, arguments: [SQL function], [unknown exception]";
+}
+
+// Whatever a SQL function's body throws ends the statement with a database error; nothing
+// unwinds through SQLite, and the connection goes on working.
+void TestOracleSql::functionFailures() {
+    QFETCH(int, kind);
+    QFETCH(QString, error);
+    OracleFixture f;
+    const auto throwing = [](sqlite3_context* ctx, int, sqlite3_value** argv) {
+        sql::callGuarded(ctx, [&] {
+            switch (sqlite3_value_int(argv[0])) {
+            case 0:
+                throw sql::OraError{QStringLiteral("ORA-01722: invalid number")};
+            case 1:
+                throw qelta::DatabaseError(
+                    QStringLiteral("ORA-00942: table or view does not exist"));
+            case 2:
+                throw std::runtime_error("cache out of step");
+            default:
+                throw 42;
+            }
+        });
+    };
+    sqlite3_create_function_v2(f.db(), "FAILING", 1, SQLITE_UTF8, nullptr, throwing, nullptr,
+                               nullptr, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(f.db(), "SELECT FAILING(?)", -1, &stmt, nullptr), SQLITE_OK);
+    sqlite3_bind_int(stmt, 1, kind);
+    QCOMPARE(sqlite3_step(stmt), SQLITE_ERROR);
+    const QString message = QString::fromUtf8(sqlite3_errmsg(f.db()));
+    sqlite3_finalize(stmt);
+    QCOMPARE(message, error);
+    QCOMPARE(f.run(QStringLiteral("select 1 from dual")).rows, QStringLiteral("1"));
 }
 
 QTEST_APPLESS_MAIN(TestOracleSql)
