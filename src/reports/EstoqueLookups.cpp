@@ -2,40 +2,35 @@
 // search column 2, no order column.
 #include "reports/EstoqueLookups.h"
 
-#include "core/Errors.h"
-#include "module/Application.h"
-
-#if __has_include("forms/lookup/C_PesquisaGlobal5.h")
 #include "forms/lookup/C_PesquisaGlobal5.h"
 #include "forms/lookup/C_PesquisaGlobal5Report.h"
 #include "forms/lookup/C_PesquisaMultiplaSelecao5.h"
-#define ESTOQUE_HAS_LOOKUPS 1
-#endif
+#include "module/Application.h"
 
 namespace estoque {
 
-#ifdef ESTOQUE_HAS_LOOKUPS
 qelta::Variant pesquisaGlobal(const QString& sql, int defaultOperator) {
     return F_PesquisaGlobal5->Open(sql, 1, 2, defaultOperator, pgWordSearch, QString());
 }
-#else
-namespace {
-[[noreturn]] void semPesquisa() {
-    throw qelta::Error(QStringLiteral("Pesquisa indisponível neste módulo."));
-}
-} // namespace
 
-qelta::Variant pesquisaGlobal(const QString&, int) {
-    semPesquisa();
+std::optional<QStringList> pesquisaRelatorio(const QString& sql) {
+    F_PesquisaGlobal5Report->parametrosPesquisa.Sql = sql;
+    const std::unique_ptr<QStringList> row = F_PesquisaGlobal5Report->Open();
+    if (!row)
+        return std::nullopt;
+    return *row;
 }
 
-std::optional<QStringList> pesquisaRelatorio(const QString&) {
-    semPesquisa();
+QStringList pesquisaMultipla(const QString& sql) {
+    // One dialog per use, released (deferred) also when the lookup fails.
+    auto* dialog = new TF_PesquisaMultiplaSelecao5(nullptr);
+    struct Release {
+        TF_PesquisaMultiplaSelecao5* dialog;
+        ~Release() { qelta::module::Application::release(dialog); }
+    } release{dialog};
+    const std::unique_ptr<QStringList> chosen =
+        dialog->Open(sql, 1, 2, 3, pgWordSearchMultiplaSelecao, QString());
+    return chosen ? *chosen : QStringList();
 }
-
-QStringList pesquisaMultipla(const QString&) {
-    semPesquisa();
-}
-#endif
 
 } // namespace estoque

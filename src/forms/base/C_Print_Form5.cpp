@@ -10,6 +10,7 @@
 #include "data/U_Datamodule_Library.h"
 #include "forms/base/ToolBarStrip.h"
 #include "forms/base/U_Preview.h"
+#include "forms/base/U_RelatorioExportar.h"
 #include "module/Application.h"
 
 #include <QAbstractItemView>
@@ -293,4 +294,32 @@ bool TF_Print_Form5::previewKey(QObject* watched, QEvent* event) {
         !(key->modifiers() & ~Qt::KeypadModifier))
         return handleEnter(watched);
     return false;
+}
+
+void TF_Print_Form5::exportar_excel(qelta::db::Query& Q_Registro, const QString& caminho,
+                                    int NumeroTotalColunas) {
+    Exportacao.exportar_excel(Q_Registro, caminho, NumeroTotalColunas);
+}
+
+void TF_Print_Form5::exportar_excel2(qelta::db::Query& Q_Registro, const QString& caminho) {
+    Exportacao.exportar_excel2(Q_Registro, caminho);
+}
+
+void TF_Print_Form5::exportar_pdf(qelta::report::Report& ppRelatorio, const QString& caminho) {
+    Exportacao.exportar_pdf(ppRelatorio, caminho);
+}
+
+void TF_Print_Form5::exportar_relatorio(qelta::db::Query& Q_Registro,
+                                        qelta::report::Report& ppRelatorio,
+                                        int NumeroTotalColunas) {
+    auto* window = new TF_RelatorioExportar(qelta::module::Application::instance().mainWindow());
+    F_RelatorioExportar = window;
+    struct Release {
+        TF_RelatorioExportar* window;
+        ~Release() { qelta::module::Application::release(window); }
+    } release{window};
+    window->Q_Registro = &Q_Registro;
+    window->ppRelatorio = &ppRelatorio;
+    window->NumeroTotalColunas = NumeroTotalColunas;
+    window->exec();
 }
