@@ -16,9 +16,11 @@
 #include "core/DateTime.h"
 #include "core/Errors.h"
 #include "db/Database.h"
+#include "db/ParamScanner.h"
 #include "db/Query.h"
 #include "plantdb/DemoData.h"
 #include "plantdb/PlantDialect.h"
+#include "plantdb/Schema.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -176,13 +178,19 @@ QJsonValue jsonValue(db::Field& field)
     }
 }
 
-// Whether a statement returns rows: it starts with SELECT or a parenthesis, after comments.
+// Whether a statement returns rows, as the front end compiles it: a query does (one starting
+// with WITH too), DML and blocks do not. A text that does not compile is run as a query, so that
+// running it reports the fault.
 bool returnsRows(const QString& statement)
 {
-    static const QRegularExpression lead(QStringLiteral("^(\\s+|/\\*.*?\\*/|--[^\\n]*)*"),
-                                         QRegularExpression::DotMatchesEverythingOption);
-    const QString rest = statement.mid(lead.match(statement).capturedLength());
-    return rest.startsWith(u'(') || rest.left(6).compare(u"SELECT", Qt::CaseInsensitive) == 0;
+    const db::ScannedSql scanned = db::scanParameters(statement);
+    try {
+        return !plantdb::compileOracle(scanned.text, int(scanned.occurrences.size()),
+                                       plantdb::plantCatalog())
+                    .columns.empty();
+    } catch (const DatabaseError&) {
+        return true;
+    }
 }
 
 QJsonObject run(const QString& statement, const QStringList& binds)

@@ -115,6 +115,20 @@ private slots:
         QVERIFY(row.at(2).isNull());
     }
 
+    // What a statement returns decides how it is printed, not its first word; a bound text
+    // selected alone is a text.
+    void rowsOfEveryQuery()
+    {
+        const Outcome o = tool({"sql", path, "--bind", "x=hello", "SELECT :x FROM DUAL",
+                                "BEGIN QELTA.PKG_QELTA.SET_EMPRESA(1); END;",
+                                "WITH t AS (SELECT 7 n FROM DUAL) SELECT n FROM t"});
+        QCOMPARE(o.status, 0);
+        QCOMPARE(o.lines.size(), 3);
+        QCOMPARE(o.lines.at(0).value("rows").toArray().at(0).toArray().at(0).toString(), QStringLiteral("hello"));
+        QVERIFY(o.lines.at(1).contains("rows_affected"));
+        QCOMPARE(o.lines.at(2).value("rows").toArray().at(0).toArray().at(0).toDouble(), 7.0);
+    }
+
     void failureStopsTheRun()
     {
         const Outcome o = tool({"sql", path, "select 1 um from dual", "SET ROLE QELTA_USER IDENTIFIED BY errada", "select 2 dois from dual"});
