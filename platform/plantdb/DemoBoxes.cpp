@@ -33,7 +33,8 @@ struct Box {
     bool cancelled = false;
 };
 
-int pickCompany(Random& random, const Plant& plant) {
+int pickCompany(Random& random, const Plant& plant)
+{
     double u = random.unit();
     for (size_t c = 0; c < plant.companyWeights.size(); ++c) {
         u -= plant.companyWeights[c];
@@ -43,14 +44,16 @@ int pickCompany(Random& random, const Plant& plant) {
     return 0;
 }
 
-std::optional<int> pickChamber(Random& random, const Warehouse& warehouse, double inChamber) {
+std::optional<int> pickChamber(Random& random, const Warehouse& warehouse, double inChamber)
+{
     if (!random.chance(inChamber))
         return std::nullopt;
     return random.pick(warehouse.chambers);
 }
 
 // Where and when the box came in: a receipt of its company, or a production table of its day.
-void planEntry(Random& random, const Plant& plant, Box& box) {
+void planEntry(Random& random, const Plant& plant, Box& box)
+{
     const auto& receipts = plant.receipts[size_t(box.company)];
     const auto& warehouses = plant.warehouses[size_t(box.company)];
     const Warehouse& warehouse = random.chance(0.6) ? warehouses.front() : random.pick(warehouses);
@@ -75,12 +78,13 @@ void planEntry(Random& random, const Plant& plant, Box& box) {
         entry = box.production + random.between(0.3, 0.9);
         species = random.chance(0.03) ? "DEV" : random.chance(0.02) ? "AJE" : "PRD";
     }
-    box.movements.push_back(
-        {entry, "ENT", species, warehouse.code, pickChamber(random, warehouse, 0.85)});
+    box.movements.push_back({entry, "ENT", species, warehouse.code,
+                             pickChamber(random, warehouse, 0.85)});
 }
 
 // A transfer between chambers of the warehouse, or now and then to another warehouse.
-void planTransfer(Random& random, const Plant& plant, Box& box) {
+void planTransfer(Random& random, const Plant& plant, Box& box)
+{
     const Movement& last = box.movements.back();
     const double at = last.at + random.between(0.5, 40.0);
     if (!random.chance(0.35) || at >= plant.now)
@@ -97,7 +101,8 @@ void planTransfer(Random& random, const Plant& plant, Box& box) {
                              pickChamber(random, *target, 0.9)});
 }
 
-void planExit(Random& random, const Plant& plant, Box& box) {
+void planExit(Random& random, const Plant& plant, Box& box)
+{
     const Movement& last = box.movements.back();
     const double age = std::min(365.0, plant.now - box.production);
     const bool cancel = random.chance(0.02);
@@ -105,25 +110,29 @@ void planExit(Random& random, const Plant& plant, Box& box) {
     const double at = last.at + random.between(0.2, 30.0);
     if ((!cancel && !ship) || at >= plant.now)
         return;
-    box.movements.push_back(
-        {at, cancel ? "CAN" : "EXP", cancel ? "CAN" : "EXP", last.warehouse, last.chamber});
+    box.movements.push_back({at, cancel ? "CAN" : "EXP", cancel ? "CAN" : "EXP", last.warehouse,
+                             last.chamber});
     box.cancelled = cancel;
     box.shipped = ship;
 }
 
 // Five products of the 2,000 (codes 1123, 1523, 1923, 2323, 2723).
-bool packedUnweighed(const Product& product) {
+bool packedUnweighed(const Product& product)
+{
     return product.id % 400 == 123;
 }
 
-Value optional(const std::optional<int>& v) {
+Value optional(const std::optional<int>& v)
+{
     return v ? Value(*v) : Value();
 }
 
-void insertBox(Random& random, const Plant& plant, const Box& box, qint64 number, Inserter& lote) {
+void insertBox(Random& random, const Plant& plant, const Box& box, qint64 number,
+               Inserter& lote)
+{
     const auto& contracts = plant.contracts[size_t(box.company)];
-    const Value contract =
-        !contracts.empty() && random.chance(0.15) ? Value(random.pick(contracts)) : Value();
+    const Value contract = !contracts.empty() && random.chance(0.15) ? Value(random.pick(contracts))
+                                                                     : Value();
     // Some cancelled labels lack a weight, and so does every box still in stock of the few
     // products packed without weighing (weighed only when shipped): a group of stock whose
     // weights add up to nothing, which the report must print with a blank unit value.
@@ -139,16 +148,18 @@ void insertBox(Random& random, const Plant& plant, const Box& box, qint64 number
             placed = &m;
     const Movement& last = box.movements.back();
     const bool left = box.shipped || box.cancelled;
-    lote.row({number, random.chance(0.97) ? "E" : "A", box.product->classification, box.product->id,
-              placed->warehouse, optional(placed->chamber), weight, quantity, box.production,
-              random.pick(plant.sifs[size_t(box.company)]), contract, optional(box.receiptItem),
-              optional(box.table), last.species, box.shipped ? 1 : 0, box.cancelled ? 1 : 0,
-              random.chance(0.04) ? 1 : 0, left ? Value(last.at) : Value()});
+    lote.row({number, random.chance(0.97) ? "E" : "A", box.product->classification,
+              box.product->id, placed->warehouse, optional(placed->chamber), weight, quantity,
+              box.production, random.pick(plant.sifs[size_t(box.company)]), contract,
+              optional(box.receiptItem), optional(box.table), last.species,
+              box.shipped ? 1 : 0, box.cancelled ? 1 : 0, random.chance(0.04) ? 1 : 0,
+              left ? Value(last.at) : Value()});
 }
 
 } // namespace
 
-void writeBoxes(sqlite3* db, Random& random, const DemoOptions& options, const Plant& plant) {
+void writeBoxes(sqlite3* db, Random& random, const DemoOptions& options, const Plant& plant)
+{
     Inserter lote(db, QStringLiteral("QELTA_PCP.LOTE_ENTRADA"),
                   {"NUMERO_CAIXA", "TIPO", "TIPO_CLASSIFICACAO", "SEQUENCIAL_PRODUTO",
                    "CODIGO_ALMOXARIFADO", "ID_CAMARA", "PESO", "QUANTIDADE", "DATA_PRODUCAO",

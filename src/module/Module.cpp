@@ -12,6 +12,7 @@
 #include "forms/lookup/C_PesquisaGlobal5.h"
 #include "forms/lookup/C_PesquisaGlobal5Report.h"
 #include "db/Query.h"
+#include "forms/base/U_Erro.h"
 #include "module/Application.h"
 #include "plantdb/PlantDialect.h"
 #include "reports/U_REstoqueFisicoValorizadoLumbari.h"
@@ -45,6 +46,7 @@ const std::vector<SharedInstance>& sharedInstances() {
         sharedWindow<TF_PesquisaGlobal2, F_PesquisaGlobal2>(),
         sharedWindow<TF_PesquisaGlobal5, F_PesquisaGlobal5>(),
         sharedWindow<TF_PesquisaGlobal5Report, F_PesquisaGlobal5Report>(),
+        sharedWindow<TF_Erro, F_Erro>(),
         // Owned by the application object, as the host's tools expect to find it there.
         {[] { DataModule_Library = new TDataModule_Library(QCoreApplication::instance()); },
          [] {
@@ -56,9 +58,12 @@ const std::vector<SharedInstance>& sharedInstances() {
     return order;
 }
 
-// Until the error window exists, the hook shows the raw message of an exception.
-void showRawMessage(QObject*, const std::exception& error) {
-    module::Application::showErrorBox(error);
+// The error window's translation; after LibExit, only the plain error box is left.
+void translate(QObject* sender, const std::exception& error) {
+    if (F_Erro)
+        F_Erro->Translate(sender, error);
+    else
+        module::Application::showErrorBox(error);
 }
 
 int languageFrom(const db::ParamList& params) {
@@ -83,7 +88,7 @@ void qelta::module::LibInit() {
 void DBSync(void* /*unused1*/, void* handle, void* /*unused3*/) {
     module::Application& app = module::Application::instance();
     app.mainWindow();
-    app.setOnException(showRawMessage);
+    app.setOnException(translate);
 
     db::Database& database = DataModule_Library->Database1;
     database.closeDataSets();

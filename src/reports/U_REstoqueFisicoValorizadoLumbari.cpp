@@ -125,7 +125,8 @@ TF_REstoqueFisicoValorizadoLumbari* CriaREstoqueFisicoValorizadoLumbari(QWidget*
 TF_REstoqueFisicoValorizadoLumbari::TF_REstoqueFisicoValorizadoLumbari(QWidget* owner)
     : TF_Print_Form5(owner)
     , Q_Linha(QStringLiteral("Data_Base"))
-    , ppDBPipeline_Linha(QStringLiteral("ppDBPipeline_Linha"), Q_Linha) {
+    , Layout_Linha(
+          Q_Linha, [this] { return cabecalho(); }, [] { return LogotipoEmpresa(); }) {
     setObjectName(QStringLiteral("F_REstoqueFisicoValorizadoLumbari"));
     setWindowTitle(QStringLiteral("EST026 - Estoque Físico Valorizado"));
     setClientSize(597, 588);

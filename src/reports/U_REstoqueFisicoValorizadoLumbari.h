@@ -13,8 +13,8 @@
 #include "core/Variant.h"
 #include "db/Query.h"
 #include "forms/base/C_Print_Form5.h"
-#include "report/Pipeline.h"
 #include "report/Report.h"
+#include "reports/EstoqueReportLayout.h"
 
 #include <functional>
 #include <memory>
@@ -107,8 +107,10 @@ public:
 
     // --- the stock query and the report over it
     qelta::db::Query Q_Linha;
-    qelta::report::QueryPipeline ppDBPipeline_Linha;
-    qelta::report::Report ppReport_Linha;
+    EstoqueReportLayout Layout_Linha;
+    qelta::report::Report& ppReport_Linha() { return Layout_Linha.ppReport_Linha(); }
+    // What the page header prints of the filters, taken from the controls as they are now.
+    TCabecalhoEstoque cabecalho() const;
 
     // --- run state, rewritten at every run
     double v_sequencialLinha = 0;

@@ -55,8 +55,31 @@ void appendHeader(QString& header, const QString& line) {
 void TF_REstoqueFisicoValorizadoLumbari::buildQuery() {
     Q_Linha.setSql(textoConsultaEstoque());
     Q_Linha.beforeOpen = [this](qelta::db::Query& q) { Q_LinhaBeforeOpen(q); };
-    ppReport_Linha.name = QStringLiteral("ppReport_Linha");
-    ppReport_Linha.setPipeline(&ppDBPipeline_Linha);
+}
+
+TCabecalhoEstoque TF_REstoqueFisicoValorizadoLumbari::cabecalho() const {
+    TCabecalhoEstoque c;
+    c.Linha = {edLinha->text(), lblLinha->text()};
+    c.Camara = {edCamara->text(), lblCamara->text()};
+    c.Contrato = {edContrato->text(), lblContrato->text()};
+    c.TipoConservacao = {edtConservacao->text(), txtConservacao->text()};
+    c.Produto = {EdtProduto->text(), Label8->text()};
+    c.Almoxarifado = {Edt_Almoxarifado->text(), lbl_AlmoxarifadoDescricao->text()};
+    c.DiasEstoqueInicial = EdtDiasEstoqueIni->text();
+    c.DiasEstoqueFinal = EdtDiasEstoqueFim->text();
+    c.cabecalhoSIF = cabecalhoSIF;
+    c.cabecalhoEspecieMovimento = cabecalhoEspecieMovimento;
+    c.MixProduto = ckbMixProduto->isChecked();
+    c.cabecalhoMixProduto = cabecalhoMixProduto;
+    c.DataBase = ckbDataBase->isChecked();
+    c.TextoDataBase = edtDataBase->dateText();
+    c.DataProducao = Chk_Periodo->isChecked();
+    c.DataProducaoInicial = DT_Inicial->dateText();
+    c.DataProducaoFinal = DT_Final->dateText();
+    c.ListarSomenteCaixasDisponivel = chkListarSomenteCaixasDisponivel->isChecked();
+    c.ListarCaixasProducaoBloqueada = ckbListarCaixasProducaoBloqueada->isChecked();
+    c.Opcao = opcaoRelatorio();
+    return c;
 }
 
 void TF_REstoqueFisicoValorizadoLumbari::Imprime_Visualiza(QObject* Sender) {
@@ -296,21 +319,22 @@ void TF_REstoqueFisicoValorizadoLumbari::Q_LinhaBeforeOpen(qelta::db::Query& Dat
 }
 
 void TF_REstoqueFisicoValorizadoLumbari::saida(QObject* Sender) {
+    qelta::report::Report& report = ppReport_Linha();
     if (SaidaEmArquivo) {
-        SaidaEmArquivo(ppReport_Linha);
+        SaidaEmArquivo(report);
         return;
     }
     if (Sender == B_Visualiza) {
-        ppReport_Linha.setDevice(qelta::report::DeviceType::Screen);
-        ppReport_Linha.allowPrintToFile = true;
+        report.setDevice(qelta::report::DeviceType::Screen);
+        report.allowPrintToFile = true;
         auto* preview = new TF_Preview(this);
         struct Release {
             TF_Preview* window;
             ~Release() { qelta::module::Application::release(window); }
         } release{preview};
-        preview->Execute(ppReport_Linha);
+        preview->Execute(report);
         return;
     }
-    ppReport_Linha.setDevice(qelta::report::DeviceType::Printer);
-    ppReport_Linha.print();
+    report.setDevice(qelta::report::DeviceType::Printer);
+    report.print();
 }

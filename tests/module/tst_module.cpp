@@ -51,6 +51,15 @@ db::Database& database1()
     return *d;
 }
 
+// The error window, a hidden top-level window from start-up until LibExit.
+QWidget* errorWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == u"F_Erro" && w->inherits("TF_Erro"))
+            return w;
+    return nullptr;
+}
+
 int activeLanguage()
 {
     QObject* dispatcher = qApp->findChild<QObject*>(QStringLiteral("siLangDispatcher_Main"));
@@ -123,6 +132,8 @@ private slots:
         QCOMPARE(dateToStr(encodeDate(2024, 3, 5)), QStringLiteral("05/03/2024"));
         QCOMPARE(database1().state(), db::Database::State::Unconnected);
         QCOMPARE(activeLanguage(), 1);
+        QVERIFY(errorWindow());
+        QVERIFY(!errorWindow()->isVisible());
     }
 
     // Before any hand-over, the first query makes Database1 connect with its own parameter
@@ -297,6 +308,7 @@ private slots:
     {
         module_.unload();
         QVERIFY(!db::Database::findByAlias(QStringLiteral("Data_Base")));
+        QVERIFY(!errorWindow());
         QVERIFY(db::isLiveHandle(host_)); // freeing the data module dropped, not closed, it
         module_.load();
         QCOMPARE(database1().state(), db::Database::State::Unconnected);

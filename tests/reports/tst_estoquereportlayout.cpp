@@ -279,6 +279,45 @@ private slots:
         }
     }
 
+    // A long SIF list wraps and makes the header taller: the species list moves below it and the
+    // first detail line below the grown header.
+    void longSifListGrowsHeader() {
+        auto pipeline = pipelineEmMemoria();
+        adicionaLinha(*pipeline, 1, 101, "PRIMEIRO", Variant::real(1), Variant::real(10),
+                      Variant::real(2), Variant::real(20));
+        TCabecalhoEstoque c = cabecalhoPadrao();
+        c.cabecalhoEspecieMovimento = QStringLiteral("ENT - ENTRADA");
+        EstoqueReportLayout layout(
+            *pipeline, [&] { return c; }, nullptr);
+        const auto topo = [&](const QString& start) {
+            const auto doc = layout.ppReport_Linha().generate();
+            for (const auto& cmd : doc->page(0).commands)
+                if (cmd.type == qelta::report::DrawCommand::Type::Text &&
+                    cmd.text.startsWith(start))
+                    return cmd.box;
+            return QRectF();
+        };
+        c.cabecalhoSIF = QStringLiteral("1411");
+        const QRectF especieCurto = topo(QStringLiteral("ENT - ENTRADA"));
+        const QRectF detalheCurto = topo(QStringLiteral("PRIMEIRO"));
+        const QRectF cabecalhoCaixasCurto = topo(QStringLiteral("Caixas"));
+        QStringList sifs;
+        for (int i = 0; i < 60; ++i)
+            sifs << QString::number(1000 + i);
+        c.cabecalhoSIF = sifs.join(QStringLiteral(", "));
+        const QRectF sif = topo(QStringLiteral("1000, 1001"));
+        const QRectF especie = topo(QStringLiteral("ENT - ENTRADA"));
+        const QRectF detalhe = topo(QStringLiteral("PRIMEIRO"));
+        QVERIFY(sif.isValid() && especie.isValid() && detalhe.isValid());
+        const double crescimento = especie.top() - especieCurto.top();
+        QVERIFY2(crescimento > 5, qPrintable(QString::number(crescimento)));
+        QVERIFY(especie.top() >= sif.bottom() - 0.5);
+        const QRectF caixas = topo(QStringLiteral("Caixas"));
+        QCOMPARE(caixas.top() - cabecalhoCaixasCurto.top(), crescimento);
+        QVERIFY(detalhe.top() > detalheCurto.top());
+        QVERIFY(detalhe.top() >= caixas.bottom());
+    }
+
     // Group footers and the summary add up what the query gives, line by line and overall.
     void totalsEqualQuerySums_data() {
         QTest::addColumn<int>("analitico");

@@ -689,6 +689,56 @@ private slots:
         QVERIFY(supplier);
     }
 
+    // A modal opening compares the server's clock with this one: more than three hours apart
+    // either way refuses the window; a non-modal opening never asks.
+    void serverClockCheck_data() {
+        QTest::addColumn<double>("hours");
+        QTest::addColumn<bool>("modal");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("server-ahead") << 3.5 << true << false;
+        QTest::newRow("server-behind") << -3.5 << true << false;
+        QTest::newRow("within-three-hours") << 2.75 << true << true;
+        QTest::newRow("non-modal-unchecked") << 5.0 << false << true;
+    }
+    void serverClockCheck() {
+        QFETCH(double, hours);
+        QFETCH(bool, modal);
+        QFETCH(bool, opens);
+        delete form_.data();
+        const QDateTime server = QDateTime::currentDateTime().addSecs(qint64(hours * 3600));
+        const qelta::db::DbHandle skewed = qelta::db::openHandle(
+            QStringLiteral("ORACLE"),
+            qelta::db::ParamList({QStringLiteral("SERVER NAME=") + estoque_->plant->database,
+                                  QStringLiteral("USER NAME=QELTA"),
+                                  QStringLiteral("FIXED SYSDATE=") +
+                                      server.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))}));
+        host::prepareSession(skewed, estoque_->plant->settings.rolePassword, 1);
+        DBSync(nullptr, skewed, nullptr);
+        bool shown = false;
+        QTimer::singleShot(200, this, [&] {
+            if (F_REstoqueFisicoValorizadoLumbari &&
+                F_REstoqueFisicoValorizadoLumbari->isVisible()) {
+                shown = true;
+                F_REstoqueFisicoValorizadoLumbari->close();
+            }
+        });
+        Ex_F_REstoqueFisicoValorizadoLumbari(nullptr, modal);
+        QTest::qWait(300);
+        if (!modal) {
+            shown =
+                F_REstoqueFisicoValorizadoLumbari && F_REstoqueFisicoValorizadoLumbari->isVisible();
+            delete F_REstoqueFisicoValorizadoLumbari;
+        }
+        QCOMPARE(shown, opens);
+        QCOMPARE(estoque_->texts(),
+                 opens
+                     ? QStringList()
+                     : QStringList{"Data/hora do servidor é muito diferente do computador local."});
+        QVERIFY(!F_REstoqueFisicoValorizadoLumbari); // destroyed after a modal opening
+        DBSync(nullptr, estoque_->host, nullptr);
+        qelta::db::closeHandle(skewed);
+    }
+
     // While the preview of one run is open, clicks on either report button do nothing.
     void buttonsIgnoredWhilePreviewIsOpen() {
         QPointer<TF_Preview> preview;

@@ -15,6 +15,7 @@
 #include "db/SqliteDriver.h"
 
 #include <QStringList>
+#include <functional>
 
 namespace qelta::plantdb::sql {
 
@@ -118,7 +119,13 @@ private:
     EmittedQuery select(const Select& s, const Scope* parent, const std::vector<OrderItem>* orderBy,
                         bool compoundBranch = false);
     QString rowLimit(const Select& s, Scope& scope, std::vector<const Expr*>& terms, bool ordered,
-                     bool compoundBranch);
+                     bool compoundBranch, bool& inside);
+    QString rollup(const Select& s, Scope& scope, const QStringList& groupValues,
+                   const std::function<QString(const QStringList&, qsizetype)>& block);
+    QString nested(const Select& s, Scope& scope, const std::vector<const Expr*>& inner,
+                   QStringList items,
+                   const std::function<QString(const QStringList&, qsizetype)>& block);
+    Typed node(const Expr& e, Scope& scope);
     void addFromItem(const FromItem& f, Scope& scope, const Scope* parent);
     void selectList(const Select& s, Scope& scope, QStringList& sqlItems,
                     std::vector<ColumnDef>& columns,
@@ -156,6 +163,10 @@ private:
     QStringList parameterNames_;
     std::vector<OracleType> parameterTypes_;
     std::vector<CommonTableDef> commonTables_; // the WITH definitions in scope, innermost last
+    // While a ROLLUP level's select list is emitted: the group expressions it rolls up, which
+    // read as NULL outside aggregates.
+    const QStringList* nulledGroups_ = nullptr;
+    int aggregateDepth_ = 0;
     int generatedAliases_ = 0;
 };
 
@@ -169,6 +180,8 @@ bool isAggregate(const Expr& e);
 const Expr* findAggregate(const Expr& e);
 bool containsAggregate(const Expr& e);
 void refuseAggregates(const Expr* e);
+// The aggregates nested in another aggregate of the select list (MAX(COUNT(*))).
+std::vector<const Expr*> nestedAggregates(const Select& s);
 // Splits a condition into its top-level AND terms.
 void conjuncts(const Expr* e, std::vector<const Expr*>& out);
 

@@ -438,6 +438,21 @@ Typed Emitter::inQuery(const Expr& e, Scope& scope) {
 // ---- dispatch --------------------------------------------------------------------------------
 
 Typed Emitter::expr(const Expr& e, Scope& scope) {
+    if (!nulledGroups_ || aggregateDepth_ > 0)
+        return node(e, scope);
+    // a ROLLUP level: a rolled-up group expression outside aggregates is NULL
+    const bool aggregate = isAggregate(e);
+    aggregateDepth_ += aggregate;
+    Typed t = node(e, scope);
+    aggregateDepth_ -= aggregate;
+    if (!aggregate && nulledGroups_->contains(t.sql)) {
+        t.sql = QStringLiteral("NULL");
+        t.inexact = false;
+    }
+    return t;
+}
+
+Typed Emitter::node(const Expr& e, Scope& scope) {
     switch (e.kind) {
     case ExprKind::String:
         return literal(quoteString(e.text), OracleType::Varchar2);

@@ -34,6 +34,26 @@ bool containsAggregate(const Expr& e) {
     return findAggregate(e) != nullptr;
 }
 
+namespace {
+void collectNested(const Expr& e, bool insideAggregate, std::vector<const Expr*>& out) {
+    if (insideAggregate && isAggregate(e)) {
+        out.push_back(&e);
+        return;
+    }
+    const bool aggregate = insideAggregate || isAggregate(e);
+    for (const auto& a : e.args)
+        collectNested(*a, aggregate, out);
+}
+} // namespace
+
+std::vector<const Expr*> nestedAggregates(const Select& s) {
+    std::vector<const Expr*> out;
+    for (const SelectItem& item : s.items)
+        if (item.expr)
+            collectNested(*item.expr, false, out);
+    return out;
+}
+
 // Where aggregates may not stand: WHERE, GROUP BY, ON (ORA-00934).
 void refuseAggregates(const Expr* e) {
     if (e)

@@ -424,7 +424,11 @@ void mod(sqlite3_context* c, int argc, Args a) {
         return sqlite3_result_null(c);
     const double x = sql::decimalNumber(*numberArg(c, a[0]));
     const double y = sql::decimalNumber(*numberArg(c, a[1]));
-    resultNumber(c, y == 0 ? x : sql::decimalNumber(x - y * sql::truncNumber(x / y, 0)));
+    if (y == 0)
+        return resultNumber(c, x);
+    // the remainder has no digits below the operands' last one (the 15th of the larger)
+    const int lastPlace = 14 - int(std::floor(std::log10(std::max(std::fabs(x), std::fabs(y)))));
+    resultNumber(c, sql::roundNumber(x - y * sql::truncNumber(x / y, 0), lastPlace));
 }
 
 void sign(sqlite3_context* c, int, Args a) {

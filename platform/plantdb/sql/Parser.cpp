@@ -81,6 +81,7 @@ private:
     ExprPtr specialForm(const QString& name, SourcePos p, int first);
     void analyticTail(Expr& e);
     std::shared_ptr<Window> window();
+    QString frame();
 
     ExprPtr expr() {
         Nesting guard(*this);
@@ -704,6 +705,38 @@ void Parser::analyticTail(Expr& e) {
     }
 }
 
+// ROWS|RANGE BETWEEN bound AND bound, or ROWS|RANGE bound; it reads the same in SQLite.
+QString Parser::frame() {
+    QString out = take().text.toUpper();
+    const auto bound = [&] {
+        if (acceptWord("UNBOUNDED")) {
+            if (!atWord("PRECEDING") && !atWord("FOLLOWING"))
+                syntaxError(QStringLiteral("ORA-00905: missing keyword"), cur());
+            out += QStringLiteral(" UNBOUNDED ") + take().text.toUpper();
+        } else if (acceptWord("CURRENT")) {
+            expectWord("ROW", "ORA-00905: missing keyword");
+            out += QStringLiteral(" CURRENT ROW");
+        } else if (at(Tok::Number)) {
+            out += u' ' + take().text;
+            if (!atWord("PRECEDING") && !atWord("FOLLOWING"))
+                syntaxError(QStringLiteral("ORA-00905: missing keyword"), cur());
+            out += u' ' + take().text.toUpper();
+        } else {
+            syntaxError(QStringLiteral("ORA-00905: missing keyword"), cur());
+        }
+    };
+    if (acceptWord("BETWEEN")) {
+        out += QStringLiteral(" BETWEEN");
+        bound();
+        expectWord("AND", "ORA-00905: missing keyword");
+        out += QStringLiteral(" AND");
+        bound();
+    } else {
+        bound();
+    }
+    return out;
+}
+
 std::shared_ptr<Window> Parser::window() {
     auto w = std::make_shared<Window>();
     expect(Tok::LParen, "ORA-00906: missing left parenthesis");
@@ -718,13 +751,8 @@ std::shared_ptr<Window> Parser::window() {
         take();
         expectWord("BY", "ORA-00924: missing BY keyword");
         w->orderBy = orderBy();
-        if (atWord("ROWS") || atWord("RANGE")) {
-            // the frame reads the same in SQLite: words and counts up to the parenthesis
-            QStringList words;
-            while (at(Tok::Identifier) || at(Tok::Number))
-                words << take().text.toUpper();
-            w->frame = words.join(u' ');
-        }
+        if (atWord("ROWS") || atWord("RANGE"))
+            w->frame = frame();
     }
     expect(Tok::RParen, "ORA-00907: missing right parenthesis");
     return w;

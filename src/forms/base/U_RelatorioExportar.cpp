@@ -2,6 +2,8 @@
 #include "forms/base/U_RelatorioExportar.h"
 
 #include "core/Errors.h"
+#include "forms/base/C_Print_Form5.h"
+#include "module/Application.h"
 #include "module/MessageService.h"
 
 #include <QComboBox>
@@ -28,8 +30,7 @@ QLabel* caption(QWidget* parent, const char* name, const QString& text, int left
 } // namespace
 
 TF_RelatorioExportar::TF_RelatorioExportar(QWidget* owner)
-    : TF_Consult_Form5(owner)
-    , exportacao_(std::make_unique<qelta::exporting::ReportExports>()) {
+    : TF_Consult_Form5(owner) {
     setWindowTitle(QStringLiteral("Exportar"));
     resize(489, 168);
     B_Localiza->setText(QStringLiteral("&Salvar"));
@@ -37,9 +38,12 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget* owner)
     b_detalhe->hide();
     b_imprime->hide();
     buildControls();
+    relatorio_ =
+        TF_Print_Form5::Create<TF_Print_Form5>(qelta::module::Application::instance().mainWindow());
 }
 
 TF_RelatorioExportar::~TF_RelatorioExportar() {
+    qelta::module::Application::release(relatorio_);
     if (F_RelatorioExportar == this)
         F_RelatorioExportar = nullptr;
 }
@@ -104,10 +108,10 @@ void TF_RelatorioExportar::B_LocalizaClick() {
     if (planilha) {
         if (!Q_Registro)
             throw qelta::ComponentError(QStringLiteral("Não há dados para exportar"));
-        exportacao_->exportar_excel2(*Q_Registro, caminho->text());
+        relatorio_->exportar_excel2(*Q_Registro, caminho->text());
     } else {
         if (!ppRelatorio)
             throw qelta::ComponentError(QStringLiteral("Não há relatório para exportar"));
-        exportacao_->exportar_pdf(*ppRelatorio, caminho->text() + QStringLiteral(".pdf"));
+        relatorio_->exportar_pdf(*ppRelatorio, caminho->text() + QStringLiteral(".pdf"));
     }
 }

@@ -7,14 +7,14 @@
 #pragma once
 
 #include "forms/base/C_Consult_Form5.h"
-#include "forms/base/ReportExports.h"
 
-#include <memory>
+#include <QPointer>
 
 class QComboBox;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
+class TF_Print_Form5;
 
 namespace qelta::db {
 class Query;
@@ -47,13 +47,13 @@ public:
     void b_arquivoClick();
     void B_LocalizaClick() override;
 
-    // The hidden report form's export services that both routes run on.
-    qelta::exporting::ReportExports& exportacao() { return *exportacao_; }
+    // The hidden report form both routes run on, kept for the window's lifetime.
+    TF_Print_Form5* relatorio() const { return relatorio_; }
 
 private:
     void buildControls();
 
-    std::unique_ptr<qelta::exporting::ReportExports> exportacao_;
+    QPointer<TF_Print_Form5> relatorio_;
 };
 
 // The most recent export window created through it.

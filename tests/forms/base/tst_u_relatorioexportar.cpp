@@ -5,6 +5,7 @@
 #include "forms/base/U_RelatorioExportar.h"
 
 #include "ExportFixture.h"
+#include "forms/base/C_Print_Form5.h"
 #include "module/MessageService.h"
 
 #include <QComboBox>
@@ -44,6 +45,7 @@ private slots:
     void saveEndsThePathEditFirst();
     void saveDialogFillsThePath();
     void repeatedSavesAccumulateSheets();
+    void openedByTheReportForm();
 
 private:
     void showWindow(TF_RelatorioExportar& form);
@@ -231,6 +233,44 @@ void TestRelatorioExportar::repeatedSavesAccumulateSheets() {
     QTest::mouseClick(form.B_Localiza, Qt::LeftButton);
     QCOMPARE(fixture::Workbook(out_->filePath(QStringLiteral("segunda.xlsx"))).sheetNames,
              (QStringList{"Relatório", "Sheet2", "Sheet3"}));
+}
+
+void TestRelatorioExportar::openedByTheReportForm() {
+    std::unique_ptr<TF_Print_Form5> report(TF_Print_Form5::Create<TF_Print_Form5>());
+    QPointer<TF_RelatorioExportar> opened;
+    QPointer<TF_Print_Form5> hidden;
+    const QString path = out_->filePath(QStringLiteral("da-janela.xlsx"));
+    // The window's creation handles pending events itself, so the steps wait until it shows.
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (!F_RelatorioExportar || !F_RelatorioExportar->isVisible())
+            return;
+        poll.stop();
+        opened = F_RelatorioExportar;
+        struct Close {
+            TF_RelatorioExportar* w;
+            ~Close() { QTest::mouseClick(w->B_Sair, Qt::LeftButton); }
+        } close{opened};
+        QVERIFY(QTest::qWaitForWindowActive(opened));
+        QVERIFY(opened->isModal());
+        QCOMPARE(opened->Q_Registro, query_.get());
+        QCOMPARE(opened->ppRelatorio, &listing_->report);
+        QCOMPARE(opened->NumeroTotalColunas, 5);
+        hidden = opened->relatorio();
+        QVERIFY(hidden && hidden != report.get());
+        QCOMPARE(F_Print_Form5, hidden.data());
+        QVERIFY(!hidden->isVisible());
+        typePath(*opened, path);
+        QTest::mouseClick(opened->B_Localiza, Qt::LeftButton);
+    });
+    poll.start(10);
+    report->exportar_relatorio(*query_, listing_->report, 5);
+    QVERIFY(QFileInfo::exists(path));
+    QVERIFY(opened); // released once pending events are done
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!opened);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!hidden);
 }
 
 QTEST_MAIN(TestRelatorioExportar)

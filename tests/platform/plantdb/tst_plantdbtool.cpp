@@ -120,11 +120,13 @@ private slots:
     void rowsOfEveryQuery()
     {
         const Outcome o = tool({"sql", path, "--bind", "x=hello", "SELECT :x FROM DUAL",
-                                "BEGIN QELTA.PKG_QELTA.SET_EMPRESA(1); END;"});
+                                "BEGIN QELTA.PKG_QELTA.SET_EMPRESA(1); END;",
+                                "WITH t AS (SELECT 7 n FROM DUAL) SELECT n FROM t"});
         QCOMPARE(o.status, 0);
-        QCOMPARE(o.lines.size(), 2);
+        QCOMPARE(o.lines.size(), 3);
         QCOMPARE(o.lines.at(0).value("rows").toArray().at(0).toArray().at(0).toString(), QStringLiteral("hello"));
         QVERIFY(o.lines.at(1).contains("rows_affected"));
+        QCOMPARE(o.lines.at(2).value("rows").toArray().at(0).toArray().at(0).toDouble(), 7.0);
     }
 
     void failureStopsTheRun()
