@@ -18,6 +18,7 @@
 #include "core/DeploymentSettings.h"
 #include "core/Errors.h"
 #include "db/Handle.h"
+#include "forms/base/U_Erro.h"
 #include "module/Application.h"
 #include "module/MessageService.h"
 #include "module/Module.h"
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <cstdio>
 #include <unistd.h>
 
@@ -96,6 +98,39 @@ struct Shown {
         std::fprintf(stderr, "est026: %s\n", qPrintable(text));
         ++count;
     }
+};
+
+// The module's error window turns an error into the database's readable text; here it is read
+// off the window as soon as the window shows, and closed, so nobody has to.
+class ErrorWindowReader : public QObject {
+public:
+    explicit ErrorWindowReader(Shown& shown)
+        : shown_(shown) {
+        if (F_Erro)
+            F_Erro->installEventFilter(this);
+        else
+            module::Application::instance().setOnException(
+                [&shown](QObject*, const std::exception& e) { shown.say(messageOf(e)); });
+    }
+    ~ErrorWindowReader() override {
+        if (F_Erro)
+            F_Erro->removeEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == F_Erro && event->type() == QEvent::Show)
+            QTimer::singleShot(0, F_Erro, [this] { readAndClose(); });
+        return false;
+    }
+
+private:
+    void readAndClose() {
+        const QString readable = F_Erro->Memo1->toPlainText().simplified();
+        shown_.say(readable);
+        if (F_Erro->sMensagemTecnica.simplified() != readable)
+            shown_.say(F_Erro->sMensagemTecnica);
+        F_Erro->done(0);
+    }
+    Shown& shown_;
 };
 
 void setCode(QLineEdit* field, const QString& text,
@@ -188,8 +223,7 @@ int runWindow(const host::Est026Options& o) {
         shown.say(request.text);
         return QMessageBox::Ok;
     });
-    module::Application::instance().setOnException(
-        [&](QObject*, const std::exception& e) { shown.say(messageOf(e)); });
+    ErrorWindowReader errors(shown);
     Outputs outputs(o);
     std::unique_ptr<TF_REstoqueFisicoValorizadoLumbari> form(
         CriaREstoqueFisicoValorizadoLumbari(module::Application::instance().mainWindow()));

@@ -5,6 +5,7 @@
 #include "../PlantFixture.h"
 #include "HostSession.h"
 
+#include "core/Errors.h"
 #include "core/FormatSettings.h"
 #include "db/Query.h"
 #include "module/Application.h"
@@ -27,7 +28,7 @@ struct Estoque {
         host = plant->openHostHandle();
         host::prepareSession(host, plant->settings.rolePassword, 1);
         host::writeHandOver(host, {{QStringLiteral("LANGUAGE"), QStringLiteral("1")}});
-        DBSync(nullptr, host, nullptr);
+        handOver(host);
         qelta::module::MessageService::setResponder(
             [this](const qelta::module::MessageRequest& request) {
                 messages << request;
@@ -38,6 +39,18 @@ struct Estoque {
         qelta::module::MessageService::setResponder({});
         LibExit();
         qelta::db::closeHandle(host);
+    }
+
+    // Hands a session over as the host does; errors reaching the exception hook are recorded as
+    // error boxes instead of opening the error window.
+    void handOver(qelta::db::DbHandle handle) {
+        DBSync(nullptr, handle, nullptr);
+        qelta::module::Application::instance().setOnException([this](QObject*,
+                                                                     const std::exception& e) {
+            messages << qelta::module::MessageRequest{qelta::messageOf(e), QStringLiteral("Error"),
+                                                      qelta::module::MessageIcon::Error,
+                                                      QMessageBox::Ok};
+        });
     }
 
     QStringList texts() const {

@@ -7,9 +7,13 @@
 #include "../platform/plantdb/StockQuery.h"
 #include "EstoqueFixture.h"
 
+#include "../forms/ModalProbe.h"
+
 #include "controls/DateEdit.h"
 #include "core/Errors.h"
 #include "forms/base/U_Preview.h"
+#include "forms/lookup/C_PesquisaGlobal5.h"
+#include "forms/lookup/C_PesquisaGlobal5Report.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -293,6 +297,40 @@ private slots:
         QCOMPARE(form_->edtEspecieMovimento->toPlainText(), QStringLiteral("PRD"));
         QVERIFY(form_->chkListarSomenteCaixasDisponivel->hasFocus());
         QVERIFY(form_->keyPreview());
+    }
+
+    // F3 in a code field opens its lookup; the row accepted fills the field and its label.
+    void f3OpensTheLookup() {
+        fixture::ModalProbe<TF_PesquisaGlobal5> probe([](TF_PesquisaGlobal5& dialog) {
+            dialog.DBGrid1->setFocus();
+            QTest::keyClick(dialog.DBGrid1, Qt::Key_Down); // below "  <Todas>": " <Sem Câmara>"
+            QTest::keyClick(dialog.DBGrid1, Qt::Key_Return);
+        });
+        click(form_->edCamara);
+        QTRY_VERIFY(form_->edCamara->hasFocus());
+        QTest::keyClick(form_->edCamara, Qt::Key_F3);
+        QCOMPARE(probe.shown(), 1);
+        QCOMPARE(probe.leftOpen(), 0);
+        QCOMPARE(form_->edCamara->text(), QStringLiteral("-1"));
+        QCOMPARE(form_->lblCamara->text(), QStringLiteral("<Sem Câmara>"));
+    }
+
+    void lookupCancelled() {
+        fixture::ModalProbe<TF_PesquisaGlobal5> pick(
+            [](TF_PesquisaGlobal5& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
+        typeInto(form_->edLinha, QStringLiteral("12"));
+        click(form_->b_Linha);
+        QCOMPARE(pick.shown(), 1);
+        QCOMPARE(form_->edLinha->text(), QStringLiteral("12"));
+
+        // The warehouse lookup cancelled means every warehouse.
+        fixture::ModalProbe<TF_PesquisaGlobal5Report> warehouse(
+            [](TF_PesquisaGlobal5Report& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
+        click(form_->b_almoxarifado);
+        QCOMPARE(warehouse.shown(), 1);
+        QCOMPARE(form_->Edt_Almoxarifado->text(), QStringLiteral("0"));
+        QCOMPARE(form_->lbl_AlmoxarifadoDescricao->text(), QStringLiteral("<Todos>"));
+        QCOMPARE(estoque_->texts(), QStringList());
     }
 
     void classificationCycle_data() {
@@ -713,7 +751,7 @@ private slots:
                                   QStringLiteral("FIXED SYSDATE=") +
                                       server.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))}));
         host::prepareSession(skewed, estoque_->plant->settings.rolePassword, 1);
-        DBSync(nullptr, skewed, nullptr);
+        estoque_->handOver(skewed);
         bool shown = false;
         QTimer::singleShot(200, this, [&] {
             if (F_REstoqueFisicoValorizadoLumbari &&
@@ -735,7 +773,7 @@ private slots:
                      ? QStringList()
                      : QStringList{"Data/hora do servidor é muito diferente do computador local."});
         QVERIFY(!F_REstoqueFisicoValorizadoLumbari); // destroyed after a modal opening
-        DBSync(nullptr, estoque_->host, nullptr);
+        estoque_->handOver(estoque_->host);
         qelta::db::closeHandle(skewed);
     }
 
