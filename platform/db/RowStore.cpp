@@ -83,4 +83,13 @@ void RowStore::appendBytes(Cell::Kind kind, const void* bytes, size_t length)
     c.bytes = target;
 }
 
+char* RowStore::appendTextSpace(size_t length)
+{
+    Cell& c = append();
+    c.kind = Cell::Text;
+    c.length = uint32_t(length);
+    c.bytes = arenaSpace(length);
+    return const_cast<char*>(c.bytes);
+}
+
 } // namespace qelta::db

@@ -5,7 +5,6 @@
 
 #include "core/Errors.h"
 
-#include <QRegularExpression>
 #include <sqlite3.h>
 
 namespace qelta::db {
@@ -14,21 +13,10 @@ SqliteDialect::~SqliteDialect() = default;
 
 namespace {
 
-// The statement as error contexts show it: its first line, and never a password given with
-// "IDENTIFIED BY".
-QString firstLine(const QString& sql)
-{
-    static const QRegularExpression secret(QStringLiteral("(IDENTIFIED\\s+BY\\s+)\\S+"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    const QString trimmed = QString(sql).replace(secret, QStringLiteral("\\1***")).trimmed();
-    const qsizetype br = trimmed.indexOf(u'\n');
-    return br < 0 ? trimmed : trimmed.left(br).trimmed() + QStringLiteral(" ...");
-}
-
 [[noreturn]] void fail(sqlite3* db, const QString& what, const QString& sql)
 {
     throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)),
-                        QStringLiteral("%1: %2").arg(what, firstLine(sql)),
+                        QStringLiteral("%1: %2").arg(what, contextLine(sql)),
                         sqlite3_extended_errcode(db));
 }
 
@@ -268,7 +256,7 @@ public:
         const int placeholders = int(placeholderPositions(sql).size());
         CompiledStatement compiled = dialect_->compile(db_, sql, placeholders);
         if (compiled.steps.empty())
-            throw DatabaseError(QStringLiteral("Empty statement"), firstLine(sql));
+            throw DatabaseError(QStringLiteral("Empty statement"), contextLine(sql));
         return std::make_unique<SqliteStatement>(db_, sql, placeholders, std::move(compiled));
     }
 

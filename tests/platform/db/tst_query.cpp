@@ -1,6 +1,7 @@
 // Query: parameters across text changes, typed fields and their conversions, navigation,
-// bookmarks, events, and cached edits that never reach the database file.
-#include "DbFixture.h"
+// bookmarks, events, and cached edits that never reach the database. Runs on every backend
+// (see Backend.h).
+#include "Backend.h"
 
 #include "core/Errors.h"
 #include "core/FormatSettings.h"
@@ -14,7 +15,7 @@ class tst_Query : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir_;
-    QString path_;
+    fixture::Backend backend_;
     std::unique_ptr<Database> db_;
 
     std::unique_ptr<Query> products(const QString& where = {})
@@ -28,15 +29,15 @@ class tst_Query : public QObject {
 private slots:
     void initTestCase()
     {
-        fixture::registerSqlite();
-        path_ = fixture::makeProducts(dir_);
+        if (!backend_.start(dir_))
+            QSKIP(qPrintable(backend_.skipReason()));
         formatSettings() = FormatSettings::fromLocaleName(QStringLiteral("pt_BR"),
                                                           QStringLiteral("pt_BR"));
         formatSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy");
         db_ = std::make_unique<Database>();
         db_->setDatabaseName(QStringLiteral("Test"));
-        db_->driverName = QStringLiteral("SQLITE");
-        db_->setParams(fixture::paramsFor(path_));
+        db_->driverName = backend_.driverName();
+        db_->setParams(backend_.params());
     }
 
     void parametersSurviveTextChanges()
@@ -242,14 +243,18 @@ private slots:
         q.paramByName(QStringLiteral("k")).setAsInteger(2);
         q.execSql();
         QCOMPARE(q.rowsAffected(), 2);
-        QCOMPARE(fixture::countDirect(path_, "select count(*) from scratch"), 1);
+        QCOMPARE(backend_.count("select count(*) from scratch"), 1);
 
         q.setText(QStringLiteral("select * from\nno_such_table"));
         try {
             q.open();
             QFAIL("no error");
         } catch (const DatabaseError& e) {
-            QCOMPARE(e.message(), QStringLiteral("no such table: no_such_table"));
+            const QString expected = backend_.missingTableMessage(QStringLiteral("no_such_table"));
+            if (backend_.isOdbc())
+                QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
+            else
+                QCOMPARE(e.message(), expected);
             QVERIFY2(e.context().contains(QStringLiteral("select * from")), qPrintable(e.context()));
         }
         QVERIFY(!q.active());
@@ -287,7 +292,7 @@ private slots:
         }());
         q->cancel();
 
-        QCOMPARE(fixture::countDirect(path_, "select count(*) from produto where peso = 99.5 or "
+        QCOMPARE(backend_.count("select count(*) from produto where peso = 99.5 or "
                                              "obs = 'marcado'"),
                  0);
         q->close();
