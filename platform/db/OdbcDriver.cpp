@@ -30,20 +30,24 @@ constexpr SQLULEN LongBinaryBytes = 8000;
 constexpr size_t BlockBytes = size_t(1) << 20;
 constexpr size_t MaxBlockRows = 1024;
 
-const SQLWCHAR* wide(const QString& text) { return reinterpret_cast<const SQLWCHAR*>(text.utf16()); }
+const SQLWCHAR* wide(const QString& text) {
+    return reinterpret_cast<const SQLWCHAR*>(text.utf16());
+}
 
-QString fromWide(const SQLWCHAR* text, size_t length)
-{
+QString fromWide(const SQLWCHAR* text, size_t length) {
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(text), qsizetype(length));
 }
 
 // ---------------------------------------------------------------- UTF-16 to UTF-8
 
-bool isHighSurrogate(char16_t u) { return u >= 0xD800 && u < 0xDC00; }
-bool isLowSurrogate(char16_t u) { return u >= 0xDC00 && u < 0xE000; }
+bool isHighSurrogate(char16_t u) {
+    return u >= 0xD800 && u < 0xDC00;
+}
+bool isLowSurrogate(char16_t u) {
+    return u >= 0xDC00 && u < 0xE000;
+}
 
-size_t utf8Length(const char16_t* s, size_t n)
-{
+size_t utf8Length(const char16_t* s, size_t n) {
     size_t length = 0;
     for (size_t i = 0; i < n; ++i) {
         const char16_t u = s[i];
@@ -59,8 +63,7 @@ size_t utf8Length(const char16_t* s, size_t n)
     return length;
 }
 
-void encodeUtf8(const char16_t* s, size_t n, char* out)
-{
+void encodeUtf8(const char16_t* s, size_t n, char* out) {
     auto* o = reinterpret_cast<unsigned char*>(out);
     for (size_t i = 0; i < n; ++i) {
         char32_t c = s[i];
@@ -86,8 +89,7 @@ void encodeUtf8(const char16_t* s, size_t n, char* out)
     }
 }
 
-void appendWideText(RowStore& into, const SQLWCHAR* text, size_t length)
-{
+void appendWideText(RowStore& into, const SQLWCHAR* text, size_t length) {
     const auto* s = reinterpret_cast<const char16_t*>(text);
     const size_t bytes = utf8Length(s, length);
     encodeUtf8(s, length, into.appendTextSpace(bytes));
@@ -104,8 +106,7 @@ struct Session {
     bool lost = false;
     QStringList secrets; // texts never to show: the password
 
-    ~Session()
-    {
+    ~Session() {
         if (connected)
             SQLDisconnect(dbc);
         if (dbc != SQL_NULL_HDBC)
@@ -114,8 +115,7 @@ struct Session {
             SQLFreeHandle(SQL_HANDLE_ENV, env);
     }
 
-    QString scrub(QString text) const
-    {
+    QString scrub(QString text) const {
         for (const QString& secret : secrets)
             if (!secret.isEmpty())
                 text.replace(secret, QStringLiteral("***"));
@@ -129,8 +129,7 @@ struct Diagnostic {
     QString text;
 };
 
-std::vector<Diagnostic> diagnostics(SQLSMALLINT type, SQLHANDLE handle)
-{
+std::vector<Diagnostic> diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
     std::vector<Diagnostic> out;
     for (SQLSMALLINT record = 1; record < 50; ++record) {
         SQLWCHAR state[6] = {};
@@ -147,8 +146,7 @@ std::vector<Diagnostic> diagnostics(SQLSMALLINT type, SQLHANDLE handle)
     return out;
 }
 
-bool connectionDead(SQLHDBC dbc)
-{
+bool connectionDead(SQLHDBC dbc) {
     SQLUINTEGER dead = SQL_CD_FALSE;
     const SQLRETURN rc = SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
     return SQL_SUCCEEDED(rc) && dead == SQL_CD_TRUE;
@@ -157,8 +155,8 @@ bool connectionDead(SQLHDBC dbc)
 // Throws the error a handle reports: the first record's SQLSTATE and native code, the texts of
 // every distinct record. A class-08 state or a connection the driver calls dead is a lost
 // connection, after which the session refuses further work instead of waiting on it.
-[[noreturn]] void fail(Session& session, SQLSMALLINT type, SQLHANDLE handle, const QString& context)
-{
+[[noreturn]] void fail(Session& session, SQLSMALLINT type, SQLHANDLE handle,
+                       const QString& context) {
     std::vector<Diagnostic> records = diagnostics(type, handle);
     if (records.empty())
         records.push_back({QStringLiteral("HY000"), 0,
@@ -170,8 +168,8 @@ bool connectionDead(SQLHDBC dbc)
     const Diagnostic& first = records.front();
     const QString text = session.scrub(texts.join(u'\n'));
     const QString where = session.scrub(context);
-    const bool lost = session.connected && (first.state.startsWith(QStringLiteral("08")) ||
-                                            connectionDead(session.dbc));
+    const bool lost = session.connected &&
+                      (first.state.startsWith(QStringLiteral("08")) || connectionDead(session.dbc));
     if (lost) {
         session.lost = true;
         throw ConnectionLostError(
@@ -181,8 +179,7 @@ bool connectionDead(SQLHDBC dbc)
     throw DatabaseError(text, where, first.native, first.state);
 }
 
-[[noreturn]] void failLost(const QString& context)
-{
+[[noreturn]] void failLost(const QString& context) {
     throw ConnectionLostError(
         QStringLiteral("The connection to the database server was lost; it is reopened on the "
                        "next use of the database"),
@@ -195,27 +192,34 @@ enum class Storage { Int, Real, Stamp, Time, Text, Binary };
 
 struct ResultColumn {
     Storage storage = Storage::Text;
-    bool isLong = false;        // read piece by piece, never bound
-    SQLLEN width = 0;           // bytes of one row's buffer
-    std::vector<char> buffer;   // blockRows * width
+    bool isLong = false;      // read piece by piece, never bound
+    SQLLEN width = 0;         // bytes of one row's buffer
+    std::vector<char> buffer; // blockRows * width
     std::vector<SQLLEN> indicators;
 };
 
 // How a described column is typed for the fields and kept in the row store.
 void classify(SQLSMALLINT dataType, SQLULEN size, SQLSMALLINT digits, ColumnInfo& info,
-              ResultColumn& column)
-{
+              ResultColumn& column) {
     auto set = [&](FieldType type, Storage storage, SQLLEN width) {
         info.type = type;
         column.storage = storage;
         column.width = width;
     };
     switch (dataType) {
-    case SQL_BIT: set(FieldType::Boolean, Storage::Int, sizeof(SQLBIGINT)); break;
+    case SQL_BIT:
+        set(FieldType::Boolean, Storage::Int, sizeof(SQLBIGINT));
+        break;
     case SQL_TINYINT:
-    case SQL_SMALLINT: set(FieldType::SmallInt, Storage::Int, sizeof(SQLBIGINT)); break;
-    case SQL_INTEGER: set(FieldType::Integer, Storage::Int, sizeof(SQLBIGINT)); break;
-    case SQL_BIGINT: set(FieldType::LargeInt, Storage::Int, sizeof(SQLBIGINT)); break;
+    case SQL_SMALLINT:
+        set(FieldType::SmallInt, Storage::Int, sizeof(SQLBIGINT));
+        break;
+    case SQL_INTEGER:
+        set(FieldType::Integer, Storage::Int, sizeof(SQLBIGINT));
+        break;
+    case SQL_BIGINT:
+        set(FieldType::LargeInt, Storage::Int, sizeof(SQLBIGINT));
+        break;
     case SQL_NUMERIC:
     case SQL_DECIMAL:
         // Whole numbers that fit 64 bits are integers; wider or scaled ones are floats.
@@ -226,13 +230,21 @@ void classify(SQLSMALLINT dataType, SQLULEN size, SQLSMALLINT digits, ColumnInfo
         break;
     case SQL_REAL:
     case SQL_FLOAT:
-    case SQL_DOUBLE: set(FieldType::Float, Storage::Real, sizeof(double)); break;
+    case SQL_DOUBLE:
+        set(FieldType::Float, Storage::Real, sizeof(double));
+        break;
     case SQL_TYPE_DATE:
-    case SQL_DATE: set(FieldType::Date, Storage::Stamp, sizeof(SQL_TIMESTAMP_STRUCT)); break;
+    case SQL_DATE:
+        set(FieldType::Date, Storage::Stamp, sizeof(SQL_TIMESTAMP_STRUCT));
+        break;
     case SQL_TYPE_TIMESTAMP:
-    case SQL_TIMESTAMP: set(FieldType::DateTime, Storage::Stamp, sizeof(SQL_TIMESTAMP_STRUCT)); break;
+    case SQL_TIMESTAMP:
+        set(FieldType::DateTime, Storage::Stamp, sizeof(SQL_TIMESTAMP_STRUCT));
+        break;
     case SQL_TYPE_TIME:
-    case SQL_TIME: set(FieldType::Time, Storage::Time, sizeof(SQL_TIME_STRUCT)); break;
+    case SQL_TIME:
+        set(FieldType::Time, Storage::Time, sizeof(SQL_TIME_STRUCT));
+        break;
     case SQL_LONGVARCHAR:
     case SQL_WLONGVARCHAR:
         set(FieldType::Memo, Storage::Text, 0);
@@ -250,27 +262,30 @@ void classify(SQLSMALLINT dataType, SQLULEN size, SQLSMALLINT digits, ColumnInfo
     }
 }
 
-SQLSMALLINT cTypeOf(Storage storage)
-{
+SQLSMALLINT cTypeOf(Storage storage) {
     switch (storage) {
-    case Storage::Int: return SQL_C_SBIGINT;
-    case Storage::Real: return SQL_C_DOUBLE;
-    case Storage::Stamp: return SQL_C_TYPE_TIMESTAMP;
-    case Storage::Time: return SQL_C_TYPE_TIME;
-    case Storage::Binary: return SQL_C_BINARY;
-    case Storage::Text: break;
+    case Storage::Int:
+        return SQL_C_SBIGINT;
+    case Storage::Real:
+        return SQL_C_DOUBLE;
+    case Storage::Stamp:
+        return SQL_C_TYPE_TIMESTAMP;
+    case Storage::Time:
+        return SQL_C_TYPE_TIME;
+    case Storage::Binary:
+        return SQL_C_BINARY;
+    case Storage::Text:
+        break;
     }
     return SQL_C_WCHAR;
 }
 
-DateTime stampToDateTime(const SQL_TIMESTAMP_STRUCT& t)
-{
+DateTime stampToDateTime(const SQL_TIMESTAMP_STRUCT& t) {
     return encodeDateTime(t.year, t.month, t.day, t.hour, t.minute, t.second,
                           int(t.fraction / 1000000));
 }
 
-DateTime timeToDateTime(const SQL_TIME_STRUCT& t)
-{
+DateTime timeToDateTime(const SQL_TIME_STRUCT& t) {
     return (t.hour * 3600.0 + t.minute * 60.0 + t.second) / 86400.0;
 }
 
@@ -291,8 +306,7 @@ struct ParamSlot {
     SQLLEN indicator = 0;
 };
 
-SQL_TIMESTAMP_STRUCT toStamp(DateTime value)
-{
+SQL_TIMESTAMP_STRUCT toStamp(DateTime value) {
     const QDateTime dt = toQDateTime(value);
     SQL_TIMESTAMP_STRUCT t{};
     t.year = SQLSMALLINT(dt.date().year());
@@ -306,20 +320,25 @@ SQL_TIMESTAMP_STRUCT toStamp(DateTime value)
 }
 
 // The SQL type a null of the caller's field type is sent as.
-SQLSMALLINT sqlTypeForNull(FieldType type)
-{
+SQLSMALLINT sqlTypeForNull(FieldType type) {
     switch (type) {
     case FieldType::SmallInt:
     case FieldType::Integer:
-    case FieldType::LargeInt: return SQL_BIGINT;
+    case FieldType::LargeInt:
+        return SQL_BIGINT;
     case FieldType::Float:
-    case FieldType::Currency: return SQL_DOUBLE;
+    case FieldType::Currency:
+        return SQL_DOUBLE;
     case FieldType::Date:
     case FieldType::DateTime:
-    case FieldType::Time: return SQL_TYPE_TIMESTAMP;
-    case FieldType::Boolean: return SQL_BIT;
-    case FieldType::Blob: return SQL_VARBINARY;
-    default: return SQL_VARCHAR;
+    case FieldType::Time:
+        return SQL_TYPE_TIMESTAMP;
+    case FieldType::Boolean:
+        return SQL_BIT;
+    case FieldType::Blob:
+        return SQL_VARBINARY;
+    default:
+        return SQL_VARCHAR;
     }
 }
 
@@ -328,8 +347,8 @@ SQLSMALLINT sqlTypeForNull(FieldType type)
 class OdbcStatement final : public Statement {
 public:
     OdbcStatement(std::shared_ptr<Session> session, const QString& sql)
-        : session_(std::move(session)), text_(sql)
-    {
+        : session_(std::move(session))
+        , text_(sql) {
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, session_->dbc, &stmt_))) {
             stmt_ = SQL_NULL_HSTMT;
             fail(*session_, SQL_HANDLE_DBC, session_->dbc, context("preparing"));
@@ -342,24 +361,22 @@ public:
         params_.resize(size_t(count));
     }
 
-    ~OdbcStatement() override
-    {
+    ~OdbcStatement() override {
         if (stmt_ != SQL_NULL_HSTMT)
             SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
     }
 
     int parameterCount() const override { return int(params_.size()); }
 
-    void bind(int position, const Variant& value, FieldType type) override
-    {
+    void bind(int position, const Variant& value, FieldType type) override {
         if (position < 0 || size_t(position) >= params_.size())
-            throw ComponentError(QStringLiteral("Parameter position %1 out of range").arg(position));
+            throw ComponentError(
+                QStringLiteral("Parameter position %1 out of range").arg(position));
         params_[size_t(position)].value = value;
         params_[size_t(position)].type = type;
     }
 
-    void execute() override
-    {
+    void execute() override {
         reset();
         if (session_->lost)
             failLost(context("executing"));
@@ -381,8 +398,7 @@ public:
 
     const std::vector<ColumnInfo>& columns() const override { return columns_; }
 
-    bool fetch(RowStore& into) override
-    {
+    bool fetch(RowStore& into) override {
         if (!pending_)
             return false;
         const SQLRETURN rc = SQLFetch(stmt_);
@@ -408,8 +424,7 @@ public:
         return true;
     }
 
-    void reset() override
-    {
+    void reset() override {
         if (stmt_ != SQL_NULL_HSTMT && !session_->lost)
             SQLFreeStmt(stmt_, SQL_CLOSE);
         pending_ = false;
@@ -419,18 +434,15 @@ public:
     qint64 rowsAffected() const override { return affected_; }
 
 private:
-    QString context(const char* what) const
-    {
+    QString context(const char* what) const {
         return QStringLiteral("%1: %2").arg(QLatin1String(what), contextLine(text_));
     }
 
-    [[noreturn]] void failHere(const char* what)
-    {
+    [[noreturn]] void failHere(const char* what) {
         fail(*session_, SQL_HANDLE_STMT, stmt_, context(what));
     }
 
-    void bindParameter(SQLUSMALLINT number, ParamSlot& p)
-    {
+    void bindParameter(SQLUSMALLINT number, ParamSlot& p) {
         SQLSMALLINT cType = SQL_C_CHAR;
         SQLSMALLINT sqlType = SQL_VARCHAR;
         SQLULEN size = 0;
@@ -484,7 +496,8 @@ private:
         case VarType::Blob:
             p.bytes = v.toBytes();
             cType = SQL_C_BINARY;
-            sqlType = p.bytes.size() > qsizetype(LongBinaryBytes) ? SQL_LONGVARBINARY : SQL_VARBINARY;
+            sqlType =
+                p.bytes.size() > qsizetype(LongBinaryBytes) ? SQL_LONGVARBINARY : SQL_VARBINARY;
             size = SQLULEN(std::max<qsizetype>(p.bytes.size(), 1));
             data = p.bytes.data(), length = p.bytes.size();
             p.indicator = p.bytes.size();
@@ -506,8 +519,7 @@ private:
             failHere("binding a parameter of");
     }
 
-    void describe()
-    {
+    void describe() {
         columns_.clear();
         SQLSMALLINT count = 0;
         if (!SQL_SUCCEEDED(SQLNumResultCols(stmt_, &count)))
@@ -534,18 +546,18 @@ private:
     // Binds every column to a buffer of a block of rows; with a long column the rows come one at
     // a time and every value is read with SQLGetData, since drivers need not allow reading
     // unbound columns of a row array.
-    void bindColumns()
-    {
+    void bindColumns() {
         size_t rowBytes = 0;
         for (const ResultColumn& column : results_)
             rowBytes += size_t(column.width) + sizeof(SQLLEN);
-        blockRows_ = piecewise_ ? 1 : std::clamp<size_t>(BlockBytes / std::max<size_t>(rowBytes, 1),
-                                                         1, MaxBlockRows);
+        blockRows_ = piecewise_ ? 1
+                                : std::clamp<size_t>(BlockBytes / std::max<size_t>(rowBytes, 1), 1,
+                                                     MaxBlockRows);
         statuses_.assign(blockRows_, SQL_ROW_SUCCESS);
         fetched_ = 0;
         SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_BIND_TYPE, SQLPOINTER(SQL_BIND_BY_COLUMN), 0);
-        if (!SQL_SUCCEEDED(SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_ARRAY_SIZE,
-                                          SQLPOINTER(SQLULEN(blockRows_)), 0)))
+        if (!SQL_SUCCEEDED(
+                SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_ARRAY_SIZE, SQLPOINTER(SQLULEN(blockRows_)), 0)))
             failHere("setting the row array of");
         SQLSetStmtAttr(stmt_, SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, 0);
         SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_STATUS_PTR, statuses_.data(), 0);
@@ -564,8 +576,7 @@ private:
         }
     }
 
-    void appendBoundCell(RowStore& into, size_t c, SQLULEN row)
-    {
+    void appendBoundCell(RowStore& into, size_t c, SQLULEN row) {
         const ResultColumn& column = results_[c];
         const SQLLEN indicator = column.indicators[row];
         if (indicator == SQL_NULL_DATA) {
@@ -574,8 +585,12 @@ private:
         }
         const char* cell = column.buffer.data() + row * size_t(column.width);
         switch (column.storage) {
-        case Storage::Int: into.appendInt(*reinterpret_cast<const SQLBIGINT*>(cell)); break;
-        case Storage::Real: into.appendReal(*reinterpret_cast<const double*>(cell)); break;
+        case Storage::Int:
+            into.appendInt(*reinterpret_cast<const SQLBIGINT*>(cell));
+            break;
+        case Storage::Real:
+            into.appendReal(*reinterpret_cast<const double*>(cell));
+            break;
         case Storage::Stamp:
             into.appendReal(stampToDateTime(*reinterpret_cast<const SQL_TIMESTAMP_STRUCT*>(cell)));
             break;
@@ -596,8 +611,7 @@ private:
 
     // A value longer than the size the driver described would be cut; that is an error, not a
     // shorter value.
-    void checkFits(size_t c, SQLLEN indicator, SQLLEN room) const
-    {
+    void checkFits(size_t c, SQLLEN indicator, SQLLEN room) const {
         if (indicator == SQL_NO_TOTAL || indicator > room)
             throw DatabaseError(
                 QStringLiteral("A value of column %1 is longer than the driver described it")
@@ -605,22 +619,19 @@ private:
                 context("fetching"), 0, QStringLiteral("01004"));
     }
 
-    void appendPiecewiseRow(RowStore& into)
-    {
+    void appendPiecewiseRow(RowStore& into) {
         for (size_t c = 0; c < results_.size(); ++c)
             appendPiecewiseCell(into, SQLUSMALLINT(c + 1), results_[c].storage);
         into.commit();
     }
 
     void getData(SQLUSMALLINT number, SQLSMALLINT cType, void* target, SQLLEN size,
-                 SQLLEN* indicator)
-    {
+                 SQLLEN* indicator) {
         if (!SQL_SUCCEEDED(SQLGetData(stmt_, number, cType, target, size, indicator)))
             failHere("fetching");
     }
 
-    void appendPiecewiseCell(RowStore& into, SQLUSMALLINT number, Storage storage)
-    {
+    void appendPiecewiseCell(RowStore& into, SQLUSMALLINT number, Storage storage) {
         SQLLEN indicator = 0;
         switch (storage) {
         case Storage::Int: {
@@ -648,13 +659,14 @@ private:
             return;
         }
         case Storage::Text:
-        case Storage::Binary: appendLongValue(into, number, storage == Storage::Text); return;
+        case Storage::Binary:
+            appendLongValue(into, number, storage == Storage::Text);
+            return;
         }
     }
 
     // Reads a value in pieces until the driver says it is complete.
-    void appendLongValue(RowStore& into, SQLUSMALLINT number, bool text)
-    {
+    void appendLongValue(RowStore& into, SQLUSMALLINT number, bool text) {
         const SQLSMALLINT cType = text ? SQL_C_WCHAR : SQL_C_BINARY;
         const SQLLEN terminator = text ? SQLLEN(sizeof(SQLWCHAR)) : 0;
         piece_.resize(64 * 1024);
@@ -662,8 +674,8 @@ private:
         value.clear();
         for (;;) {
             SQLLEN indicator = 0;
-            const SQLRETURN rc = SQLGetData(stmt_, number, cType, piece_.data(),
-                                            SQLLEN(piece_.size()), &indicator);
+            const SQLRETURN rc =
+                SQLGetData(stmt_, number, cType, piece_.data(), SQLLEN(piece_.size()), &indicator);
             if (rc == SQL_NO_DATA)
                 break;
             if (!SQL_SUCCEEDED(rc))
@@ -672,8 +684,8 @@ private:
                 into.appendNull();
                 return;
             }
-            const bool partial = indicator == SQL_NO_TOTAL ||
-                                 indicator > SQLLEN(piece_.size()) - terminator;
+            const bool partial =
+                indicator == SQL_NO_TOTAL || indicator > SQLLEN(piece_.size()) - terminator;
             const size_t got = partial ? piece_.size() - size_t(terminator) : size_t(indicator);
             value.insert(value.end(), piece_.begin(), piece_.begin() + qsizetype(got));
             if (!partial)
@@ -705,10 +717,10 @@ private:
 class OdbcConnection final : public Connection {
 public:
     OdbcConnection(QString driverName, std::shared_ptr<Session> session)
-        : driverName_(std::move(driverName)), session_(std::move(session)) {}
+        : driverName_(std::move(driverName))
+        , session_(std::move(session)) {}
 
-    std::unique_ptr<Statement> prepare(const QString& sql) override
-    {
+    std::unique_ptr<Statement> prepare(const QString& sql) override {
         if (session_->lost)
             failLost(QStringLiteral("preparing: %1").arg(contextLine(sql)));
         return std::make_unique<OdbcStatement>(session_, sql);
@@ -722,27 +734,24 @@ private:
 };
 
 // A connection-string value, braced when it holds a character that would end or open one.
-QString attributeValue(const QString& value)
-{
+QString attributeValue(const QString& value) {
     if (!value.contains(u';') && !value.contains(u'{') && !value.contains(u'}') &&
         !value.contains(u'=') && value.trimmed() == value)
         return value;
     return u'{' + QString(value).replace(u'}', QStringLiteral("}}")) + u'}';
 }
 
-bool hasAttribute(const QString& connectionString, const QString& key)
-{
+bool hasAttribute(const QString& connectionString, const QString& key) {
     const QRegularExpression pattern(QStringLiteral("(^|;)\\s*%1\\s*=").arg(key),
                                      QRegularExpression::CaseInsensitiveOption);
     return pattern.match(connectionString).hasMatch();
 }
 
 // The value the connection string gives the key, for scrubbing it out of error texts.
-QString attributeIn(const QString& connectionString, const QString& key)
-{
-    const QRegularExpression pattern(QStringLiteral("(?:^|;)\\s*%1\\s*=\\s*(\\{(?:[^}]|\\}\\})*\\}|[^;]*)")
-                                         .arg(key),
-                                     QRegularExpression::CaseInsensitiveOption);
+QString attributeIn(const QString& connectionString, const QString& key) {
+    const QRegularExpression pattern(
+        QStringLiteral("(?:^|;)\\s*%1\\s*=\\s*(\\{(?:[^}]|\\}\\})*\\}|[^;]*)").arg(key),
+        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = pattern.match(connectionString);
     QString value = match.hasMatch() ? match.captured(1).trimmed() : QString();
     if (value.startsWith(u'{') && value.endsWith(u'}'))
@@ -752,8 +761,7 @@ QString attributeIn(const QString& connectionString, const QString& key)
 
 // Where the connection goes, as error contexts may show it: the DSN, or the server named in the
 // connection string; never the string itself, which may hold a password.
-QString target(const ParamList& params)
-{
+QString target(const ParamList& params) {
     const QString dsn = params.value(QStringLiteral("ODBC DSN"));
     if (!dsn.isEmpty())
         return QStringLiteral("data source %1").arg(dsn);
@@ -768,8 +776,7 @@ QString target(const ParamList& params)
 
 } // namespace
 
-QString odbcConnectionString(const ParamList& params)
-{
+QString odbcConnectionString(const ParamList& params) {
     QString out = params.value(QStringLiteral("ODBC CONNECTION STRING")).trimmed();
     const QString dsn = params.value(QStringLiteral("ODBC DSN"));
     if (out.isEmpty() && !dsn.isEmpty())
@@ -786,10 +793,10 @@ QString odbcConnectionString(const ParamList& params)
     return out;
 }
 
-OdbcDriver::OdbcDriver(QString name) : name_(std::move(name)) {}
+OdbcDriver::OdbcDriver(QString name)
+    : name_(std::move(name)) {}
 
-std::unique_ptr<Connection> OdbcDriver::connect(const ParamList& params)
-{
+std::unique_ptr<Connection> OdbcDriver::connect(const ParamList& params) {
     const QString connectionString = odbcConnectionString(params);
     if (connectionString.isEmpty())
         throw DatabaseError(
@@ -812,9 +819,9 @@ std::unique_ptr<Connection> OdbcDriver::connect(const ParamList& params)
     SQLSetConnectAttr(session->dbc, SQL_ATTR_LOGIN_TIMEOUT,
                       SQLPOINTER(SQLULEN(timeoutOk && timeout >= 0 ? timeout : 15)), 0);
     SQLSMALLINT outLength = 0;
-    const SQLRETURN rc = SQLDriverConnectW(session->dbc, nullptr,
-                                           const_cast<SQLWCHAR*>(wide(connectionString)), SQL_NTS,
-                                           nullptr, 0, &outLength, SQL_DRIVER_NOPROMPT);
+    const SQLRETURN rc =
+        SQLDriverConnectW(session->dbc, nullptr, const_cast<SQLWCHAR*>(wide(connectionString)),
+                          SQL_NTS, nullptr, 0, &outLength, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc))
         fail(*session, SQL_HANDLE_DBC, session->dbc, context);
     session->connected = true;

@@ -23,8 +23,7 @@ namespace fixture {
 namespace {
 
 // The bin folder of the newest server version installed the Debian way, or QELTA_PG_BIN.
-QString findServerPrograms()
-{
+QString findServerPrograms() {
     const QString given = qEnvironmentVariable("QELTA_PG_BIN");
     if (!given.isEmpty())
         return given;
@@ -43,8 +42,7 @@ QString findServerPrograms()
 }
 
 // A loopback port nobody listens on now.
-int freePort()
-{
+int freePort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -63,8 +61,7 @@ int freePort()
 }
 
 // The account the server runs under when we are root.
-QString unprivilegedAccount(uid_t& uid, gid_t& gid)
-{
+QString unprivilegedAccount(uid_t& uid, gid_t& gid) {
     for (const char* name : {"postgres", "nobody"}) {
         if (const passwd* entry = ::getpwnam(name)) {
             uid = entry->pw_uid;
@@ -75,8 +72,7 @@ QString unprivilegedAccount(uid_t& uid, gid_t& gid)
     return {};
 }
 
-QString readFile(const QString& path)
-{
+QString readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
@@ -85,8 +81,7 @@ QString readFile(const QString& path)
 
 PgServer::PgServer() = default;
 
-PgServer::~PgServer()
-{
+PgServer::~PgServer() {
     try {
         stop();
     } catch (...) {
@@ -94,8 +89,7 @@ PgServer::~PgServer()
     }
 }
 
-QStringList PgServer::asServerUser(const QString& program, const QStringList& arguments) const
-{
+QStringList PgServer::asServerUser(const QString& program, const QStringList& arguments) const {
     if (runAs_.isEmpty())
         return QStringList{program} + arguments;
     return QStringList{QStringLiteral("runuser"), QStringLiteral("-u"), runAs_,
@@ -103,10 +97,9 @@ QStringList PgServer::asServerUser(const QString& program, const QStringList& ar
            arguments;
 }
 
-QString PgServer::run(const QString& program, const QStringList& arguments, bool asServer) const
-{
-    const QStringList command = asServer ? asServerUser(program, arguments)
-                                         : QStringList{program} + arguments;
+QString PgServer::run(const QString& program, const QStringList& arguments, bool asServer) const {
+    const QStringList command =
+        asServer ? asServerUser(program, arguments) : QStringList{program} + arguments;
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PGPASSWORD"), password_);
@@ -120,13 +113,13 @@ QString PgServer::run(const QString& program, const QStringList& arguments, bool
         throw qelta::Error(QStringLiteral("%1 failed: %2%3\n%4")
                                .arg(QFileInfo(program).fileName(),
                                     QString::fromUtf8(process.readAllStandardError()),
-                                    QString::fromUtf8(process.readAllStandardOutput()), log.right(2000)));
+                                    QString::fromUtf8(process.readAllStandardOutput()),
+                                    log.right(2000)));
     }
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-QString PgServer::serverOptions() const
-{
+QString PgServer::serverOptions() const {
     return QStringLiteral("-p %1 -c listen_addresses=127.0.0.1 -k %2 -F -c full_page_writes=off "
                           "-c synchronous_commit=off")
         .arg(port_)
@@ -134,8 +127,7 @@ QString PgServer::serverOptions() const
 }
 
 // A file only the server's account can read.
-void PgServer::writeOwnFile(const QString& path, const QByteArray& content) const
-{
+void PgServer::writeOwnFile(const QString& path, const QByteArray& content) const {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
         !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
@@ -146,8 +138,7 @@ void PgServer::writeOwnFile(const QString& path, const QByteArray& content) cons
         throw qelta::Error(QStringLiteral("Cannot hand %1 to %2").arg(path, runAs_));
 }
 
-bool PgServer::start()
-{
+bool PgServer::start() {
     bin_ = findServerPrograms();
     if (bin_.isEmpty()) {
         skipReason_ = QStringLiteral("PostgreSQL server programs not found in /usr/lib/postgresql "
@@ -166,7 +157,8 @@ bool PgServer::start()
             return false;
         }
         if (::chown(dir_.path().toLocal8Bit().constData(), uid, gid) != 0)
-            throw qelta::Error(QStringLiteral("Cannot hand the test server's folder to %1").arg(runAs_));
+            throw qelta::Error(
+                QStringLiteral("Cannot hand the test server's folder to %1").arg(runAs_));
         uid_ = uid;
         gid_ = gid;
     }
@@ -194,8 +186,7 @@ bool PgServer::start()
     return true;
 }
 
-void PgServer::restart()
-{
+void PgServer::restart() {
     run(bin_ + QStringLiteral("/pg_ctl"),
         {QStringLiteral("-D"), data_, QStringLiteral("-o"), serverOptions(), QStringLiteral("-l"),
          dir_.filePath(QStringLiteral("server.log")), QStringLiteral("-w"), QStringLiteral("-t"),
@@ -204,8 +195,7 @@ void PgServer::restart()
     running_ = true;
 }
 
-void PgServer::stop()
-{
+void PgServer::stop() {
     if (!running_)
         return;
     running_ = false;
@@ -215,18 +205,16 @@ void PgServer::stop()
         true);
 }
 
-QString PgServer::connectionString(const QString& extra) const
-{
+QString PgServer::connectionString(const QString& extra) const {
     QString out = QStringLiteral("Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;"
-                                 "Database=postgres;BoolsAsChar=0")
+                                 "Database=postgres;BoolsAsChar=0;UseServerSidePrepare=1")
                       .arg(port_);
     if (!extra.isEmpty())
         out += u';' + extra;
     return out;
 }
 
-QString PgServer::psql(const QString& sql) const
-{
+QString PgServer::psql(const QString& sql) const {
     return run(bin_ + QStringLiteral("/psql"),
                {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"),
                 QStringLiteral("-t"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),

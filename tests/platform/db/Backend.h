@@ -16,13 +16,14 @@ namespace fixture {
 class Backend {
 public:
     bool isOdbc() const { return odbc_ != nullptr; }
-    QString driverName() const { return isOdbc() ? QStringLiteral("ODBC") : QStringLiteral("SQLITE"); }
+    QString driverName() const {
+        return isOdbc() ? QStringLiteral("ODBC") : QStringLiteral("SQLITE");
+    }
     qelta::db::ParamList params() const { return params_; }
     QString skipReason() const { return skipReason_; }
 
     // False when the backend cannot run on this machine (the reason in skipReason()).
-    bool start(const QTemporaryDir& dir)
-    {
+    bool start(const QTemporaryDir& dir) {
         if (qEnvironmentVariable("QELTA_DB_BACKEND").compare(u"odbc", Qt::CaseInsensitive) != 0) {
             registerSqlite();
             path_ = makeProducts(dir);
@@ -35,10 +36,10 @@ public:
             return false;
         }
         qelta::db::registerDriver(std::make_shared<qelta::db::OdbcDriver>(QStringLiteral("ODBC")));
-        params_ = qelta::db::ParamList({QStringLiteral("ODBC CONNECTION STRING=") +
-                                            odbc_->connectionString(),
-                                        QStringLiteral("USER NAME=") + odbc_->user(),
-                                        QStringLiteral("PASSWORD=") + odbc_->password()});
+        params_ = qelta::db::ParamList(
+            {QStringLiteral("ODBC CONNECTION STRING=") + odbc_->connectionString(),
+             QStringLiteral("USER NAME=") + odbc_->user(),
+             QStringLiteral("PASSWORD=") + odbc_->password()});
         odbc_->psql(QStringLiteral(R"(
             CREATE TABLE produto (codigo BIGINT, nome VARCHAR(40), peso DOUBLE PRECISION,
                                   fabricado TIMESTAMP, obs VARCHAR(40), foto BYTEA);
@@ -54,14 +55,13 @@ public:
 
     PgServer* server() const { return odbc_.get(); }
 
-    long long count(const char* sql) const
-    {
-        return isOdbc() ? odbc_->psql(QString::fromUtf8(sql)).toLongLong() : countDirect(path_, sql);
+    long long count(const char* sql) const {
+        return isOdbc() ? odbc_->psql(QString::fromUtf8(sql)).toLongLong()
+                        : countDirect(path_, sql);
     }
 
     // The database's text for a statement on a table that does not exist.
-    QString missingTableMessage(const QString& table) const
-    {
+    QString missingTableMessage(const QString& table) const {
         return isOdbc() ? QStringLiteral("relation \"%1\" does not exist").arg(table)
                         : QStringLiteral("no such table: %1").arg(table);
     }
