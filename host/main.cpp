@@ -4,14 +4,19 @@
 // report entry, then LibExit, and unloads the library.
 //
 //   qelta-host [--db FILE] [--language N] [--company N] [--user U] [--boxes N]
+//   qelta-host --odbc "DSN=PLANTA" [--language N] [--company N]
 //
 // Deployment settings (server, user, passwords) come from the settings file (see
-// core/DeploymentSettings.h); the first run creates it, with a generated role password.
+// core/DeploymentSettings.h); the first run creates it, with a generated role password. With
+// --odbc, or Driver=odbc and Dsn= in the settings, the plant's database server is reached through
+// ODBC instead of the plant file: the ODBC driver answers the module's driver name "ORACLE", and
+// the server already holds the module's objects (no demo database is made).
 #include "HostSession.h"
 
 #include "core/DeploymentSettings.h"
 #include "core/Errors.h"
 #include "db/Handle.h"
+#include "db/OdbcDriver.h"
 #include "plantdb/DemoData.h"
 #include "plantdb/PlantDialect.h"
 
@@ -34,10 +39,10 @@ struct Options {
     double company = 1;
     QString user = QStringLiteral("QELTA");
     qint64 boxes = 20000;
+    QString odbc; // an ODBC connection string, when the server is reached through ODBC
 };
 
-Options parseOptions(const QApplication& app)
-{
+Options parseOptions(const QApplication& app) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Demo host of the EST026 module"));
     parser.addHelpOption();
@@ -51,6 +56,10 @@ Options parseOptions(const QApplication& app)
          QStringLiteral("QELTA")},
         {QStringLiteral("boxes"), QStringLiteral("Boxes of a new demo database."),
          QStringLiteral("n"), QStringLiteral("20000")},
+        {QStringLiteral("odbc"),
+         QStringLiteral("Reach the plant's database server through ODBC with this connection "
+                        "string (\"DSN=PLANTA\"); user and password come from the settings."),
+         QStringLiteral("connection")},
     });
     parser.process(app);
     Options o;
@@ -59,18 +68,17 @@ Options parseOptions(const QApplication& app)
     o.company = parser.value(QStringLiteral("company")).toDouble();
     o.user = parser.value(QStringLiteral("user"));
     o.boxes = parser.value(QStringLiteral("boxes")).toLongLong();
+    o.odbc = parser.value(QStringLiteral("odbc"));
     return o;
 }
 
-QString defaultDatabasePath()
-{
+QString defaultDatabasePath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
            QStringLiteral("/qelta/plant-demo.db");
 }
 
 // The settings of this installation; the first run writes them with a generated role password.
-DeploymentSettings ensureSettings(const QString& databasePath, const QString& user)
-{
+DeploymentSettings ensureSettings(const QString& databasePath, const QString& user) {
     const QString path = DeploymentSettings::defaultPath();
     DeploymentSettings settings = DeploymentSettings::load(path);
     if (!QFileInfo::exists(path)) {
@@ -84,8 +92,7 @@ DeploymentSettings ensureSettings(const QString& databasePath, const QString& us
     return settings;
 }
 
-void ensureDatabase(const QString& path, const DeploymentSettings& settings, qint64 boxes)
-{
+void ensureDatabase(const QString& path, const DeploymentSettings& settings, qint64 boxes) {
     if (QFileInfo::exists(path))
         return;
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -103,15 +110,13 @@ void ensureDatabase(const QString& path, const DeploymentSettings& settings, qin
     std::printf("\ncreated %s\n", qPrintable(path));
 }
 
-template <typename F>
-F symbol(void* library, const char* name)
-{
+template <typename F> F symbol(void* library, const char* name) {
     return reinterpret_cast<F>(dlsym(library, name));
 }
 
-int runModule(db::DbHandle handle)
-{
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/libqelta_est026.so");
+int runModule(db::DbHandle handle) {
+    const QString path =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/libqelta_est026.so");
     void* library = dlopen(path.toUtf8().constData(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         std::fprintf(stderr, "qelta-host: cannot load the module: %s\n", dlerror());
@@ -137,28 +142,72 @@ int runModule(db::DbHandle handle)
     return status;
 }
 
+// The connection parameters of a server reached through ODBC, and the hand-over rows that let
+// the module connect again by itself: the data source and the user, never the password (the
+// rows live in a table of the database).
+struct OdbcSession {
+    db::ParamList params;
+    std::vector<host::HandOverRow> rows;
+};
+
+OdbcSession odbcSession(const Options& options, const DeploymentSettings& settings) {
+    OdbcSession s;
+    QStringList lines;
+    if (!options.odbc.isEmpty()) {
+        lines << QStringLiteral("ODBC CONNECTION STRING=") + options.odbc;
+    } else {
+        if (settings.dsn.isEmpty())
+            throw Error(QStringLiteral("Driver=odbc needs the data source: Dsn= in %1")
+                            .arg(DeploymentSettings::defaultPath()));
+        lines << QStringLiteral("ODBC DSN=") + settings.dsn;
+        s.rows.push_back({QStringLiteral("ODBC DSN"), settings.dsn});
+    }
+    if (!settings.user.isEmpty()) {
+        lines << QStringLiteral("USER NAME=") + settings.user;
+        s.rows.push_back({QStringLiteral("USER NAME"), settings.user});
+    }
+    if (!settings.password.isEmpty())
+        lines << QStringLiteral("PASSWORD=") + settings.password;
+    s.params = db::ParamList(lines);
+    return s;
+}
+
+// Opens the host's session: on the plant's server through ODBC, or on the plant database file
+// (created with demo data on the first run). Returns the handle and the connection's hand-over
+// rows.
+db::DbHandle openSession(const Options& options, const DeploymentSettings& settings,
+                         std::vector<host::HandOverRow>& rows) {
+    if (!options.odbc.isEmpty() || settings.usesOdbc()) {
+        const OdbcSession odbc = odbcSession(options, settings);
+        db::registerDriver(std::make_shared<db::OdbcDriver>(QStringLiteral("ORACLE")));
+        rows = odbc.rows;
+        return db::openHandle(QStringLiteral("ORACLE"), odbc.params);
+    }
+    const QString database = options.database.isEmpty() ? settings.server : options.database;
+    ensureDatabase(database, settings, options.boxes);
+    plantdb::registerPlantDriver();
+    rows = {{QStringLiteral("SERVER NAME"), database}, {QStringLiteral("USER NAME"), options.user}};
+    return db::openHandle(QStringLiteral("ORACLE"),
+                          db::ParamList({QStringLiteral("SERVER NAME=") + database,
+                                         QStringLiteral("USER NAME=") + options.user}));
+}
+
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const Options options = parseOptions(app);
     try {
         DeploymentSettings settings = ensureSettings(
             options.database.isEmpty() ? defaultDatabasePath() : options.database, options.user);
-        const QString database = options.database.isEmpty() ? settings.server : options.database;
-        ensureDatabase(database, settings, options.boxes);
-
-        plantdb::registerPlantDriver();
-        const db::DbHandle handle = db::openHandle(
-            QStringLiteral("ORACLE"), db::ParamList({QStringLiteral("SERVER NAME=") + database,
-                                                     QStringLiteral("USER NAME=") + options.user}));
+        std::vector<host::HandOverRow> connectionRows;
+        const db::DbHandle handle = openSession(options, settings, connectionRows);
         host::prepareSession(handle, settings.rolePassword, options.company);
-        host::writeHandOver(handle, {{QStringLiteral("LANGUAGE"), QString::number(options.language)},
-                                     {QStringLiteral("SERVER NAME"), database},
-                                     {QStringLiteral("USER NAME"), options.user},
-                                     {QStringLiteral("DEFAULT COMPANY"),
-                                      QString::number(options.company)}});
+        std::vector<host::HandOverRow> rows{
+            {QStringLiteral("LANGUAGE"), QString::number(options.language)}};
+        rows.insert(rows.end(), connectionRows.begin(), connectionRows.end());
+        rows.push_back({QStringLiteral("DEFAULT COMPANY"), QString::number(options.company)});
+        host::writeHandOver(handle, rows);
         const int status = runModule(handle);
         db::closeHandle(handle);
         return status;

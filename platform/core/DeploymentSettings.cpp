@@ -12,8 +12,7 @@
 
 namespace qelta {
 
-QString DeploymentSettings::defaultPath()
-{
+QString DeploymentSettings::defaultPath() {
     const QString overridden = qEnvironmentVariable("QELTA_SETTINGS");
     if (!overridden.isEmpty())
         return overridden;
@@ -21,8 +20,7 @@ QString DeploymentSettings::defaultPath()
            QStringLiteral("/qelta/est026.ini");
 }
 
-DeploymentSettings DeploymentSettings::load(const QString& path)
-{
+DeploymentSettings DeploymentSettings::load(const QString& path) {
     DeploymentSettings s;
     if (!QFileInfo::exists(path))
         return s;
@@ -32,11 +30,12 @@ DeploymentSettings DeploymentSettings::load(const QString& path)
     s.user = ini.value(QStringLiteral("User")).toString();
     s.password = ini.value(QStringLiteral("Password")).toString();
     s.rolePassword = ini.value(QStringLiteral("RolePassword")).toString();
+    s.driver = ini.value(QStringLiteral("Driver")).toString();
+    s.dsn = ini.value(QStringLiteral("Dsn")).toString();
     return s;
 }
 
-void DeploymentSettings::save(const QString& path) const
-{
+void DeploymentSettings::save(const QString& path) const {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         throw Error(QStringLiteral("Cannot create the folder %1").arg(info.absolutePath()));
@@ -51,6 +50,10 @@ void DeploymentSettings::save(const QString& path) const
     ini.setValue(QStringLiteral("User"), user);
     ini.setValue(QStringLiteral("Password"), password);
     ini.setValue(QStringLiteral("RolePassword"), rolePassword);
+    if (!driver.isEmpty())
+        ini.setValue(QStringLiteral("Driver"), driver);
+    if (!dsn.isEmpty())
+        ini.setValue(QStringLiteral("Dsn"), dsn);
     ini.endGroup();
     ini.sync();
     if (ini.status() != QSettings::NoError)
