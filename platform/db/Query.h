@@ -175,6 +175,9 @@ public:
     // Reads a value without moving the cursor (for views); fetches up to that row.
     Variant valueAt(qint64 row, int column);
     bool fetchTo(qint64 row); // true when that row exists
+    // Rows read from the database so far, and whether that is all of them; views grow with it.
+    qint64 fetchedRowCount() const { return rows_.rowCount(); }
+    bool allFetched() const { return !active() || exhausted_; }
 
     // --- bookmarks
     Bookmark bookmark() const;

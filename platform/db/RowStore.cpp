@@ -78,9 +78,13 @@ void RowStore::appendBytes(Cell::Kind kind, const void* bytes, size_t length)
     Cell& c = append();
     c.kind = kind;
     c.length = uint32_t(length);
+    if (length == 0) {
+        // An empty value needs no arena, which may not have a chunk yet.
+        c.bytes = "";
+        return;
+    }
     char* target = arenaSpace(length);
-    if (length)
-        std::memcpy(target, bytes, length);
+    std::memcpy(target, bytes, length);
     c.bytes = target;
 }
 

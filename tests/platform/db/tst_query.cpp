@@ -187,6 +187,40 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ComponentError, q->edit());
     }
 
+    // Empty texts and zero-length blobs take no arena bytes; wherever they fall they read back
+    // as empty values, not nulls.
+    void emptyTextsAndBlobs_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("first cell of a result") << "select ''" << QByteArray();
+        QTest::newRow("first text after a number") << "select 1, ''" << QByteArray();
+        QTest::newRow("zero-length blob first") << "select x''" << QByteArray();
+        QTest::newRow("after a text") << "select 'a', '', 'b', ''" << QByteArray();
+        QTest::newRow("at the end of a full arena chunk")
+            << "select substr(hex(zeroblob(32768)), 1), ''" << QByteArray();
+        QTest::newRow("text after an empty one") << "select '', 'pernil'" << QByteArray("pernil");
+        QTest::newRow("first cell of the second cell chunk")
+            << "with recursive n(i) as (select 0 union all select i + 1 from n where i < 4096) "
+               "select case when i = 4096 then '' else 'x' end from n"
+            << QByteArray();
+    }
+    void emptyTextsAndBlobs()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QByteArray, bytes);
+        Query q(QStringLiteral("Test"));
+        q.setText(sql);
+        q.open();
+        q.last();
+        const Field& f = q.field(q.fieldCount() - 1);
+        QVERIFY(!f.isNull());
+        QCOMPARE(f.asBytes(), bytes);
+        QCOMPARE(f.asString(), QString::fromUtf8(bytes));
+        for (int c = 0; c < q.fieldCount(); ++c)
+            QVERIFY(!q.field(c).isNull());
+    }
+
     void bookmarks()
     {
         auto q = products();

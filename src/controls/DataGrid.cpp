@@ -1,0 +1,241 @@
+// The data grid's view side. The query is the source of truth for the current row: the grid moves
+// it and follows it, with a flag so that one move does not bounce back.
+#include "controls/DataGrid.h"
+
+#include "module/Application.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+namespace qelta::controls {
+
+DataGrid::DataGrid(QWidget* parent)
+    : QTableView(parent) {
+    setEditTriggers(NoEditTriggers);
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(SingleSelection);
+    setShowGrid(true);
+    setTabKeyNavigation(true);
+    setWordWrap(false);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    QFont bold = horizontalHeader()->font();
+    bold.setBold(true);
+    horizontalHeader()->setFont(bold);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    verticalHeader()->setFixedWidth(14);
+    verticalHeader()->setSectionsClickable(false);
+    setItemDelegate(new CellDrawDelegate(this));
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DataGrid::titleClick);
+}
+
+DataGrid::~DataGrid() = default;
+
+void DataGrid::setQuery(db::Query* query) {
+    if (!ownModel_) {
+        ownModel_ = new QueryTableModel(this);
+        setModels(ownModel_, nullptr);
+    }
+    ownModel_->setQuery(query);
+}
+
+void DataGrid::setModels(QueryTableModel* model, GridFilterModel* order) {
+    if (queryModel_)
+        disconnect(queryModel_, nullptr, this, nullptr);
+    queryModel_ = model;
+    order_ = order;
+    setModel(order ? static_cast<QAbstractItemModel*>(order) : model);
+    routeErrors(model);
+    connect(model, &QueryTableModel::currentRowChanged, this, &DataGrid::followQuery);
+    followQuery(model->currentRow());
+}
+
+void DataGrid::routeErrors(QueryTableModel* model) {
+    model->onError = [this] { module::Application::instance().handleCurrentException(this); };
+}
+
+void DataGrid::setMultiSelect(bool on) {
+    setSelectionMode(on ? ExtendedSelection : SingleSelection);
+}
+
+int DataGrid::displayRowCount() const {
+    return order_ ? order_->rowCount() : (queryModel_ ? queryModel_->rowCount() : 0);
+}
+
+int DataGrid::queryRowAt(int displayRow) const {
+    return order_ ? order_->queryRow(displayRow) : displayRow;
+}
+
+int DataGrid::displayRowOf(int queryRow) const {
+    if (order_)
+        return order_->displayRow(queryRow);
+    return queryModel_ && queryRow >= 0 && queryRow < queryModel_->rowCount() ? queryRow : -1;
+}
+
+QList<int> DataGrid::selectedRows() const {
+    QList<int> rows;
+    if (!selectionModel())
+        return rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows << queryRowAt(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void DataGrid::selectRow(int queryRow, bool add) {
+    const int display = displayRowOf(queryRow);
+    if (display < 0 || !selectionModel())
+        return;
+    const auto flags = (add ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) |
+                       QItemSelectionModel::Rows;
+    selectionModel()->select(model()->index(display, 0), flags);
+}
+
+void DataGrid::clearRowSelection() {
+    if (selectionModel())
+        selectionModel()->clearSelection();
+}
+
+void DataGrid::hideColumnsNamed(const QString& upperName) {
+    if (!queryModel_)
+        return;
+    for (int c = 0; c < queryModel_->columnCount(); ++c)
+        if (queryModel_->column(c).fieldName.toUpper() == upperName)
+            setColumnHidden(c, true);
+}
+
+void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (following_ || !current.isValid() || !query() || !query()->active())
+        return;
+    const int row = queryRowAt(current.row());
+    if (row < 0 || row == queryModel_->currentRow())
+        return;
+    following_ = true;
+    module::Application::instance().guard(this, [&] { query()->setRecNo(row + 1); });
+    following_ = false;
+}
+
+void DataGrid::followQuery(int queryRow) {
+    if (following_ || !selectionModel())
+        return;
+    const int display = displayRowOf(queryRow);
+    following_ = true;
+    if (display < 0) {
+        selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
+    } else {
+        const int column = std::max(0, currentIndex().column());
+        // Moving the query is not a selection gesture: the multi-row selection stays as it is.
+        const auto flags = multiSelect()
+                               ? QItemSelectionModel::NoUpdate
+                               : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+        selectionModel()->setCurrentIndex(model()->index(display, column), flags);
+    }
+    following_ = false;
+}
+
+void DataGrid::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (emptyText_.isEmpty() || displayRowCount() > 0)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(viewport()->rect().adjusted(0, 4, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
+                     emptyText_);
+}
+
+CellDrawDelegate::CellDrawDelegate(DataGrid* grid)
+    : QStyledItemDelegate(grid)
+    , grid_(grid) {}
+
+bool CellDrawDelegate::isCheckCell(const QModelIndex& index) {
+    return index.flags().testFlag(Qt::ItemIsUserCheckable);
+}
+
+QRect CellDrawDelegate::checkRect(const QStyleOptionViewItem& option) const {
+    QStyleOptionButton box;
+    const QRect indicator =
+        grid_->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, grid_);
+    return QStyle::alignedRect(option.direction, Qt::AlignCenter, indicator.size(), option.rect);
+}
+
+void CellDrawDelegate::paintCheck(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    QStyleOptionViewItem box(option);
+    box.rect = checkRect(option);
+    box.state &= ~QStyle::State_HasFocus;
+    const auto state = Qt::CheckState(index.data(Qt::CheckStateRole).toInt());
+    box.state |= state == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+    grid_->style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, grid_);
+}
+
+bool CellDrawDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                   const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (!isCheckCell(index))
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        return checkRect(option).contains(static_cast<QMouseEvent*>(event)->position().toPoint());
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton ||
+            !checkRect(option).contains(mouse->position().toPoint()))
+            return false;
+        return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Space && key != Qt::Key_Select)
+            return false;
+        return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+    default:
+        return false;
+    }
+}
+
+void CellDrawDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
+    if (!grid_->customDrawCell) {
+        if (isCheckCell(index)) {
+            QStyledItemDelegate::paint(painter, option, QModelIndex()); // background only
+            paintCheck(painter, option, index);
+            return;
+        }
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    CellDraw cell;
+    cell.row = grid_->queryRowAt(index.row());
+    cell.column = index.column();
+    cell.selected = option.state & QStyle::State_Selected;
+    cell.textColor =
+        option.palette.color(cell.selected ? QPalette::HighlightedText : QPalette::Text);
+    cell.background = cell.selected ? option.palette.color(QPalette::Highlight)
+                                    : option.palette.color(QPalette::Base);
+    try {
+        grid_->customDrawCell(cell);
+    } catch (...) {
+        // A value that cannot be read is drawn in the plain colours; the grid's reading of the
+        // same cell reports the fault.
+    }
+    painter->fillRect(option.rect, cell.background);
+    QStyleOptionViewItem plain(option);
+    plain.state &= ~QStyle::State_Selected;
+    plain.palette.setColor(QPalette::Text, cell.textColor);
+    plain.palette.setColor(QPalette::WindowText, cell.textColor);
+    if (isCheckCell(index))
+        paintCheck(painter, plain, index);
+    else
+        QStyledItemDelegate::paint(painter, plain, index);
+}
+
+} // namespace qelta::controls

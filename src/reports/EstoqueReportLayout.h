@@ -1,0 +1,97 @@
+// The printed form of report EST026, the valued physical stock: `ppReport_Linha` declared on the
+// report engine over the stock query's pipeline. A page header with the company logo, the title
+// and the filters of the run; one detail line per query row; a group per product line with its
+// heading and its sums of boxes, weight and value; grand totals after the last group; a page
+// footer with the user, the printing time and the page number.
+//
+// The layout knows nothing of the window that runs it. Whatever the page header shows of the
+// filters it asks, at each page, from a header-text source (the window fills a
+// TCabecalhoEstoque from its controls at that moment); the company logo is asked anew at each
+// page too. The synthetic and the analytic form share one layout: the radio group's item index
+// in the header texts picks the title and the two analytic column headings; the query decides
+// whether supplier, document and entry date are filled.
+#pragma once
+
+#include "report/Pipeline.h"
+#include "report/Report.h"
+
+#include <QImage>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace qelta::db {
+class Query;
+}
+
+// A code field of the filter panel as the page header prints it: "code - description".
+struct TFiltroCabecalho {
+    QString Codigo;    // the code field's text, "0" for all
+    QString Descricao; // the description label's text, "<Todas>", " <Sem Contrato>", ...
+};
+
+// Everything the page header prints of the filters, as the window holds it when a page prints.
+struct TCabecalhoEstoque {
+    TFiltroCabecalho Linha;           // edLinha, lblLinha
+    TFiltroCabecalho Camara;          // edCamara, lblCamara
+    TFiltroCabecalho Contrato;        // edContrato, lblContrato
+    TFiltroCabecalho TipoConservacao; // edtConservacao, txtConservacao
+    TFiltroCabecalho Produto;         // EdtProduto, Label8
+    TFiltroCabecalho Almoxarifado;    // Edt_Almoxarifado, lbl_AlmoxarifadoDescricao
+    QString DiasEstoqueInicial = QStringLiteral("0");
+    QString DiasEstoqueFinal = QStringLiteral("9999");
+    QString cabecalhoSIF;
+    QString cabecalhoEspecieMovimento;
+    bool MixProduto = false;     // the "Mix de Produto" box
+    QString cabecalhoMixProduto; // code, " - ", mix name
+    bool DataBase = false;       // the "Data Base" box
+    QString TextoDataBase;       // the base-date field's text
+    bool DataProducao = false;   // the "Data Produção" box
+    QString DataProducaoInicial; // the initial and final date fields' texts
+    QString DataProducaoFinal;
+    bool ListarSomenteCaixasDisponivel = false; // chkListarSomenteCaixasDisponivel
+    bool ListarCaixasProducaoBloqueada = false; // ckbListarCaixasProducaoBloqueada
+    int Opcao = 0; // the options radio group's item index: 0 synthetic, 1 analytic
+};
+
+class EstoqueReportLayout {
+public:
+    // Asked each time the page header prints (and once before the first page).
+    using FonteCabecalho = std::function<TCabecalhoEstoque()>;
+    // The logo to print, or nullptr for an empty logo box; LogotipoEmpresa in the module.
+    using FonteLogotipo = std::function<std::unique_ptr<QImage>()>;
+
+    // Over the stock query as the run leaves it open; the report reads it and never closes it.
+    EstoqueReportLayout(qelta::db::Query& Q_Linha, FonteCabecalho cabecalho,
+                        FonteLogotipo logotipo);
+    // Over any pipeline with the stock query's columns (rows held in memory, for instance).
+    EstoqueReportLayout(qelta::report::DataPipeline& pipeline, FonteCabecalho cabecalho,
+                        FonteLogotipo logotipo);
+    ~EstoqueReportLayout();
+    EstoqueReportLayout(const EstoqueReportLayout&) = delete;
+    EstoqueReportLayout& operator=(const EstoqueReportLayout&) = delete;
+
+    // The report definition: what the preview window's Execute and the printer take.
+    qelta::report::Report& ppReport_Linha() { return report_; }
+
+    // The report's and the page header's before-print events.
+    void ppReport_LinhaBeforePrint();
+    void ppHeaderBand2BeforePrint();
+
+private:
+    void declare(qelta::report::DataPipeline& pipeline);
+    void declarePage();
+    void declarePageHeader();
+    void declareGroup();
+    void declareDetail();
+    void declareSummary();
+    void declarePageFooter();
+
+    struct Itens; // the items the before-print events change
+
+    std::unique_ptr<qelta::report::QueryPipeline> ppDBPipeline_Linha_;
+    FonteCabecalho cabecalho_;
+    FonteLogotipo logotipo_;
+    qelta::report::Report report_;
+    std::unique_ptr<Itens> itens_;
+};
