@@ -18,8 +18,7 @@ class tst_Query : public QObject {
     fixture::Backend backend_;
     std::unique_ptr<Database> db_;
 
-    std::unique_ptr<Query> products(const QString& where = {})
-    {
+    std::unique_ptr<Query> products(const QString& where = {}) {
         auto q = std::make_unique<Query>(QStringLiteral("Test"));
         q->setText(QStringLiteral("select codigo, nome, peso, fabricado, obs, foto from produto ") +
                    where + QStringLiteral(" order by codigo"));
@@ -27,12 +26,11 @@ class tst_Query : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         if (!backend_.start(dir_))
             QSKIP(qPrintable(backend_.skipReason()));
-        formatSettings() = FormatSettings::fromLocaleName(QStringLiteral("pt_BR"),
-                                                          QStringLiteral("pt_BR"));
+        formatSettings() =
+            FormatSettings::fromLocaleName(QStringLiteral("pt_BR"), QStringLiteral("pt_BR"));
         formatSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy");
         db_ = std::make_unique<Database>();
         db_->setDatabaseName(QStringLiteral("Test"));
@@ -40,8 +38,7 @@ private slots:
         db_->setParams(backend_.params());
     }
 
-    void parametersSurviveTextChanges()
-    {
+    void parametersSurviveTextChanges() {
         Query q(QStringLiteral("Test"));
         q.setText(QStringLiteral("select :a, :b"));
         q.paramByName(QStringLiteral("A")).setAsInteger(1);
@@ -73,8 +70,7 @@ private slots:
         QVERIFY(!q.paramByName(QStringLiteral("b")).isBound());
     }
 
-    void oneValueForEveryOccurrence()
-    {
+    void oneValueForEveryOccurrence() {
         Query q(QStringLiteral("Test"));
         q.setText(QStringLiteral("select count(*) from produto where codigo >= :n and peso > :N"));
         q.paramByName(QStringLiteral("n")).setAsFloat(4);
@@ -82,16 +78,14 @@ private slots:
         QCOMPARE(q.field(0).asInteger(), 1); // codigo 4 (12.75 > 4), codigo 5 (3.5 < 5) fails
     }
 
-    void textAndLines()
-    {
+    void textAndLines() {
         Query q(QStringLiteral("Test"));
         q.setText(QStringLiteral("select 1\nfrom produto\r\n"));
         QCOMPARE(q.sql(), (QStringList{"select 1", "from produto"}));
         QCOMPARE(q.text(), QStringLiteral("select 1\r\nfrom produto\r\n"));
     }
 
-    void fieldValues_data()
-    {
+    void fieldValues_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("text");
@@ -99,12 +93,11 @@ private slots:
         QTest::newRow("integer") << "CODIGO" << int(FieldType::LargeInt) << "2" << false;
         QTest::newRow("text") << "Nome" << int(FieldType::String) << "Paleta" << false;
         QTest::newRow("float-with-comma") << "peso" << int(FieldType::Float) << "8,25" << false;
-        QTest::newRow("date-time") << "fabricado" << int(FieldType::DateTime)
-                                   << "06/03/2024 12:00:00" << false;
+        QTest::newRow("date-time")
+            << "fabricado" << int(FieldType::DateTime) << "06/03/2024 12:00:00" << false;
         QTest::newRow("null-text") << "foto" << int(FieldType::Blob) << "" << true;
     }
-    void fieldValues()
-    {
+    void fieldValues() {
         QFETCH(QString, name);
         QFETCH(int, type);
         QFETCH(QString, text);
@@ -118,8 +111,7 @@ private slots:
         QCOMPARE(f.value().isNull(), isNull);
     }
 
-    void nullsAndLookupErrors()
-    {
+    void nullsAndLookupErrors() {
         auto q = products();
         q->open();
         Field& obs = q->fieldByName(QStringLiteral("OBS"));
@@ -141,8 +133,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ComponentError, q->first());
     }
 
-    void navigation()
-    {
+    void navigation() {
         auto q = products();
         q->open();
         QVERIFY(q->bof());
@@ -174,8 +165,7 @@ private slots:
         QCOMPARE(q->field(0).asInteger(), 1);
     }
 
-    void emptyResult()
-    {
+    void emptyResult() {
         auto q = products(QStringLiteral("where codigo > 99"));
         q->open();
         QVERIFY(q->isEmpty());
@@ -189,8 +179,7 @@ private slots:
 
     // Empty texts and zero-length blobs take no arena bytes; wherever they fall they read back
     // as empty values, not nulls.
-    void emptyTextsAndBlobs_data()
-    {
+    void emptyTextsAndBlobs_data() {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("first cell of a result") << "select ''" << QByteArray();
@@ -205,10 +194,11 @@ private slots:
                "select case when i = 4096 then '' else 'x' end from n"
             << QByteArray();
     }
-    void emptyTextsAndBlobs()
-    {
+    void emptyTextsAndBlobs() {
         QFETCH(QString, sql);
         QFETCH(QByteArray, bytes);
+        if (backend_.isOdbc())
+            QSKIP("Written in SQLite's SQL; tst_odbc covers empty values on ODBC");
         Query q(QStringLiteral("Test"));
         q.setText(sql);
         q.open();
@@ -221,8 +211,7 @@ private slots:
             QVERIFY(!q.field(c).isNull());
     }
 
-    void bookmarks()
-    {
+    void bookmarks() {
         auto q = products();
         q->open();
         q->moveBy(2);
@@ -240,8 +229,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ComponentError, q->gotoBookmark(third));
     }
 
-    void events()
-    {
+    void events() {
         Query q(QStringLiteral("Test"));
         q.setText(QStringLiteral("select nome from produto where codigo = :c"));
         q.paramByName(QStringLiteral("c")).setAsInteger(3);
@@ -261,8 +249,7 @@ private slots:
         QCOMPARE(log, (QStringList{"beforeOpen", "afterOpen", "beforeClose"}));
     }
 
-    void execSqlAndErrors()
-    {
+    void execSqlAndErrors() {
         Query q(QStringLiteral("Test"));
         q.setText(QStringLiteral("create table scratch (chave integer, numero real)"));
         q.execSql();
@@ -289,13 +276,13 @@ private slots:
                 QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
             else
                 QCOMPARE(e.message(), expected);
-            QVERIFY2(e.context().contains(QStringLiteral("select * from")), qPrintable(e.context()));
+            QVERIFY2(e.context().contains(QStringLiteral("select * from")),
+                     qPrintable(e.context()));
         }
         QVERIFY(!q.active());
     }
 
-    void cachedEditsStayLocal()
-    {
+    void cachedEditsStayLocal() {
         auto q = products();
         q->open();
         QVERIFY_THROWS_EXCEPTION(ComponentError, q->edit()); // read-only without cached updates
@@ -327,15 +314,14 @@ private slots:
         q->cancel();
 
         QCOMPARE(backend_.count("select count(*) from produto where peso = 99.5 or "
-                                             "obs = 'marcado'"),
+                                "obs = 'marcado'"),
                  0);
         q->close();
         q->open();
         QCOMPARE(q->valueAt(1, 2).toDouble(), 8.25); // closing dropped the cache
     }
 
-    void observersFollowTheCursor()
-    {
+    void observersFollowTheCursor() {
         struct Log : DataSetObserver {
             QList<int> events;
             void dataSetEvent(Query&, Event e, qint64) override { events << int(e); }
