@@ -6,6 +6,7 @@
 // rounds counts. Usage: bench_odbc [rows]  (default 1000000).
 #include "PgServer.h"
 
+#include "QueryLoop.h"
 #include "core/DateTime.h"
 #include "db/Database.h"
 #include "db/OdbcDriver.h"
@@ -31,13 +32,7 @@ const char* const SelectAll = "select id, lote, produto, descricao, peso, tara, 
                               "producao, validade, camara from caixa";
 constexpr SQLULEN BlockRows = 1000;
 
-struct Totals {
-    double numbers = 0;
-    qint64 characters = 0;
-    qint64 rows = 0;
-    double seconds = 0;
-    long peakKiB = 0;
-};
+using bench::Totals;
 
 long peakResidentKiB() {
     std::ifstream status("/proc/self/status");
@@ -137,27 +132,9 @@ Totals rawLoop(const QString& connectionString) {
 }
 
 Totals queryLoop(const QString& connectionString) {
-    Database database;
-    database.setDatabaseName(QStringLiteral("Bench"));
-    database.driverName = QStringLiteral("ODBC");
-    database.setParams(ParamList({QStringLiteral("ODBC CONNECTION STRING=") + connectionString}));
-    Query q(QStringLiteral("Bench"));
-    q.setText(QString::fromLatin1(SelectAll));
-    q.open();
-    std::vector<Field*> fields;
-    for (int c = 0; c < q.fieldCount(); ++c)
-        fields.push_back(&q.field(c));
-    Totals t;
-    for (; !q.eof(); q.next()) {
-        for (Field* f : fields) {
-            if (f->dataType() == FieldType::String)
-                t.characters += f->asString().size();
-            else
-                t.numbers += f->asFloat();
-        }
-        ++t.rows;
-    }
-    return t;
+    return bench::queryLoop(
+        QStringLiteral("ODBC"),
+        ParamList({QStringLiteral("ODBC CONNECTION STRING=") + connectionString}), SelectAll);
 }
 
 // Runs one side in a child process and reads back its totals, time and peak memory.
