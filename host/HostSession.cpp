@@ -2,6 +2,7 @@
 // the moment and drops it again without closing it.
 #include "HostSession.h"
 
+#include "core/DeploymentSettings.h"
 #include "db/Database.h"
 #include "db/Query.h"
 
@@ -26,15 +27,24 @@ void prepareSession(db::DbHandle handle, const QString& rolePassword, double com
 {
     HostDatabase host(handle);
     db::Query query(QStringLiteral("Host"));
-    QString password = rolePassword;
-    password.replace(u':', QStringLiteral("::"));
-    query.setText(QStringLiteral("SET ROLE QELTA_USER IDENTIFIED BY ") + password);
+    query.setText(setRoleStatement(rolePassword));
     query.execSql();
     query.setText(QStringLiteral("BEGIN QELTA.SET_NLS_PARAMETERS; END;"));
     query.execSql();
     query.setText(QStringLiteral("BEGIN QELTA.PKG_QELTA.SET_EMPRESA(:empresa); END;"));
     query.paramByName(QStringLiteral("empresa")).setAsFloat(company);
     query.execSql();
+}
+
+bool companyExists(db::DbHandle handle, double code)
+{
+    HostDatabase host(handle);
+    db::Query query(QStringLiteral("Host"));
+    query.setText(QStringLiteral(
+        "select count(*) from qelta_fis.empresa where codigo_empresa = :empresa"));
+    query.paramByName(QStringLiteral("empresa")).setAsFloat(code);
+    query.open();
+    return query.field(0).asInteger() > 0;
 }
 
 void writeHandOver(db::DbHandle handle, const std::vector<HandOverRow>& rows)

@@ -18,6 +18,8 @@ struct HandOverRow {
 
 // Prepares the session of `handle` for the module; throws qelta::Error on failure.
 void prepareSession(qelta::db::DbHandle handle, const QString& rolePassword, double company);
+// Whether the plant database knows the company `code` (QELTA_FIS.EMPRESA).
+bool companyExists(qelta::db::DbHandle handle, double code);
 // Writes the rows in order (n_value 1, 2, ...) on the host's connection.
 void writeHandOver(qelta::db::DbHandle handle, const std::vector<HandOverRow>& rows);
 

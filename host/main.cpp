@@ -7,12 +7,16 @@
 //   qelta-host --odbc "DSN=PLANTA" [--language N] [--company N]
 //
 // Deployment settings (server, user, passwords) come from the settings file (see
-// core/DeploymentSettings.h); the first run creates it, with a generated role password. With
-// --odbc, or Driver=odbc and Dsn= in the settings, the plant's database server is reached through
-// ODBC instead of the plant file: the ODBC driver answers the module's driver name "ORACLE", and
-// the server already holds the module's objects (no demo database is made).
+// core/DeploymentSettings.h); the first run creates it, with a generated role password. A
+// settings file others can reach, or one missing a key, stops the host before anything is
+// created. A wrong option ends it with status 2, any other failure with status 1. With --odbc, or
+// Driver=odbc and Dsn= in the settings, the plant's database server is reached through ODBC
+// instead of the plant file: the ODBC driver answers the module's driver name "ORACLE", and the
+// server already holds the module's objects (no demo database is made).
 #include "HostSession.h"
+#include "ModuleLibrary.h"
 
+#include "core/CommandLine.h"
 #include "core/DeploymentSettings.h"
 #include "core/Errors.h"
 #include "db/Handle.h"
@@ -27,11 +31,13 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <cstdio>
-#include <dlfcn.h>
 
 using namespace qelta;
 
 namespace {
+
+constexpr qint64 MostBoxes = 10000000;
+constexpr qint64 HighestCompany = 999999;
 
 struct Options {
     QString database;
@@ -42,7 +48,10 @@ struct Options {
     QString odbc; // an ODBC connection string, when the server is reached through ODBC
 };
 
-Options parseOptions(const QApplication& app) {
+// Ends the program for --help and --version as QCommandLineParser does; throws UsageError for
+// anything it cannot use.
+Options parseOptions(const QApplication& app)
+{
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Demo host of the EST026 module"));
     parser.addHelpOption();
@@ -61,46 +70,68 @@ Options parseOptions(const QApplication& app) {
                         "string (\"DSN=PLANTA\"); user and password come from the settings."),
          QStringLiteral("connection")},
     });
-    parser.process(app);
+    if (!parser.parse(app.arguments()))
+        throw UsageError(parser.errorText());
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    if (!parser.positionalArguments().isEmpty())
+        throw UsageError(QStringLiteral("unexpected argument %1")
+                             .arg(parser.positionalArguments().constFirst()));
     Options o;
     o.database = parser.value(QStringLiteral("db"));
-    o.language = parser.value(QStringLiteral("language")).toInt();
-    o.company = parser.value(QStringLiteral("company")).toDouble();
-    o.user = parser.value(QStringLiteral("user"));
-    o.boxes = parser.value(QStringLiteral("boxes")).toLongLong();
+    o.language = int(wholeNumberOption(QStringLiteral("--language"),
+                                       parser.value(QStringLiteral("language")), 1, 3));
+    o.company = double(wholeNumberOption(QStringLiteral("--company"),
+                                         parser.value(QStringLiteral("company")), 1,
+                                         HighestCompany));
+    o.user = parser.value(QStringLiteral("user")).trimmed();
+    if (o.user.isEmpty())
+        throw UsageError(QStringLiteral("--user: a database user name is needed"));
+    o.boxes = wholeNumberOption(QStringLiteral("--boxes"), parser.value(QStringLiteral("boxes")),
+                                0, MostBoxes);
     o.odbc = parser.value(QStringLiteral("odbc"));
     return o;
 }
 
-QString defaultDatabasePath() {
+QString defaultDatabasePath()
+{
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
            QStringLiteral("/qelta/plant-demo.db");
 }
 
-// The settings of this installation; the first run writes them with a generated role password.
-DeploymentSettings ensureSettings(const QString& databasePath, const QString& user) {
+// A fresh role password: always starting with a letter, then letters and digits only, so that it
+// travels in SET ROLE here and on an Oracle server alike.
+QString generatedRolePassword()
+{
+    return QStringLiteral("Q") +
+           QString::number(QRandomGenerator::system()->generate64(), 36).toUpper();
+}
+
+// The settings of this installation, every key checked; the first run writes them with a
+// generated role password.
+DeploymentSettings ensureSettings(const QString& databasePath, const QString& user)
+{
     const QString path = DeploymentSettings::defaultPath();
-    DeploymentSettings settings = DeploymentSettings::load(path);
-    if (!QFileInfo::exists(path)) {
-        settings.server = databasePath;
-        settings.user = user;
-        settings.rolePassword =
-            QString::number(QRandomGenerator::system()->generate64(), 36).toUpper();
-        settings.save(path);
-        std::printf("qelta-host: wrote the deployment settings to %s\n", qPrintable(path));
-    }
+    if (QFileInfo::exists(path))
+        return DeploymentSettings::loadComplete(path);
+    DeploymentSettings settings;
+    settings.server = databasePath;
+    settings.user = user;
+    settings.rolePassword = generatedRolePassword();
+    settings.save(path);
+    std::printf("qelta-host: wrote the deployment settings to %s\n", qPrintable(path));
     return settings;
 }
 
-void ensureDatabase(const QString& path, const DeploymentSettings& settings, qint64 boxes) {
+void ensureDatabase(const QString& path, const DeploymentSettings& settings, qint64 boxes)
+{
     if (QFileInfo::exists(path))
         return;
     QDir().mkpath(QFileInfo(path).absolutePath());
     plantdb::DemoOptions options;
     options.boxes = boxes;
     options.rolePassword = settings.rolePassword;
-    options.users = {settings.user.isEmpty() ? QStringLiteral("QELTA") : settings.user.toUpper(),
-                     QStringLiteral("OPERADOR")};
+    options.users = {settings.user.toUpper(), QStringLiteral("OPERADOR")};
     options.progress = [](const QString& stage, qint64 done, qint64 total) {
         std::printf("\rcreating the demo plant database: %-24s %lld/%lld", qPrintable(stage),
                     (long long)done, (long long)total);
@@ -110,35 +141,24 @@ void ensureDatabase(const QString& path, const DeploymentSettings& settings, qin
     std::printf("\ncreated %s\n", qPrintable(path));
 }
 
-template <typename F> F symbol(void* library, const char* name) {
-    return reinterpret_cast<F>(dlsym(library, name));
-}
-
-int runModule(db::DbHandle handle) {
-    const QString path =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/libqelta_est026.so");
-    void* library = dlopen(path.toUtf8().constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        std::fprintf(stderr, "qelta-host: cannot load the module: %s\n", dlerror());
-        return 1;
-    }
-    auto dbSync = symbol<void (*)(void*, void*, void*)>(library, "DBSync");
-    auto report = symbol<void (*)(void*, bool)>(library, "Ex_F_REstoqueFisicoValorizadoLumbari");
-    auto libExit = symbol<void (*)()>(library, "LibExit");
+int runModule(db::DbHandle handle)
+{
+    const host::ModuleLibrary library(QCoreApplication::applicationDirPath() +
+                                      QStringLiteral("/libqelta_est026.so"));
+    const host::ModuleEntryPoints& module = library.entryPoints();
     int status = 0;
     try {
-        dbSync(nullptr, handle, nullptr);
+        module.dbSync(nullptr, handle, nullptr);
         std::printf("qelta-host: session handed over to the module\n");
-        if (report)
-            report(nullptr, true);
+        if (module.report)
+            module.report(nullptr, true);
         else
             std::printf("qelta-host: this module has no report window yet\n");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qelta-host: %s\n", qPrintable(messageOf(e)));
         status = 1;
     }
-    libExit();
-    dlclose(library);
+    module.libExit();
     return status;
 }
 
@@ -150,7 +170,8 @@ struct OdbcSession {
     std::vector<host::HandOverRow> rows;
 };
 
-OdbcSession odbcSession(const Options& options, const DeploymentSettings& settings) {
+OdbcSession odbcSession(const Options& options, const DeploymentSettings& settings)
+{
     OdbcSession s;
     QStringList lines;
     if (!options.odbc.isEmpty()) {
@@ -172,47 +193,58 @@ OdbcSession odbcSession(const Options& options, const DeploymentSettings& settin
     return s;
 }
 
-// Opens the host's session: on the plant's server through ODBC, or on the plant database file
-// (created with demo data on the first run). Returns the handle and the connection's hand-over
-// rows.
+// Opens the host's session on the plant's server through ODBC, or on the plant database file
+// (created with demo data on the first run); `rows` gets the connection's hand-over rows and
+// `where` names the database for messages.
 db::DbHandle openSession(const Options& options, const DeploymentSettings& settings,
-                         std::vector<host::HandOverRow>& rows) {
+                         std::vector<host::HandOverRow>& rows, QString& where)
+{
     if (!options.odbc.isEmpty() || settings.usesOdbc()) {
         const OdbcSession odbc = odbcSession(options, settings);
         db::registerDriver(std::make_shared<db::OdbcDriver>(QStringLiteral("ORACLE")));
         rows = odbc.rows;
+        where = options.odbc.isEmpty() ? settings.dsn : QStringLiteral("the ODBC data source");
         return db::openHandle(QStringLiteral("ORACLE"), odbc.params);
     }
     const QString database = options.database.isEmpty() ? settings.server : options.database;
     ensureDatabase(database, settings, options.boxes);
     plantdb::registerPlantDriver();
     rows = {{QStringLiteral("SERVER NAME"), database}, {QStringLiteral("USER NAME"), options.user}};
+    where = database;
     return db::openHandle(QStringLiteral("ORACLE"),
                           db::ParamList({QStringLiteral("SERVER NAME=") + database,
                                          QStringLiteral("USER NAME=") + options.user}));
 }
 
+int run(const QApplication& app)
+{
+    const Options options = parseOptions(app);
+    DeploymentSettings settings = ensureSettings(
+        options.database.isEmpty() ? defaultDatabasePath() : options.database, options.user);
+    std::vector<host::HandOverRow> connectionRows;
+    QString database;
+    const db::DbHandle handle = openSession(options, settings, connectionRows, database);
+    struct Closer {
+        db::DbHandle handle;
+        ~Closer() { db::closeHandle(handle); }
+    } closer{handle};
+    if (!host::companyExists(handle, options.company))
+        throw UsageError(QStringLiteral("--company: there is no company %1 in %2")
+                             .arg(options.company)
+                             .arg(database));
+    host::prepareSession(handle, settings.rolePassword, options.company);
+    std::vector<host::HandOverRow> rows{
+        {QStringLiteral("LANGUAGE"), QString::number(options.language)}};
+    rows.insert(rows.end(), connectionRows.begin(), connectionRows.end());
+    rows.push_back({QStringLiteral("DEFAULT COMPANY"), QString::number(options.company)});
+    host::writeHandOver(handle, rows);
+    return runModule(handle);
+}
+
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QApplication app(argc, argv);
-    const Options options = parseOptions(app);
-    try {
-        DeploymentSettings settings = ensureSettings(
-            options.database.isEmpty() ? defaultDatabasePath() : options.database, options.user);
-        std::vector<host::HandOverRow> connectionRows;
-        const db::DbHandle handle = openSession(options, settings, connectionRows);
-        host::prepareSession(handle, settings.rolePassword, options.company);
-        std::vector<host::HandOverRow> rows{
-            {QStringLiteral("LANGUAGE"), QString::number(options.language)}};
-        rows.insert(rows.end(), connectionRows.begin(), connectionRows.end());
-        rows.push_back({QStringLiteral("DEFAULT COMPANY"), QString::number(options.company)});
-        host::writeHandOver(handle, rows);
-        const int status = runModule(handle);
-        db::closeHandle(handle);
-        return status;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "qelta-host: %s\n", qPrintable(messageOf(e)));
-        return 1;
-    }
+    return runProgram("qelta-host", [&] { return run(app); }, "See qelta-host --help.\n");
 }

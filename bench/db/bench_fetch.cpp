@@ -2,6 +2,7 @@
 // data-access layer's Query and once with a hand-written loop on SQLite's C API, both turning
 // every value into what the application uses (a number or a QString), and prints both times and
 // the ratio. Usage: bench_fetch [rows] [database file]  (default 1000000 rows in a temp folder).
+#include "core/CommandLine.h"
 #include "QueryLoop.h"
 #include "db/Database.h"
 #include "db/Query.h"
@@ -109,7 +110,7 @@ double seconds(F&& run, Totals& out)
 
 } // namespace
 
-int main(int argc, char** argv)
+int benchmark(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
@@ -143,4 +144,9 @@ int main(int argc, char** argv)
     std::printf("%-22s %10.3f %14.0f\n", "Query (data layer)", layerBest, rows / layerBest);
     std::printf("ratio Query / raw: %.2fx (goal: within 1.30x)\n", layerBest / rawBest);
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return qelta::runProgram("bench_fetch", [&] { return benchmark(argc, argv); });
 }

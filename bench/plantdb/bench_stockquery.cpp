@@ -1,18 +1,24 @@
 // Stock-query benchmark: the report's stock query, as a run over all companies and warehouses
 // with the default filters leaves it, opened through the "ORACLE" driver (compiled by the front
-// end, every row fetched through Query), side by side with a hand-written SQLite query computing
-// the same rows on the same connection, stepped with SQLite's C API reading every value. Prints
-// the load time of the demo plant, the time the front end takes to compile the text, both times
-// (best of three, wall clock and processor time), and the ratios.
+// end, every value of every row read through Query), side by side with a hand-written SQLite
+// query computing the same rows on the same connection, stepped with SQLite's C API reading
+// every value. The two sides run in turns, round by round; it prints the best and the median of
+// five rounds of each (wall clock and processor time) and their ratios. Then the cost of the
+// front end's NUMBER arithmetic on its own: SUM(a * b) and ROUND(a * b, 2) over 1,000,000 rows
+// compiled by the front end against the same statements on plain SQLite, in turns as well.
 // Usage: bench_stockquery [boxes] [database file]   (default 1000000 boxes in a temp folder; an
 // existing file is reused instead of generated).
+#include "DemoPlant.h"
 #include "StockQuery.h"
 
+#include "core/CommandLine.h"
 #include "core/DateTime.h"
 #include "db/Database.h"
 #include "db/ParamScanner.h"
 #include "db/Query.h"
 #include "db/SqliteDriver.h"
+#include "plantdb/sql/Catalog.h"
+#include "plantdb/sql/OracleSql.h"
 #include "plantdb/DemoData.h"
 #include "plantdb/PlantDialect.h"
 #include "plantdb/Schema.h"
@@ -24,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 #include <sqlite3.h>
 
 using namespace qelta;
@@ -58,42 +65,25 @@ private:
     double cpu_;
 };
 
-double loadPlant(const QString& path, qint64 boxes)
-{
-    plantdb::DemoOptions options;
-    options.boxes = boxes;
-    options.rolePassword = QStringLiteral("bench");
-    options.progress = [](const QString& stage, qint64 done, qint64 total) {
-        std::fprintf(stderr, "\r%-10s %10lld / %lld", stage.toUtf8().constData(),
-                     static_cast<long long>(done), static_cast<long long>(total));
-        if (done == total)
-            std::fprintf(stderr, "\n");
-    };
-    QElapsedTimer timer;
-    timer.start();
-    plantdb::createDemoDatabase(path, options);
-    return timer.elapsed() / 1000.0;
-}
-
 // Opens the query through the front end and fetches every row.
 Timing frontEnd(int analytic)
 {
     const Stopwatch watch;
     db::Query q(QStringLiteral("Data_Base"));
     q.setText(plantdbtest::switchedStockQuery({}));
-    for (const char* name : {"P_CODIGO_PRODUTO", "P_CODIGO_EMPRESA", "P_LINHA", "P_CAMARA",
-                             "P_CONTRATO", "P_DIA_ESTOQUE_INI", "P_ID_TIPO_CONSERVACAO"})
-        q.paramByName(QString::fromLatin1(name)).setAsFloat(0);
-    q.paramByName(QStringLiteral("P_DATA_INICIAL")).setValue(Variant::null());
-    q.paramByName(QStringLiteral("P_DATA_FINAL")).setValue(Variant::null());
-    q.paramByName(QStringLiteral("P_DIA_ESTOQUE_FIM")).setAsFloat(9999);
-    for (const char* name : {"P_TENDAL", "P_DESOSSA", "P_MIUDO", "P_SUBPRODUTO"})
-        q.paramByName(QString::fromLatin1(name)).setAsFloat(1);
-    q.paramByName(QStringLiteral("FILTRA_SIF")).setAsFloat(0);
-    q.paramByName(QStringLiteral("DATA_BASE")).setAsDateTime(now());
-    q.paramByName(QStringLiteral("litar_fornecedor")).setAsInteger(analytic);
+    plantdbtest::bindStockQuery(q, {}, analytic, now());
     q.open();
-    return watch.stop(q.recordCount());
+    qint64 rows = 0;
+    double sink = 0;
+    for (q.first(); !q.eof(); q.next(), ++rows)
+        for (int c = 0; c < q.fieldCount(); ++c) {
+            const db::Field& f = q.field(c);
+            sink += f.dataType() == db::FieldType::String ? double(f.asString().size())
+                                                          : f.asFloat();
+        }
+    if (sink == -1)
+        std::fprintf(stderr, "unreachable\n");
+    return watch.stop(rows);
 }
 
 // The hand-written query on the same connection; every value is read as the driver reads it.
@@ -143,20 +133,136 @@ double compileMilliseconds()
     return timer.nsecsElapsed() / 1e6 / Runs;
 }
 
-template <typename F> Timing bestOfThree(F run)
+// Best and median of the rounds of one side.
+struct Figures {
+    Timing best;
+    Timing median;
+};
+
+Figures figures(std::vector<Timing> runs)
 {
-    Timing best = run();
-    for (int k = 0; k < 2; ++k) {
-        const Timing again = run();
-        best.wall = std::min(best.wall, again.wall);
-        best.cpu = std::min(best.cpu, again.cpu);
+    Figures f;
+    f.best = runs.front();
+    for (const Timing& t : runs) {
+        f.best.wall = std::min(f.best.wall, t.wall);
+        f.best.cpu = std::min(f.best.cpu, t.cpu);
     }
-    return best;
+    const auto middle = [&](double Timing::*part) {
+        std::vector<double> v;
+        for (const Timing& t : runs)
+            v.push_back(t.*part);
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    f.median = runs.front();
+    f.median.wall = middle(&Timing::wall);
+    f.median.cpu = middle(&Timing::cpu);
+    return f;
+}
+
+constexpr int Rounds = 5;
+
+// Runs `a` and `b` in turns, `Rounds` times each, so that both meet the same machine load.
+template <typename A, typename B> std::pair<Figures, Figures> inTurns(A a, B b)
+{
+    std::vector<Timing> ra, rb;
+    for (int k = 0; k < Rounds; ++k) {
+        ra.push_back(a());
+        rb.push_back(b());
+    }
+    return {figures(ra), figures(rb)};
+}
+
+void report(const char* what, const Figures& front, const Figures& plain, const char* plainName)
+{
+    std::printf("%s (%lld rows, %s %lld): front end best %.3f s wall / %.3f s cpu, median %.3f / "
+                "%.3f; %s best %.3f / %.3f, median %.3f / %.3f; ratio best %.2f wall / %.2f cpu, "
+                "median %.2f / %.2f\n",
+                what, static_cast<long long>(front.best.rows), plainName,
+                static_cast<long long>(plain.best.rows), front.best.wall, front.best.cpu,
+                front.median.wall, front.median.cpu, plainName, plain.best.wall, plain.best.cpu,
+                plain.median.wall, plain.median.cpu, front.best.wall / plain.best.wall,
+                front.best.cpu / plain.best.cpu, front.median.wall / plain.median.wall,
+                front.median.cpu / plain.median.cpu);
+}
+
+// ---- the arithmetic micro-benchmark ----------------------------------------------------------
+
+// The one table of the micro-benchmark: T(A NUMBER, B NUMBER).
+class ArithmeticCatalog final : public plantdb::Catalog {
+public:
+    ArithmeticCatalog()
+    {
+        table_.schema = QStringLiteral("BENCH");
+        table_.name = QStringLiteral("T");
+        table_.columns = {{QStringLiteral("A"), plantdb::OracleType::Number},
+                          {QStringLiteral("B"), plantdb::OracleType::Number}};
+    }
+    const plantdb::CatalogTable* table(const QString&, const QString& name) const override
+    {
+        return name == table_.name ? &table_ : nullptr;
+    }
+    const plantdb::CatalogRoutine* routine(const QString&, const QString&,
+                                           const QString&) const override
+    {
+        return nullptr;
+    }
+
+private:
+    plantdb::CatalogTable table_;
+};
+
+// Steps `sql` to the end reading every value.
+Timing stepAll(sqlite3* db, const QByteArray& sql)
+{
+    const Stopwatch watch;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", sql.constData(), sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    qint64 rows = 0;
+    double sink = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        sink += sqlite3_column_double(stmt, 0);
+        ++rows;
+    }
+    sqlite3_finalize(stmt);
+    if (sink == -1)
+        std::fprintf(stderr, "unreachable\n");
+    return watch.stop(rows);
+}
+
+// 1,000,000 rows of two money-like figures (two decimals), in memory.
+void arithmetic()
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(":memory:", &db);
+    plantdb::NlsSettings nls;
+    plantdb::registerOracleFunctions(db, &nls);
+    sqlite3_exec(db,
+                 "CREATE TABLE \"BENCH.T\" (A NUMBER, B NUMBER);"
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000)"
+                 " INSERT INTO \"BENCH.T\" SELECT (i * 7919 % 100000) / 100.0,"
+                 " (i * 104729 % 10000) / 100.0 FROM n",
+                 nullptr, nullptr, nullptr);
+    const ArithmeticCatalog catalog;
+    for (const auto& [oracle, plain] :
+         {std::pair{"SELECT SUM(A * B) FROM BENCH.T", "SELECT sum(A * B) FROM \"BENCH.T\""},
+          std::pair{"SELECT ROUND(A * B, 2) FROM BENCH.T",
+                    "SELECT round(A * B, 2) FROM \"BENCH.T\""}}) {
+        const QByteArray compiled =
+            plantdb::compileOracle(QString::fromLatin1(oracle), 0, catalog).steps.front().sql;
+        const auto [front, sqlite] = inTurns([&] { return stepAll(db, compiled); },
+                                             [&] { return stepAll(db, QByteArray(plain)); });
+        report(oracle, front, sqlite, "plain SQLite");
+    }
+    sqlite3_close(db);
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int benchmark(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
@@ -166,7 +272,7 @@ int main(int argc, char** argv)
 
     double loadSeconds = 0;
     if (!QFile::exists(path))
-        loadSeconds = loadPlant(path, boxes);
+        loadSeconds = bench::loadPlant(path, boxes);
     plantdb::registerPlantDriver();
     db::Database database;
     database.setDatabaseName(QStringLiteral("Data_Base"));
@@ -179,13 +285,15 @@ int main(int argc, char** argv)
                 static_cast<long long>(boxes), loadSeconds,
                 loadSeconds == 0 ? " (existing file)" : "", compileMilliseconds());
     for (int analytic = 0; analytic <= 1; ++analytic) {
-        const Timing front = bestOfThree([&] { return frontEnd(analytic); });
-        const Timing hand = bestOfThree([&] { return handWritten(native, analytic); });
-        std::printf("%s (%lld rows, hand-written %lld): front end %.3f s wall / %.3f s cpu,"
-                    " hand-written %.3f s wall / %.3f s cpu, ratio %.2f wall / %.2f cpu\n",
-                    analytic ? "analytic " : "synthetic", static_cast<long long>(front.rows),
-                    static_cast<long long>(hand.rows), front.wall, front.cpu, hand.wall, hand.cpu,
-                    front.wall / hand.wall, front.cpu / hand.cpu);
+        const auto [front, hand] = inTurns([&] { return frontEnd(analytic); },
+                                           [&] { return handWritten(native, analytic); });
+        report(analytic ? "analytic " : "synthetic", front, hand, "hand-written");
     }
+    arithmetic();
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return qelta::runProgram("bench_stockquery", [&] { return benchmark(argc, argv); });
 }

@@ -3,6 +3,7 @@
 // "page N of M") written to PDF by the report engine, side by side with the same pages drawn
 // directly with QPainter on a QPdfWriter: the floor any engine pays for text and PDF output. Prints
 // pages per second for both and the engine's time relative to the floor.
+#include "core/CommandLine.h"
 #include "core/FormatFloat.h"
 #include "core/FormatSettings.h"
 #include "report/Pipeline.h"
@@ -427,7 +428,7 @@ void timeInTurns(std::vector<Timing*> contenders, int rounds)
 
 } // namespace
 
-int main(int argc, char** argv)
+int benchmark(int argc, char** argv)
 {
     // Nothing is shown: without a display, draw offscreen rather than fail to start.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -469,4 +470,9 @@ int main(int argc, char** argv)
     if (argc > 1)
         QFile::copy(dir.filePath("engine.pdf"), QString::fromLocal8Bit(argv[1]));
     return directPages == enginePages ? 0 : 1;
+}
+
+int main(int argc, char** argv)
+{
+    return qelta::runProgram("bench_report", [&] { return benchmark(argc, argv); });
 }

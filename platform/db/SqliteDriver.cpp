@@ -5,19 +5,49 @@
 
 #include "core/Errors.h"
 
+#include <QRegularExpression>
 #include <sqlite3.h>
 
 namespace qelta::db {
 
 SqliteDialect::~SqliteDialect() = default;
 
+QString SqliteDialect::errorMessage(int, const QString& text) const
+{
+    return text;
+}
+
 namespace {
 
-[[noreturn]] void fail(sqlite3* db, const QString& what, const QString& sql)
+[[noreturn]] void fail(sqlite3* db, const SqliteDialect& dialect, const QString& what,
+                       const QString& sql)
 {
-    throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)),
-                        QStringLiteral("%1: %2").arg(what, contextLine(sql)),
-                        sqlite3_extended_errcode(db));
+    const int code = sqlite3_extended_errcode(db);
+    throw DatabaseError(dialect.errorMessage(code, QString::fromUtf8(sqlite3_errmsg(db))),
+                        QStringLiteral("%1: %2").arg(what, contextLine(sql)), code);
+}
+
+// The kind of a bound value as a dialect types it: the value's own kind, or for a NULL the type
+// the caller gave it (a NULL date is still a date).
+FieldType bindKind(const Variant& v, FieldType declared)
+{
+    switch (v.type()) {
+    case VarType::Empty:
+    case VarType::Null:
+        switch (declared) {
+        case FieldType::Date: case FieldType::DateTime: case FieldType::Time:
+            return FieldType::DateTime;
+        case FieldType::String: case FieldType::Memo:
+            return FieldType::String;
+        default:
+            return FieldType::Unknown;
+        }
+    case VarType::Date: return FieldType::DateTime;
+    case VarType::Blob: return FieldType::Blob;
+    case VarType::String: case VarType::UString: case VarType::OleStr: return FieldType::String;
+    default: return v.isNumeric() || v.type() == VarType::Boolean ? FieldType::Float
+                                                                  : FieldType::Unknown;
+    }
 }
 
 // Field type of a column SQLite declared, by the affinity rules plus the date names.
@@ -53,7 +83,7 @@ FieldType typeFromStorage(int storage)
     }
 }
 
-void bindValue(sqlite3_stmt* stmt, int index, const Variant& v)
+void bindValue(sqlite3_stmt* stmt, int index, const Variant& v, bool emptyTextIsNull)
 {
     switch (v.type()) {
     case VarType::Empty:
@@ -74,6 +104,10 @@ void bindValue(sqlite3_stmt* stmt, int index, const Variant& v)
     }
     default: {
         const QByteArray utf8 = v.toString().toUtf8();
+        if (utf8.isEmpty() && emptyTextIsNull) {
+            sqlite3_bind_null(stmt, index);
+            break;
+        }
         sqlite3_bind_text64(stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()),
                             SQLITE_TRANSIENT, SQLITE_UTF8);
     }
@@ -82,32 +116,37 @@ void bindValue(sqlite3_stmt* stmt, int index, const Variant& v)
 
 class SqliteStatement final : public Statement {
 public:
-    SqliteStatement(sqlite3* db, const QString& text, int placeholders, CompiledStatement compiled)
-        : db_(db), text_(text), inputs_(size_t(placeholders)), compiled_(std::move(compiled))
+    SqliteStatement(sqlite3* db, std::shared_ptr<SqliteDialect> dialect, const QString& text,
+                    int placeholders)
+        : db_(db), dialect_(std::move(dialect)), text_(text), inputs_(size_t(placeholders)),
+          kinds_(size_t(placeholders), FieldType::Unknown)
     {
-        for (const CompiledStep& step : compiled_.steps) {
-            sqlite3_stmt* stmt = nullptr;
-            if (sqlite3_prepare_v3(db_, step.sql.constData(), int(step.sql.size()),
-                                   SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
-                finalizeAll();
-                fail(db_, QStringLiteral("preparing"), text_);
-            }
-            stmts_.push_back(stmt);
+        // A dialect that types binds compiles when the values are known (the first run), as a
+        // text may compile only with them (a bound date in date arithmetic).
+        if (!dialect_->typesBinds() || placeholders == 0) {
+            compiledFor_ = kinds_;
+            compile();
         }
     }
     ~SqliteStatement() override { finalizeAll(); }
 
     int parameterCount() const override { return int(inputs_.size()); }
 
-    void bind(int position, const Variant& value, FieldType) override
+    void bind(int position, const Variant& value, FieldType type) override
     {
         if (position < 0 || size_t(position) >= inputs_.size())
             throw ComponentError(QStringLiteral("Parameter position %1 out of range").arg(position));
         inputs_[size_t(position)] = value;
+        kinds_[size_t(position)] = bindKind(value, type);
     }
 
     void execute() override
     {
+        if (dialect_->typesBinds() && (kinds_ != compiledFor_ || stmts_.empty())) {
+            finalizeAll();
+            compiledFor_ = kinds_;
+            compile(); // on failure nothing is prepared, and the next run compiles again
+        }
         reset();
         for (size_t s = 0; s < stmts_.size(); ++s) {
             bindStep(s);
@@ -116,7 +155,7 @@ public:
             while (!last && rc == SQLITE_ROW)
                 rc = sqlite3_step(stmts_[s]);
             if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-                fail(db_, QStringLiteral("executing"), text_);
+                fail(db_, *dialect_, QStringLiteral("executing"), text_);
             if (last) {
                 pending_ = rc == SQLITE_ROW;
                 if (!pending_)
@@ -155,7 +194,7 @@ public:
         const int rc = sqlite3_step(stmt);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
             pending_ = false;
-            fail(db_, QStringLiteral("fetching"), text_);
+            fail(db_, *dialect_, QStringLiteral("fetching"), text_);
         }
         pending_ = rc == SQLITE_ROW;
         return true;
@@ -172,6 +211,22 @@ public:
     qint64 rowsAffected() const override { return affected_; }
 
 private:
+    void compile()
+    {
+        compiled_ = dialect_->compile(db_, text_, int(inputs_.size()), compiledFor_);
+        if (compiled_.steps.empty())
+            throw DatabaseError(QStringLiteral("Empty statement"), contextLine(text_));
+        for (const CompiledStep& step : compiled_.steps) {
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v3(db_, step.sql.constData(), int(step.sql.size()),
+                                   SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+                finalizeAll();
+                fail(db_, *dialect_, QStringLiteral("preparing"), text_);
+            }
+            stmts_.push_back(stmt);
+        }
+    }
+
     void bindStep(size_t s)
     {
         const CompiledStep& step = compiled_.steps[s];
@@ -181,7 +236,7 @@ private:
             const int source = step.parameters[size_t(k)];
             const Variant& value = source >= 0 ? inputs_.at(size_t(source))
                                                : step.constants.at(size_t(-source - 1));
-            bindValue(stmt, k + 1, value);
+            bindValue(stmt, k + 1, value, compiled_.emptyTextIsNull);
         }
     }
 
@@ -213,8 +268,11 @@ private:
     }
 
     sqlite3* db_;
+    std::shared_ptr<SqliteDialect> dialect_;
     QString text_;
     std::vector<Variant> inputs_;
+    std::vector<FieldType> kinds_;       // of the values bound now
+    std::vector<FieldType> compiledFor_; // the kinds compiled_ was compiled for
     CompiledStatement compiled_;
     std::vector<sqlite3_stmt*> stmts_;
     std::vector<ColumnInfo> columns_;
@@ -254,10 +312,7 @@ public:
     std::unique_ptr<Statement> prepare(const QString& sql) override
     {
         const int placeholders = int(placeholderPositions(sql).size());
-        CompiledStatement compiled = dialect_->compile(db_, sql, placeholders);
-        if (compiled.steps.empty())
-            throw DatabaseError(QStringLiteral("Empty statement"), contextLine(sql));
-        return std::make_unique<SqliteStatement>(db_, sql, placeholders, std::move(compiled));
+        return std::make_unique<SqliteStatement>(db_, dialect_, sql, placeholders);
     }
 
     QString driverName() const override { return driverName_; }
@@ -273,7 +328,8 @@ private:
 
 void PlainSqliteDialect::install(sqlite3*, const ParamList&) {}
 
-CompiledStatement PlainSqliteDialect::compile(sqlite3*, const QString& sql, int placeholders)
+CompiledStatement PlainSqliteDialect::compile(sqlite3*, const QString& sql, int placeholders,
+                                              const std::vector<FieldType>&)
 {
     // Number the markers, so that a "?" SQLite skips (inside a comment) keeps the later ones in
     // step with the values bound by position.

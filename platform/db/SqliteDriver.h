@@ -27,9 +27,11 @@ struct CompiledStep {
 // A statement text compiled by a dialect: its steps run in order on execute(), and the last one
 // yields the result rows. `columns`, when not empty, names and types the result columns;
 // otherwise SQLite's names and declared types are used.
+// `emptyTextIsNull` binds an empty text as NULL (a dialect whose database has no empty text).
 struct CompiledStatement {
     std::vector<CompiledStep> steps;
     std::vector<ColumnInfo> columns;
+    bool emptyTextIsNull = false;
 };
 
 class SqliteDialect {
@@ -37,9 +39,16 @@ public:
     virtual ~SqliteDialect();
     // Runs once on each new connection, before any statement is prepared on it.
     virtual void install(sqlite3* db, const ParamList& params) = 0;
-    // Compiles a statement text with `placeholders` "?" markers (outside quotes). Errors are
-    // DatabaseError with the position of the fault in their message.
-    virtual CompiledStatement compile(sqlite3* db, const QString& sql, int placeholders) = 0;
+    // Compiles a statement text with `placeholders` "?" markers (outside quotes). `bindTypes`
+    // holds, per marker, the kind of value bound to it (String, Float, DateTime, Blob) or
+    // Unknown. Errors are DatabaseError with the position of the fault in their message.
+    virtual CompiledStatement compile(sqlite3* db, const QString& sql, int placeholders,
+                                      const std::vector<FieldType>& bindTypes) = 0;
+    // Whether what compile() gives depends on `bindTypes`: then a statement is compiled again
+    // when it runs with values of other kinds than it was compiled for.
+    virtual bool typesBinds() const { return false; }
+    // The message of a failure SQLite reports with `extendedCode` and `text`.
+    virtual QString errorMessage(int extendedCode, const QString& text) const;
     // Runs before a connection is closed.
     virtual void uninstall(sqlite3* /*db*/) {}
 };
@@ -48,7 +57,8 @@ public:
 class PlainSqliteDialect final : public SqliteDialect {
 public:
     void install(sqlite3* db, const ParamList& params) override;
-    CompiledStatement compile(sqlite3* db, const QString& sql, int placeholders) override;
+    CompiledStatement compile(sqlite3* db, const QString& sql, int placeholders,
+                              const std::vector<FieldType>& bindTypes) override;
 };
 
 // Opens the database file named by "SERVER NAME" (or "DATABASE NAME"); ":memory:" opens a private

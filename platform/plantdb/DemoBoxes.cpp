@@ -116,6 +116,12 @@ void planExit(Random& random, const Plant& plant, Box& box)
     box.shipped = ship;
 }
 
+// Five products of the 2,000 (codes 1123, 1523, 1923, 2323, 2723).
+bool packedUnweighed(const Product& product)
+{
+    return product.id % 400 == 123;
+}
+
 Value optional(const std::optional<int>& v)
 {
     return v ? Value(*v) : Value();
@@ -127,10 +133,13 @@ void insertBox(Random& random, const Plant& plant, const Box& box, qint64 number
     const auto& contracts = plant.contracts[size_t(box.company)];
     const Value contract = !contracts.empty() && random.chance(0.15) ? Value(random.pick(contracts))
                                                                      : Value();
-    // Only cancelled labels lack a weight: a group of stock whose weights add up to nothing
-    // would make the report's weighted mean fail (ORA-01476), as it does on the real plant.
+    // Some cancelled labels lack a weight, and so does every box still in stock of the few
+    // products packed without weighing (weighed only when shipped): a group of stock whose
+    // weights add up to nothing, which the report must print with a blank unit value.
     const double weighed = std::round(box.product->nominalWeight * random.between(0.9, 1.1) * 1000);
-    const Value weight = box.cancelled && random.chance(0.3) ? Value() : Value(weighed / 1000);
+    const bool unweighed =
+        (box.cancelled && random.chance(0.3)) || (!box.shipped && packedUnweighed(*box.product));
+    const Value weight = unweighed ? Value() : Value(weighed / 1000);
     const Value quantity = random.chance(0.01) ? Value() : Value(random.between(1, 24));
     // Position and species: where the last entry or transfer left the box, by its last movement.
     const Movement* placed = &box.movements.front();

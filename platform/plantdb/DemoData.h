@@ -4,6 +4,8 @@
 // and finished-product costs). The same options give the same rows.
 #pragma once
 
+#include "core/Errors.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -27,12 +29,25 @@ struct DemoOptions {
     std::function<void(const QString& stage, qint64 done, qint64 total)> progress;
 };
 
-// Creates the file at `path` (replacing an existing one) with the schema and the demo plant.
-// Throws DatabaseError when the file cannot be written.
-void createDemoDatabase(const QString& path, const DemoOptions& options);
+// What to do when the target file exists already.
+enum class Existing { Refuse, Replace };
 
-// Creates the file at `path` (replacing an existing one) with the schema only, and the role's
-// password when one is given.
-void createEmptyDatabase(const QString& path, const QString& rolePassword = {});
+// Thrown when the target exists and may not be replaced; nothing was touched.
+class ExistingFileError : public Error {
+public:
+    using Error::Error;
+};
+
+// Creates the file at `path` with the schema and the demo plant. The file is built beside the
+// target and renamed onto it when complete, so an interrupted or failed creation leaves what was
+// at `path` as it was. Throws ExistingFileError when `path` exists and `existing` is Refuse, Error
+// for a role password SET ROLE cannot carry, and DatabaseError when the file cannot be written
+// (saying how much space it needs when the disk is full).
+void createDemoDatabase(const QString& path, const DemoOptions& options,
+                        Existing existing = Existing::Refuse);
+
+// The same with the schema only, and the role's password when one is given.
+void createEmptyDatabase(const QString& path, const QString& rolePassword = {},
+                         Existing existing = Existing::Refuse);
 
 } // namespace qelta::plantdb

@@ -167,11 +167,30 @@ void writeMessages(sqlite3* db, Plant& plant)
         {"ORA-02292", "Este registro possui dependentes e não pode ser excluído."},
         {"ORA-02291", "Registro relacionado não encontrado. Verifique os códigos informados."},
         {"ORA-01400", "Campo obrigatório não informado."},
-        {"ORA-01722", "Número inválido. Verifique os valores digitados."},
-        {"ORA-01476", "Divisão por zero: existe produto com peso total zerado no relatório."},
+        {"ORA-01722", "Número inválido em um filtro ou campo numérico.\r\n"
+                      "Causa: o campo contém letras ou símbolos onde se espera um número.\r\n"
+                      "Ação: digite apenas algarismos, com vírgula como separador decimal, e "
+                      "repita a operação."},
+        {"ORA-01476", "Divisão por zero: existe produto com peso total zerado no relatório.\r\n"
+                      "Causa: o valor por quilo é o valor dividido pelo peso, e um grupo do "
+                      "relatório soma peso zero.\r\n"
+                      "Ação: corrija o peso das caixas do produto (ou retire-o do filtro) e "
+                      "emita o relatório novamente."},
+        {"ORA-03113", "Conexão com o banco de dados perdida.\r\n"
+                      "Causa: a comunicação com o servidor foi interrompida (rede ou servidor "
+                      "fora do ar).\r\n"
+                      "Ação: verifique a rede, feche o sistema e entre novamente; se persistir, "
+                      "avise o suporte técnico."},
+        {"ORA-03114", "Sem conexão com o banco de dados.\r\n"
+                      "Causa: a sessão foi encerrada pelo servidor ou pela rede.\r\n"
+                      "Ação: feche o sistema e entre novamente; se persistir, avise o suporte "
+                      "técnico."},
         {"ORA-01979", "Senha do papel da aplicação inválida. Contate o administrador."},
         {"ORA-00054", "Registro em uso por outro usuário. Tente novamente em instantes."},
-        {"is not a valid", "Valor digitado inválido.\r\nVerifique o campo informado."},
+        {"is not a valid", "Valor digitado inválido.\r\n"
+                           "Causa: o campo não contém um número ou uma data válida.\r\n"
+                           "Ação: corrija o campo informado (datas como dd/mm/aaaa) e repita a "
+                           "operação."},
         {"Tipo de dado inválido", "Tipo de dado inválido para a lista de parâmetros."},
     };
     Inserter insert(db, QStringLiteral("QELTA.MENSAGEM_ERRO"), {"PADRAO", "MENSAGEM"});

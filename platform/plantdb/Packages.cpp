@@ -7,6 +7,7 @@
 #include "core/Errors.h"
 #include "plantdb/Schema.h"
 #include "plantdb/Session.h"
+#include "plantdb/sql/FunctionGuard.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
@@ -105,15 +106,10 @@ using Body = void (*)(sqlite3_context*, Session&, sqlite3_value**);
 template <Body F>
 void entry(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    try {
+    sql::callGuarded(ctx, [&] {
         sqlite3_result_null(ctx); // procedures return nothing; functions overwrite it
         F(ctx, sessionOf(ctx), argv);
-    } catch (const Error& e) {
-        const QByteArray utf8 = e.message().toUtf8();
-        sqlite3_result_error(ctx, utf8.constData(), int(utf8.size()));
-    } catch (const std::exception& e) {
-        sqlite3_result_error(ctx, e.what(), -1);
-    }
+    });
 }
 
 // --- session built-ins -------------------------------------------------------------------------

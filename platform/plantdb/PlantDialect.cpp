@@ -10,6 +10,7 @@
 #include "plantdb/Session.h"
 
 #include <QDateTime>
+#include <sqlite3.h>
 
 namespace qelta::plantdb {
 
@@ -52,9 +53,37 @@ void PlantDialect::install(sqlite3* db, const db::ParamList& params)
     sessions_[db] = std::move(session);
 }
 
-db::CompiledStatement PlantDialect::compile(sqlite3*, const QString& sql, int placeholders)
+namespace {
+
+OracleType oracleType(db::FieldType kind)
 {
-    return compileOracle(sql, placeholders, plantCatalog());
+    switch (kind) {
+    case db::FieldType::DateTime: return OracleType::Date;
+    case db::FieldType::String: return OracleType::Varchar2;
+    case db::FieldType::Float: return OracleType::Number;
+    case db::FieldType::Blob: return OracleType::Blob;
+    default: return OracleType::Null;
+    }
+}
+
+} // namespace
+
+db::CompiledStatement PlantDialect::compile(sqlite3*, const QString& sql, int placeholders,
+                                            const std::vector<db::FieldType>& bindTypes)
+{
+    std::vector<OracleType> types;
+    for (db::FieldType kind : bindTypes)
+        types.push_back(oracleType(kind));
+    return compileOracle(sql, placeholders, plantCatalog(), {}, types);
+}
+
+QString PlantDialect::errorMessage(int extendedCode, const QString& text) const
+{
+    const int primary = extendedCode & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        return QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified or "
+                              "timeout expired (%1)").arg(text);
+    return text;
 }
 
 void PlantDialect::uninstall(sqlite3* db)

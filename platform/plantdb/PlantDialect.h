@@ -24,7 +24,12 @@ public:
     PlantDialect();
     ~PlantDialect() override;
     void install(sqlite3* db, const db::ParamList& params) override;
-    db::CompiledStatement compile(sqlite3* db, const QString& sql, int placeholders) override;
+    db::CompiledStatement compile(sqlite3* db, const QString& sql, int placeholders,
+                                  const std::vector<db::FieldType>& bindTypes) override;
+    // A bound date is a DATE and a bound text a VARCHAR2 to the front end.
+    bool typesBinds() const override { return true; }
+    // A locked or busy database is Oracle's "resource busy" (ORA-00054).
+    QString errorMessage(int extendedCode, const QString& text) const override;
     void uninstall(sqlite3* db) override;
 
     // The session of a connection this dialect installed; nullptr for any other.

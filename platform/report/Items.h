@@ -34,7 +34,8 @@ public:
     QString name;
     MmRect rect;
     bool visible = true;
-    // The item moves down by as much as this item (a stretching memo above it) grew.
+    // The item moves down by as much as this item (a stretching memo above it) grew and moved, so
+    // items may follow one another down a band.
     const Item* shiftRelativeTo = nullptr;
 
     // Asks for the pipeline fields the item reads (the binder throws when one is missing).

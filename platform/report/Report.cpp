@@ -79,9 +79,23 @@ private:
     std::vector<Variant> next_;
     std::vector<DBCalc*> calcs_;
     size_t openGroups_ = 0; // groups whose header printed and whose footer did not yet
-    std::vector<std::pair<const Item*, double>>
-        growth_; // stretched items of the band measured last
+    // Items of the band measured last that stretched or moved down with one that did.
+    struct Moved {
+        const Item* item;
+        double shift;  // how far its top moved down
+        double growth; // how much taller it got
+    };
+    std::vector<Moved> moved_;
+    const Moved* moved(const Item* item) const;
 };
+
+const Generator::Moved* Generator::moved(const Item* item) const
+{
+    for (const Moved& m : moved_)
+        if (m.item == item)
+            return &m;
+    return nullptr;
+}
 
 int Generator::field(const QString& fieldName, const QString& where)
 {
@@ -197,16 +211,24 @@ void Generator::run()
 
 double Generator::measure(Band& band)
 {
-    growth_.clear();
+    moved_.clear();
     double height = band.height;
     for (const auto& item : band.items()) {
         if (!item->visible)
             continue;
+        // An item follows the one it shifts relative to by as far as that one moved and grew,
+        // so a chain of items below a stretching memo moves down together.
+        const Moved* leader = moved(item->shiftRelativeTo);
+        const double shift = leader ? leader->shift + leader->growth : 0;
         const double needed = item->neededHeight(*this);
-        if (needed > item->rect.h) {
-            growth_.emplace_back(item.get(), needed - item->rect.h);
-            height = std::max(height, item->rect.y + needed);
-        }
+        const double growth = std::max(0.0, needed - item->rect.h);
+        if (shift == 0 && growth == 0)
+            continue;
+        moved_.push_back({item.get(), shift, growth});
+        // A moved item designed inside the band keeps inside it; one designed to overhang the
+        // band's bottom still does.
+        if (growth > 0 || item->rect.y + item->rect.h <= band.height)
+            height = std::max(height, item->rect.y + shift + item->rect.h + growth);
     }
     return height;
 }
@@ -217,11 +239,8 @@ void Generator::emitBand(Band& band, double top)
     for (const auto& item : band.items()) {
         if (!item->visible)
             continue;
-        double shift = 0;
-        for (const auto& [grown, by] : growth_)
-            if (grown == item->shiftRelativeTo)
-                shift = by;
-        item->render(*this, left, top + shift);
+        const Moved* m = moved(item.get());
+        item->render(*this, left, top + (m ? m->shift : 0));
     }
 }
 
@@ -343,6 +362,13 @@ void Report::writePdf(const QString& fileName)
     if (fileName.isEmpty())
         throw Error(QStringLiteral("Report '%1': no file name for the PDF output").arg(name));
     const auto doc = generate();
+    writePdf(fileName, *doc);
+}
+
+void Report::writePdf(const QString& fileName, const Document& pages) const
+{
+    if (fileName.isEmpty())
+        throw Error(QStringLiteral("Report '%1': no file name for the PDF output").arg(name));
     QPdfWriter writer(fileName);
     writer.setPageLayout(QPageLayout(paper, orientation, QMarginsF()));
     writer.setTitle(documentName);
@@ -351,10 +377,10 @@ void Report::writePdf(const QString& fileName)
     if (!painter.begin(&writer))
         throw Error(
             QStringLiteral("Report '%1': cannot write the PDF file '%2'").arg(name, fileName));
-    for (int i = 0; i < doc->pageCount(); ++i) {
+    for (int i = 0; i < pages.pageCount(); ++i) {
         if (i > 0)
             writer.newPage();
-        doc->paintPage(i, painter);
+        pages.paintPage(i, painter);
     }
     if (!painter.end())
         throw Error(

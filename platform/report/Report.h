@@ -138,6 +138,8 @@ public:
     // the printer (after the print dialog when showPrintDialog) or the PDF file outputFileName.
     void print();
     void writePdf(const QString& fileName);
+    // Writes pages already generated (the PDF step alone, when a caller times or reports it).
+    void writePdf(const QString& fileName, const Document& pages) const;
     // Prints the pages of the last generate() (generating first when there are none) on a set-up
     // printer, honouring its page range, so a print from the preview matches what it shows.
     // Throws Error when the printer cannot start.

@@ -22,15 +22,13 @@ constexpr char16_t Backspace = 8;
 constexpr char16_t CtrlV = 22;
 constexpr char16_t CtrlX = 24;
 
-QChar decimalSeparator()
-{
+QChar decimalSeparator() {
     return qelta::formatSettings().decimalSeparator;
 }
 
 // The character a key press stands for, as the desktop's character message would carry it;
 // a null character for keys that type nothing.
-QChar keyChar(const QKeyEvent* e)
-{
+QChar keyChar(const QKeyEvent* e) {
     const Qt::KeyboardModifiers mods = e->modifiers();
     if (e->key() == Qt::Key_Backspace)
         return QChar(Backspace);
@@ -47,15 +45,13 @@ QChar keyChar(const QKeyEvent* e)
     return QChar();
 }
 
-bool admitted(QChar k)
-{
+bool admitted(QChar k) {
     const char16_t c = k.unicode();
     return c == CtrlC || c == Backspace || c == CtrlV || c == CtrlX || c == u',' || c == u'-' ||
            c == u'.' || (c >= u'0' && c <= u'9');
 }
 
-QString groupThousands(const QString& digits, QChar separator)
-{
+QString groupThousands(const QString& digits, QChar separator) {
     QString out;
     const qsizetype n = digits.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -70,15 +66,13 @@ QString groupThousands(const QString& digits, QChar separator)
 } // namespace
 
 TNumEdit::TNumEdit(QWidget* parent)
-    : QLineEdit(parent)
-{
+    : QLineEdit(parent) {
     QLineEdit::setAlignment(alignment_);
 }
 
 TNumEdit::~TNumEdit() = default;
 
-QString TNumEdit::fixedText(long double v, int decimals, bool thousands)
-{
+QString TNumEdit::fixedText(long double v, int decimals, bool thousands) {
     // to_chars, unlike printf, ignores the C library's locale, which the application object sets
     // from the environment (a comma there would not be found as the point below).
     char buffer[128];
@@ -101,8 +95,7 @@ QString TNumEdit::fixedText(long double v, int decimals, bool thousands)
     return v < 0 && !roundsToZero ? u'-' + text : text;
 }
 
-long double TNumEdit::readValue(const QString& text)
-{
+long double TNumEdit::readValue(const QString& text) {
     const QChar sep = decimalSeparator();
     QString acc = QStringLiteral("0");
     bool hasSeparator = false;
@@ -120,35 +113,30 @@ long double TNumEdit::readValue(const QString& text)
     return acc != QStringLiteral("0") && text.startsWith(u'-') ? -v : v;
 }
 
-long double TNumEdit::value() const
-{
+long double TNumEdit::value() const {
     if (!objectName().isEmpty() && text() == objectName())
         return 0;
     return readValue(text());
 }
 
-void TNumEdit::rewrite(long double v)
-{
+void TNumEdit::rewrite(long double v) {
     setText(fixedText(v, decimals_));
     if (hasFocus())
         selectAll();
     update();
 }
 
-void TNumEdit::setValue(long double v)
-{
+void TNumEdit::setValue(long double v) {
     rewrite(v);
 }
 
-void TNumEdit::setDecimals(quint8 decimals)
-{
+void TNumEdit::setDecimals(quint8 decimals) {
     const long double v = value();
     decimals_ = decimals;
     rewrite(v);
 }
 
-void TNumEdit::setAlignment(Qt::Alignment alignment)
-{
+void TNumEdit::setAlignment(Qt::Alignment alignment) {
     if (alignment == alignment_)
         return;
     alignment_ = alignment;
@@ -158,37 +146,31 @@ void TNumEdit::setAlignment(Qt::Alignment alignment)
     update();
 }
 
-void TNumEdit::setShowSeparator(bool on)
-{
+void TNumEdit::setShowSeparator(bool on) {
     if (on == showSeparator_)
         return;
     showSeparator_ = on;
     update();
 }
 
-QString TNumEdit::paintedText() const
-{
+QString TNumEdit::paintedText() const {
     return fixedText(value(), decimals_, showSeparator_);
 }
 
-int TNumEdit::caret() const
-{
+int TNumEdit::caret() const {
     return hasSelectedText() ? selectionStart() : cursorPosition();
 }
 
-bool TNumEdit::wholeTextSelected() const
-{
+bool TNumEdit::wholeTextSelected() const {
     return selectedText().size() == text().size();
 }
 
-void TNumEdit::beep()
-{
+void TNumEdit::beep() {
     emit beeped();
     QApplication::beep();
 }
 
-QChar TNumEdit::filterKey(QChar k)
-{
+QChar TNumEdit::filterKey(QChar k) {
     const QChar sep = decimalSeparator();
     // Admission.
     if (k == u',' || k == u'.')
@@ -243,8 +225,7 @@ QChar TNumEdit::filterKey(QChar k)
     return k;
 }
 
-void TNumEdit::applyKey(QChar k)
-{
+void TNumEdit::applyKey(QChar k) {
     switch (k.unicode()) {
     case 0:
         return;
@@ -265,15 +246,13 @@ void TNumEdit::applyKey(QChar k)
     }
 }
 
-bool TNumEdit::event(QEvent* e)
-{
+bool TNumEdit::event(QEvent* e) {
     if (e->type() == QEvent::ShortcutOverride)
         return QWidget::event(e);
     return QLineEdit::event(e);
 }
 
-void TNumEdit::keyPressEvent(QKeyEvent* e)
-{
+void TNumEdit::keyPressEvent(QKeyEvent* e) {
     emit keyDown(e->key(), e->modifiers());
     QChar k = keyChar(e);
     if (k.isNull() || isReadOnly()) {
@@ -288,8 +267,7 @@ void TNumEdit::keyPressEvent(QKeyEvent* e)
     applyKey(k);
 }
 
-void TNumEdit::focusInEvent(QFocusEvent* e)
-{
+void TNumEdit::focusInEvent(QFocusEvent* e) {
     QLineEdit::focusInEvent(e);
     focusedByMouse_ = e->reason() == Qt::MouseFocusReason;
     // The window getting the activation back (after a message box, say) is no entering of the
@@ -302,16 +280,14 @@ void TNumEdit::focusInEvent(QFocusEvent* e)
     selectAll();
 }
 
-bool TNumEdit::inRange() const
-{
+bool TNumEdit::inRange() const {
     if (maxValue_ == 0 && minValue_ == 0)
         return true;
     const long double v = value();
     return minValue_ <= v && v <= maxValue_;
 }
 
-void TNumEdit::focusOutEvent(QFocusEvent* e)
-{
+void TNumEdit::focusOutEvent(QFocusEvent* e) {
     QLineEdit::focusOutEvent(e);
     // A context menu takes the focus only for a moment and gives it back; when the whole window
     // loses the activation (another window, or this one closing) the focus inside it stays here.
@@ -332,8 +308,7 @@ void TNumEdit::focusOutEvent(QFocusEvent* e)
     QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
 }
 
-void TNumEdit::mousePressEvent(QMouseEvent* e)
-{
+void TNumEdit::mousePressEvent(QMouseEvent* e) {
     // The application gives the focus before it delivers the press, so whether the click focused
     // the edit was recorded by focusInEvent.
     const bool focusedByThisClick = focusedByMouse_ && e->button() == Qt::LeftButton;
@@ -343,8 +318,7 @@ void TNumEdit::mousePressEvent(QMouseEvent* e)
         selectAll();
 }
 
-void TNumEdit::paintEvent(QPaintEvent* e)
-{
+void TNumEdit::paintEvent(QPaintEvent* e) {
     if (hasFocus()) {
         QLineEdit::paintEvent(e);
         return;

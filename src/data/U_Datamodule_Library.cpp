@@ -42,7 +42,13 @@ TDataModule_Library::~TDataModule_Library() = default;
 
 db::ParamList TDataModule_Library::builtInParams()
 {
-    const DeploymentSettings settings = DeploymentSettings::load();
+    DeploymentSettings settings;
+    try {
+        settings = DeploymentSettings::load();
+    } catch (const Error&) {
+        // Read while the library loads, where nothing can be shown: the module's own connection
+        // reads the file again after connecting and reports why it is refused.
+    }
     return db::ParamList({
         QStringLiteral("SERVER NAME=") + settings.server,
         QStringLiteral("NET PROTOCOL=TNS"),
@@ -119,10 +125,7 @@ void TDataModule_Library::SetEmpresa(double codigo_empresa)
 void TDataModule_Library::Database1AfterConnect(db::Database& database)
 {
     db::Query query(QStringLiteral("Data_Base"));
-    // Colons are doubled so that the parameter scanner gives the password back unchanged.
-    QString password = DeploymentSettings::load().rolePassword;
-    password.replace(u':', QStringLiteral("::"));
-    query.setText(QStringLiteral("SET ROLE QELTA_USER IDENTIFIED BY ") + password);
+    query.setText(setRoleStatement(DeploymentSettings::load().rolePassword));
     query.execSql();
     query.setText(QStringLiteral("BEGIN QELTA.SET_NLS_PARAMETERS; END;"));
     query.execSql();

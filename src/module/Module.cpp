@@ -7,9 +7,15 @@
 
 #include "core/FormatSettings.h"
 #include "data/U_Datamodule_Library.h"
+#include "forms/lookup/C_PesquisaGlobal.h"
+#include "forms/lookup/C_PesquisaGlobal2.h"
+#include "forms/lookup/C_PesquisaGlobal5.h"
+#include "forms/lookup/C_PesquisaGlobal5Report.h"
 #include "db/Query.h"
-#include "plantdb/PlantDialect.h"
+#include "forms/base/U_Erro.h"
 #include "module/Application.h"
+#include "plantdb/PlantDialect.h"
+#include "reports/U_REstoqueFisicoValorizadoLumbari.h"
 
 #include <QCoreApplication>
 #include <vector>
@@ -23,9 +29,24 @@ struct SharedInstance {
     void (*free)(); // clears the module-wide reference, then frees the object
 };
 
-const std::vector<SharedInstance>& sharedInstances()
-{
+// A window held in a module-wide reference: created hidden, parented on the module's main
+// window when it is shown.
+template <typename Form, Form*& Reference> SharedInstance sharedWindow() {
+    return {[] { Reference = new Form(); },
+            [] {
+                Form* instance = Reference;
+                Reference = nullptr;
+                delete instance;
+            }};
+}
+
+const std::vector<SharedInstance>& sharedInstances() {
     static const std::vector<SharedInstance> order = {
+        sharedWindow<TF_PesquisaGlobal, F_PesquisaGlobal>(),
+        sharedWindow<TF_PesquisaGlobal2, F_PesquisaGlobal2>(),
+        sharedWindow<TF_PesquisaGlobal5, F_PesquisaGlobal5>(),
+        sharedWindow<TF_PesquisaGlobal5Report, F_PesquisaGlobal5Report>(),
+        sharedWindow<TF_Erro, F_Erro>(),
         // Owned by the application object, as the host's tools expect to find it there.
         {[] { DataModule_Library = new TDataModule_Library(QCoreApplication::instance()); },
          [] {
@@ -37,22 +58,24 @@ const std::vector<SharedInstance>& sharedInstances()
     return order;
 }
 
-// Until the error window exists, the hook shows the raw message of an exception.
-void showRawMessage(QObject*, const std::exception& error)
-{
-    module::Application::showErrorBox(error);
+// The error window's translation; after LibExit, only the plain error box is left.
+void translate(QObject* sender, const std::exception& error) {
+    if (F_Erro)
+        F_Erro->Translate(sender, error);
+    else
+        module::Application::showErrorBox(error);
 }
 
-int languageFrom(const db::ParamList& params)
-{
+int languageFrom(const db::ParamList& params) {
     bool ok = false;
     const int language = params.value(QStringLiteral("LANGUAGE")).trimmed().toInt(&ok);
     return ok ? language : 1;
 }
 
-// Runs when the library is loaded. No database access happens here.
-__attribute__((constructor)) void LibInit()
-{
+} // namespace
+
+// No database access happens here.
+void qelta::module::LibInit() {
     module::Application::instance().ensureQtApplication();
     // A host that brought no driver of its own for the plant's database gets the plant file.
     if (!db::isDriverRegistered(QStringLiteral("ORACLE")))
@@ -62,13 +85,10 @@ __attribute__((constructor)) void LibInit()
     formatSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy");
 }
 
-} // namespace
-
-void DBSync(void* /*unused1*/, void* handle, void* /*unused3*/)
-{
+void DBSync(void* /*unused1*/, void* handle, void* /*unused3*/) {
     module::Application& app = module::Application::instance();
     app.mainWindow();
-    app.setOnException(showRawMessage);
+    app.setOnException(translate);
 
     db::Database& database = DataModule_Library->Database1;
     database.closeDataSets();
@@ -82,8 +102,13 @@ void DBSync(void* /*unused1*/, void* handle, void* /*unused3*/)
     DataModule_Library->siLangDispatcher_Main.setActiveLanguage(languageFrom(database.params()));
 }
 
-void LibExit()
-{
+void Ex_F_REstoqueFisicoValorizadoLumbari(void* /*unused*/, bool Modal) {
+    module::Application& app = module::Application::instance();
+    app.guard(nullptr,
+              [&] { CriaREstoqueFisicoValorizadoLumbari(app.mainWindow())->Exibe(Modal); });
+}
+
+void LibExit() {
     for (const SharedInstance& instance : sharedInstances())
         instance.free();
     module::Application::instance().destroyMainWindow();

@@ -2,11 +2,19 @@
 //   DBSync(unused, handle, unused)  hands the host's open database session to the module;
 //   Ex_F_REstoqueFisicoValorizadoLumbari(unused, modal)  opens the report window;
 //   LibExit()  frees the shared instances before the host unloads the library.
-// Start-up runs when the library is loaded. Errors of DBSync reach the host as exceptions
+// Start-up (LibInit) runs when the library is loaded; a program that links the module in runs it
+// itself once its Qt application exists. Errors of DBSync reach the host as exceptions
 // derived from qelta::Error (the host is C++ and shares the platform libraries).
 #pragma once
 
 #define QELTA_EXPORT extern "C" __attribute__((visibility("default")))
 
 QELTA_EXPORT void DBSync(void* unused1, void* handle, void* unused3);
+QELTA_EXPORT void Ex_F_REstoqueFisicoValorizadoLumbari(void* unused, bool Modal);
 QELTA_EXPORT void LibExit();
+
+namespace qelta::module {
+// Creates the Qt application when there is none, registers the plant driver when the host brought
+// no database driver, creates the shared instances in their order and sets the short date format.
+void LibInit();
+} // namespace qelta::module

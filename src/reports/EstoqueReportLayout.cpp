@@ -225,6 +225,15 @@ void EstoqueReportLayout::declarePageHeader() {
                     Qt::AlignRight);
     cabecalhoColuna(b, "ppLabel2", {183.357, 57.415, 12.964, 2.91}, QStringLiteral("Valor Total"),
                     Qt::AlignRight);
+
+    // What lies below the two lists in their column, and the column headings across the page,
+    // moves down as far as the lists grew, and the header grows with them.
+    for (const char* name :
+         {"ppchlListarCaixaDisponivelLinha", "ppLabel329", "ppCkbListarCaixasBloqueadasLinha",
+          "ppLabel361", "ppShape51", "ppLabel196", "ppLine4", "ppLabel22", "ppLabel23",
+          "ppLabelDataEntrada", "ppLabelDocumento", "ppLabel26", "ppLabel24", "ppLabel29",
+          "ppLabel2"})
+        b.item(QString::fromLatin1(name))->shiftRelativeTo = i.ppEspecieMovimento2;
 }
 
 void EstoqueReportLayout::declareGroup() {

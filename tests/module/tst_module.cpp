@@ -51,6 +51,15 @@ db::Database& database1()
     return *d;
 }
 
+// The error window, a hidden top-level window from start-up until LibExit.
+QWidget* errorWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == u"F_Erro" && w->inherits("TF_Erro"))
+            return w;
+    return nullptr;
+}
+
 int activeLanguage()
 {
     QObject* dispatcher = qApp->findChild<QObject*>(QStringLiteral("siLangDispatcher_Main"));
@@ -113,7 +122,8 @@ private slots:
                 functions << parts[2];
         }
         functions.sort();
-        QCOMPARE(functions, (QStringList{"DBSync", "LibExit"}));
+        QCOMPARE(functions,
+                 (QStringList{"DBSync", "Ex_F_REstoqueFisicoValorizadoLumbari", "LibExit"}));
     }
 
     void startUpSetsTheModuleDateFormat()
@@ -122,6 +132,8 @@ private slots:
         QCOMPARE(dateToStr(encodeDate(2024, 3, 5)), QStringLiteral("05/03/2024"));
         QCOMPARE(database1().state(), db::Database::State::Unconnected);
         QCOMPARE(activeLanguage(), 1);
+        QVERIFY(errorWindow());
+        QVERIFY(!errorWindow()->isVisible());
     }
 
     // Before any hand-over, the first query makes Database1 connect with its own parameter
@@ -156,6 +168,43 @@ private slots:
             QVERIFY(!e.context().contains(QStringLiteral("Errada99")));
         }
         QCOMPARE(database1().state(), db::Database::State::SelfConnected); // stays open
+        p.settings.save(p.settingsPath);
+        database1().close();
+    }
+
+    // The module's own connection reads the settings file after connecting: a file others can
+    // reach, or a role password SET ROLE cannot carry, is refused with a message that says so.
+    void unusableSettingsAreRefusedOnConnect_data()
+    {
+        QTest::addColumn<QString>("rolePassword");
+        QTest::addColumn<bool>("groupMayRead");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("group may read") << "Segredo42" << true << "chmod 600 ";
+        QTest::newRow("password with a blank") << "dois nomes" << false << "cannot carry";
+        QTest::newRow("password with a semicolon") << "a;b" << false << "cannot carry";
+    }
+    void unusableSettingsAreRefusedOnConnect()
+    {
+        QFETCH(QString, rolePassword);
+        QFETCH(bool, groupMayRead);
+        QFETCH(QString, message);
+        database1().close();
+        fixture::Plant& p = *plant_;
+        DeploymentSettings unusable = p.settings;
+        unusable.rolePassword = rolePassword;
+        unusable.save(p.settingsPath);
+        if (groupMayRead)
+            QFile::setPermissions(p.settingsPath,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        db::Query q(QStringLiteral("Data_Base"));
+        q.setText(QStringLiteral("select 1 from dual"));
+        try {
+            q.open();
+            QFAIL("unusable settings accepted");
+        } catch (const Error& e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+            QVERIFY(!e.message().contains(rolePassword));
+        }
         p.settings.save(p.settingsPath);
         database1().close();
     }
@@ -259,6 +308,7 @@ private slots:
     {
         module_.unload();
         QVERIFY(!db::Database::findByAlias(QStringLiteral("Data_Base")));
+        QVERIFY(!errorWindow());
         QVERIFY(db::isLiveHandle(host_)); // freeing the data module dropped, not closed, it
         module_.load();
         QCOMPARE(database1().state(), db::Database::State::Unconnected);

@@ -36,15 +36,19 @@ enum class ExprKind {
     Compare, // op: "=" "<>" "<" "<=" ">" ">="
     And,
     Or,
-    IsNull,   // negated: IS NOT NULL
-    Between,  // args: value, low, high
-    InList,   // args: value, items...
-    InQuery,  // args: value; query
-    Like,     // args: value, pattern[, escape]
-    Exists,   // query
-    Subquery, // scalar subquery
-    Case,     // args: [operand], when1, then1, ..., [else]; hasOperand, hasElse
+    IsNull,     // negated: IS NOT NULL
+    Between,    // args: value, low, high
+    InList,     // args: value, items...
+    InQuery,    // args: value; query
+    Like,       // args: value, pattern[, escape]
+    Exists,     // query
+    Subquery,   // scalar subquery
+    Case,       // args: [operand], when1, then1, ..., [else]; hasOperand, hasElse
+    Quantified, // args: value; op; query; text "ANY" or "ALL" (SOME is ANY)
 };
+
+struct OrderItem;
+struct Window;
 
 struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
@@ -66,6 +70,10 @@ struct Expr {
     bool star = false;       // COUNT(*)
     bool hasOperand = false; // simple CASE
     bool hasElse = false;
+    // Call: EXTRACT's field, TRIM's mode (L, T, B; empty for TRIM(s)), CAST's type name with
+    // its precision and scale in `op` ("10,2"); LISTAGG's WITHIN GROUP ordering; OVER (...)
+    std::shared_ptr<std::vector<OrderItem>> withinGroup;
+    std::shared_ptr<Window> over;
 
     Expr(ExprKind k, SourcePos p)
         : kind(k)
@@ -98,6 +106,7 @@ struct Select {
     std::vector<FromItem> from;
     ExprPtr where;
     std::vector<ExprPtr> groupBy;
+    bool rollup = false; // GROUP BY ROLLUP (groupBy)
     ExprPtr having;
     SourcePos pos;
 };
@@ -108,9 +117,24 @@ struct OrderItem {
     std::optional<bool> nullsFirst;
 };
 
+// OVER (PARTITION BY ... ORDER BY ... [frame]) of an analytic function.
+struct Window {
+    std::vector<ExprPtr> partitionBy;
+    std::vector<OrderItem> orderBy;
+    QString frame; // "ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW" as written, or empty
+};
+
 enum class SetOp { UnionAll, Union, Intersect, Minus };
 
+// WITH name [(columns)] AS (query)
+struct CommonTable {
+    Ident name;
+    std::vector<Ident> columns;
+    std::shared_ptr<Query> query;
+};
+
 struct Query {
+    std::vector<CommonTable> with;
     std::vector<std::unique_ptr<Select>> branches;
     std::vector<SetOp> ops; // between branches
     std::vector<OrderItem> orderBy;

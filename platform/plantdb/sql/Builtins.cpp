@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace qelta::plantdb::sql {
 
@@ -156,9 +157,12 @@ Typed trunc(Emitter& em, const Expr& e, std::vector<Typed>& a) {
         bool toDay =
             a.size() == 1 || (e.args[1]->kind == ExprKind::String &&
                               QStringList{"DD", "DDD", "J"}.contains(e.args[1]->text.toUpper()));
-        if (toDay)
-            return typed(QStringLiteral("CAST(") + a[0].sql + QStringLiteral(" AS INTEGER)"),
-                         OracleType::Date);
+        if (toDay) {
+            Typed day = typed(QStringLiteral("CAST(") + a[0].sql + QStringLiteral(" AS INTEGER)"),
+                              OracleType::Date);
+            day.integral = true;
+            return day;
+        }
         a[1] = em.toText(a[1], e.pos);
         return callOf("ORA$TRUNC_DATE", a, OracleType::Date);
     }
@@ -168,11 +172,146 @@ Typed trunc(Emitter& em, const Expr& e, std::vector<Typed>& a) {
 }
 
 Typed round(Emitter& em, const Expr& e, std::vector<Typed>& a) {
-    if (a[0].type == OracleType::Date)
-        unsupported(QStringLiteral("ROUND of a date"), e.pos);
+    if (isDate(e, a, 1)) {
+        a[0] = em.toDate(a[0], e.pos);
+        if (a.size() > 1)
+            a[1] = em.toText(a[1], e.pos);
+        return callOf("ORA$ROUND_DATE", a, OracleType::Date);
+    }
     for (Typed& t : a)
         t = em.toNumber(t, e.pos);
     return callOf("ORA$ROUND", a, OracleType::Number);
+}
+
+// NULLIF(a, b): NULL when they are equal, else a; a NULL literal first is refused, as in Oracle.
+Typed nullif(Emitter& em, const Expr& e, std::vector<Typed>& a) {
+    if (a[0].null)
+        fail(QStringLiteral("ORA-00932: inconsistent datatypes: expected - got CHAR"), e.pos);
+    em.harmonize({&a[0], &a[1]}, e.pos);
+    return callOf("nullif", a, a[0].type);
+}
+
+// CONCAT(a, b) is a || b.
+Typed concatFn(Emitter& em, const Expr& e, std::vector<Typed>& a) {
+    for (Typed& t : a)
+        if (t.type == OracleType::Date || t.type == OracleType::Blob)
+            t = em.toText(t, e.pos);
+    return callOf("ORA$CONCAT", a, OracleType::Varchar2);
+}
+
+// TRIM(s), or TRIM(LEADING|TRAILING|BOTH [c] FROM s) with the mode in the call's text.
+Typed trimFn(Emitter& em, const Expr& e, std::vector<Typed>& a) {
+    for (Typed& t : a)
+        t = em.toText(t, e.pos);
+    if (e.text.isEmpty())
+        return callOf("ORA$TRIM", a, OracleType::Varchar2);
+    if (a.size() == 1) {
+        Typed blank;
+        blank.sql = QStringLiteral("' '");
+        a.push_back(blank);
+    }
+    Typed mode;
+    mode.sql = quoteString(e.text);
+    a.push_back(mode);
+    return callOf("ORA$TRIM_SET", a, OracleType::Varchar2);
+}
+
+Typed extract(Emitter& em, const Expr& e, std::vector<Typed>& a) {
+    static const QStringList fields{"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"};
+    if (!fields.contains(e.text))
+        fail(QStringLiteral("ORA-00907: missing right parenthesis"), e.pos);
+    Typed field;
+    field.sql = quoteString(e.text);
+    std::vector<Typed> args{field, em.toDate(a[0], e.pos)};
+    return callOf("ORA$EXTRACT", args, OracleType::Number);
+}
+
+// CAST(x AS NUMBER[(p[,s])] | VARCHAR2(n) | CHAR(n) | DATE)
+Typed cast(Emitter& em, const Expr& e, std::vector<Typed>& a) {
+    const QStringList sizes = e.op.isEmpty() ? QStringList() : e.op.split(u',');
+    Typed t = a[0];
+    if (e.text == QLatin1String("NUMBER") || e.text == QLatin1String("INTEGER")) {
+        t = em.toNumber(t, e.pos);
+        if (e.text == QLatin1String("INTEGER") || !sizes.isEmpty()) {
+            const QString precision =
+                e.text == QLatin1String("INTEGER") ? QStringLiteral("38") : sizes[0];
+            const QString scale = sizes.size() > 1 ? sizes[1] : QStringLiteral("0");
+            if (precision.toInt() < 1 || precision.toInt() > 38)
+                fail(QStringLiteral("ORA-01727: numeric precision specifier is out of range (1 "
+                                    "to 38)"),
+                     e.pos);
+            t = typed(QStringLiteral("ORA$CAST_NUMBER(%1, %2, %3)").arg(t.sql, precision, scale),
+                      OracleType::Number);
+        }
+        return t;
+    }
+    if (e.text == QLatin1String("VARCHAR2") || e.text == QLatin1String("VARCHAR") ||
+        e.text == QLatin1String("CHAR")) {
+        if (sizes.size() != 1 || sizes[0].toInt() < 1 || sizes[0].toInt() > 4000)
+            fail(QStringLiteral("ORA-00906: missing left parenthesis"), e.pos);
+        t = em.toText(t, e.pos);
+        return typed(QStringLiteral("ORA$CAST_TEXT(%1, %2)").arg(t.sql, sizes[0]),
+                     OracleType::Varchar2);
+    }
+    if (e.text == QLatin1String("DATE") && sizes.isEmpty())
+        return em.toDate(t, e.pos);
+    unsupported(QStringLiteral("CAST to ") + e.text, e.pos);
+}
+
+// LISTAGG(x[, separator]) WITHIN GROUP (ORDER BY ...): the ordering keys go to the aggregate
+// after the value and the separator, each with its direction and NULL placement in a word.
+Typed listagg(Emitter& em, const Expr& e, std::vector<Typed>& a) {
+    if (!e.withinGroup)
+        fail(QStringLiteral("ORA-02000: missing WITHIN keyword"), e.pos);
+    a[0] = em.toText(a[0], e.pos);
+    if (a.size() == 1) {
+        Typed none;
+        none.sql = QStringLiteral("NULL");
+        a.push_back(none);
+    }
+    a[1] = em.toText(a[1], e.pos);
+    return callOf("ORA$LISTAGG", a, OracleType::Varchar2);
+}
+
+// The ranking and offset functions exist only as analytic functions.
+Typed rankFn(const char* function, const Expr& e) {
+    if (!e.over)
+        fail(QStringLiteral("ORA-30484: missing window specification for this function"), e.pos);
+    if (e.over->orderBy.empty() && qstrcmp(function, "row_number") != 0)
+        fail(QStringLiteral("ORA-30485: missing ORDER BY expression in the window specification"),
+             e.pos);
+    Typed t = typed(QString::fromLatin1(function) + QStringLiteral("()"), OracleType::Number);
+    t.integral = true;
+    return t;
+}
+Typed rowNumber(Emitter&, const Expr& e, std::vector<Typed>&) {
+    return rankFn("row_number", e);
+}
+Typed rank(Emitter&, const Expr& e, std::vector<Typed>&) {
+    return rankFn("rank", e);
+}
+Typed denseRank(Emitter&, const Expr& e, std::vector<Typed>&) {
+    return rankFn("dense_rank", e);
+}
+
+// LAG / LEAD(x[, offset[, default]]): the default takes the value's type.
+Typed offsetFn(Emitter& em, const Expr& e, std::vector<Typed>& a, const char* function) {
+    if (!e.over || e.over->orderBy.empty())
+        fail(QStringLiteral("ORA-30485: missing ORDER BY expression in the window specification"),
+             e.pos);
+    if (a.size() > 1)
+        a[1] = em.toNumber(a[1], e.pos);
+    if (a.size() > 2)
+        a[2] = em.convertTo(a[2], a[0].type, e.pos);
+    Typed t = callOf(function, a, a[0].type);
+    t.inexact = a[0].inexact;
+    return t;
+}
+Typed lag(Emitter& em, const Expr& e, std::vector<Typed>& a) {
+    return offsetFn(em, e, a, "lag");
+}
+Typed lead(Emitter& em, const Expr& e, std::vector<Typed>& a) {
+    return offsetFn(em, e, a, "lead");
 }
 
 Typed aggregate(const Expr& e, std::vector<Typed>& a, const char* function, OracleType type) {
@@ -181,21 +320,27 @@ Typed aggregate(const Expr& e, std::vector<Typed>& a, const char* function, Orac
 }
 
 Typed count(Emitter&, const Expr& e, std::vector<Typed>& a) {
-    if (e.star)
-        return typed(QStringLiteral("count(*)"), OracleType::Number);
-    if (a.size() != 1)
+    if (!e.star && a.size() != 1)
         fail(QStringLiteral("ORA-00909: invalid number of arguments"), e.pos);
-    return aggregate(e, a, "count", OracleType::Number);
+    Typed out = e.star ? typed(QStringLiteral("count(*)"), OracleType::Number)
+                       : aggregate(e, a, "count", OracleType::Number);
+    out.integral = true;
+    return out;
 }
 
 Typed sum(Emitter& em, const Expr& e, std::vector<Typed>& a) {
     a[0] = em.toNumber(a[0], e.pos);
-    return aggregate(e, a, "sum", OracleType::Number);
+    Typed out = aggregate(e, a, "sum", OracleType::Number);
+    out.integral = a[0].integral;
+    out.inexact = !out.integral;
+    return out;
 }
 
 Typed avg(Emitter& em, const Expr& e, std::vector<Typed>& a) {
     a[0] = em.toNumber(a[0], e.pos);
-    return aggregate(e, a, "avg", OracleType::Number);
+    Typed out = aggregate(e, a, "avg", OracleType::Number);
+    out.inexact = true;
+    return out;
 }
 
 Typed minimum(Emitter&, const Expr& e, std::vector<Typed>& a) {
@@ -259,7 +404,6 @@ const QHash<QString, Builtin>& builtins() {
         {"UPPER", {1, 1, nullptr, "ORA$UPPER", "T", OracleType::Varchar2}},
         {"LOWER", {1, 1, nullptr, "ORA$LOWER", "T", OracleType::Varchar2}},
         {"INITCAP", {1, 1, nullptr, "ORA$INITCAP", "T", OracleType::Varchar2}},
-        {"TRIM", {1, 1, nullptr, "ORA$TRIM", "T", OracleType::Varchar2}},
         {"LTRIM", {1, 2, nullptr, "ORA$LTRIM", "TT", OracleType::Varchar2}},
         {"RTRIM", {1, 2, nullptr, "ORA$RTRIM", "TT", OracleType::Varchar2}},
         {"LPAD", {2, 3, nullptr, "ORA$LPAD", "TNT", OracleType::Varchar2}},
@@ -274,8 +418,33 @@ const QHash<QString, Builtin>& builtins() {
         {"ADD_MONTHS", {2, 2, nullptr, "ORA$ADD_MONTHS", "DN", OracleType::Date}},
         {"LAST_DAY", {1, 1, nullptr, "ORA$LAST_DAY", "D", OracleType::Date}},
         {"MONTHS_BETWEEN", {2, 2, nullptr, "ORA$MONTHS_BETWEEN", "DD", OracleType::Number}},
+        {"NULLIF", {2, 2, nullif}},
+        {"CONCAT", {2, 2, concatFn}},
+        {"TRIM", {1, 2, trimFn}},
+        {"EXTRACT", {1, 1, extract}},
+        {"CAST", {1, 1, cast}},
+        {"LISTAGG", {1, 2, listagg}},
+        {"ROW_NUMBER", {0, 0, rowNumber}},
+        {"RANK", {0, 0, rank}},
+        {"DENSE_RANK", {0, 0, denseRank}},
+        {"LAG", {1, 3, lag}},
+        {"LEAD", {1, 3, lead}},
+        {"TRANSLATE", {3, 3, nullptr, "ORA$TRANSLATE", "TTT", OracleType::Varchar2}},
+        {"POWER", {2, 2, nullptr, "ORA$POWER", "NN", OracleType::Number}},
+        {"SQRT", {1, 1, nullptr, "ORA$SQRT", "N", OracleType::Number}},
+        {"EXP", {1, 1, nullptr, "ORA$EXP", "N", OracleType::Number}},
+        {"LN", {1, 1, nullptr, "ORA$LN", "N", OracleType::Number}},
+        {"LOG", {2, 2, nullptr, "ORA$LOG", "NN", OracleType::Number}},
+        {"BITAND", {2, 2, nullptr, "ORA$BITAND", "NN", OracleType::Number}},
     };
     return table;
+}
+
+// Functions that take OVER (...): the aggregates and the ranking and offset functions.
+bool analytic(const QString& name) {
+    static const QStringList names{"COUNT", "SUM",        "AVG", "MIN",  "MAX",
+                                   "RANK",  "DENSE_RANK", "LAG", "LEAD", "ROW_NUMBER"};
+    return names.contains(name);
 }
 
 Typed convertArgument(Emitter& em, Typed t, char kind, SourcePos pos) {
@@ -293,6 +462,41 @@ Typed convertArgument(Emitter& em, Typed t, char kind, SourcePos pos) {
 
 } // namespace
 
+// PARTITION BY ... ORDER BY ... [frame] of OVER (...), NULLs placed as Oracle places them.
+QString Emitter::window(const Window& w, Scope& scope) {
+    QStringList parts;
+    if (!w.partitionBy.empty()) {
+        QStringList keys;
+        for (const ExprPtr& k : w.partitionBy)
+            keys << decimal(expr(*k, scope)).sql;
+        parts << QStringLiteral("PARTITION BY ") + keys.join(QStringLiteral(", "));
+    }
+    if (!w.orderBy.empty()) {
+        QStringList keys;
+        for (const OrderItem& o : w.orderBy)
+            keys << decimal(expr(*o.expr, scope)).sql +
+                        (o.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")) +
+                        (o.nullsFirst.value_or(o.descending) ? QStringLiteral(" NULLS FIRST")
+                                                             : QStringLiteral(" NULLS LAST"));
+        parts << QStringLiteral("ORDER BY ") + keys.join(QStringLiteral(", "));
+    }
+    if (!w.frame.isEmpty())
+        parts << w.frame;
+    return parts.join(u' ');
+}
+
+// The ordering of LISTAGG ... WITHIN GROUP as further arguments of ORA$LISTAGG: each key and a
+// word for its direction and NULL placement ('AL' ascending, NULLs last; 'DF', ...).
+QString Emitter::withinGroup(const std::vector<OrderItem>& order, Scope& scope) {
+    QString out;
+    for (const OrderItem& o : order) {
+        const bool nullsFirst = o.nullsFirst.value_or(o.descending);
+        out += QStringLiteral(", ") + decimal(expr(*o.expr, scope)).sql + QStringLiteral(", '") +
+               (o.descending ? u'D' : u'A') + (nullsFirst ? u'F' : u'L') + u'\'';
+    }
+    return out;
+}
+
 bool Emitter::builtin(const QString& name, const Expr& call, Scope& scope, Typed& out) {
     auto it = builtins().constFind(name);
     if (it == builtins().constEnd())
@@ -300,16 +504,29 @@ bool Emitter::builtin(const QString& name, const Expr& call, Scope& scope, Typed
     const Builtin& b = *it;
     int n = int(call.args.size());
     bool aggregateStar = call.star && name == QLatin1String("COUNT");
-    if ((call.star && !aggregateStar) || (!aggregateStar && (n < b.minArgs || n > b.maxArgs)) ||
-        (!call.star && n == 0))
+    if ((call.star && !aggregateStar) || (!aggregateStar && (n < b.minArgs || n > b.maxArgs)))
         fail(QStringLiteral("ORA-00909: invalid number of arguments"), call.pos);
+    if (call.over && !analytic(name))
+        fail(QStringLiteral("ORA-30484: missing window specification for this function"), call.pos);
+    if (call.withinGroup && name != QLatin1String("LISTAGG"))
+        fail(QStringLiteral("ORA-30491: missing ORDER BY clause"), call.pos);
     if (call.distinct && !QStringList{"COUNT", "SUM", "AVG", "MIN", "MAX"}.contains(name))
         fail(QStringLiteral("ORA-30482: DISTINCT option not allowed for this function"), call.pos);
     std::vector<Typed> args;
     for (const auto& a : call.args)
         args.push_back(expr(*a, scope));
     if (b.handler) {
+        // NVL, DECODE, GREATEST, MIN, ... pass an argument's value on, computed or not
+        const bool inexact =
+            std::any_of(args.begin(), args.end(), [](const Typed& t) { return t.inexact; });
         out = b.handler(*this, call, args);
+        out.inexact =
+            out.inexact || (inexact && out.type == OracleType::Number && b.handler != round &&
+                            b.handler != trunc && b.handler != count && b.handler != cast);
+        if (call.withinGroup)
+            out.sql.insert(out.sql.size() - 1, withinGroup(*call.withinGroup, scope));
+        if (call.over)
+            out.sql += QStringLiteral(" OVER (") + window(*call.over, scope) + u')';
         return true;
     }
     for (size_t i = 0; i < args.size(); ++i)

@@ -61,8 +61,10 @@ bool compileSetRole(const QString& sql, db::CompiledStatement& out) {
 } // namespace
 
 db::CompiledStatement compileOracle(const QString& sql, int placeholders, const Catalog& catalog,
-                                    const QStringList& parameterNames) {
+                                    const QStringList& parameterNames,
+                                    const std::vector<OracleType>& parameterTypes) {
     db::CompiledStatement out;
+    out.emptyTextIsNull = true; // Oracle has no empty text
     if (compileSetRole(sql, out))
         return out;
     sql::TokenList tokens = sql::tokenize(sql, placeholders);
@@ -70,8 +72,10 @@ db::CompiledStatement compileOracle(const QString& sql, int placeholders, const 
         throw DatabaseError(QStringLiteral("ORA-00900: invalid SQL statement: empty text"),
                             QStringLiteral("compiling"));
     sql::Statement statement = sql::parseStatement(tokens);
-    sql::Emitter emitter(catalog, tokens, parameterNames);
-    return emitter.statement(statement);
+    sql::Emitter emitter(catalog, tokens, parameterNames, parameterTypes);
+    db::CompiledStatement compiled = emitter.statement(statement);
+    compiled.emptyTextIsNull = true;
+    return compiled;
 }
 
 } // namespace qelta::plantdb

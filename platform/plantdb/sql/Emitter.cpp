@@ -51,10 +51,12 @@ QString dottedKey(const std::vector<Ident>& parts) {
 
 } // namespace
 
-Emitter::Emitter(const Catalog& catalog, const TokenList& tokens, const QStringList& parameterNames)
+Emitter::Emitter(const Catalog& catalog, const TokenList& tokens, const QStringList& parameterNames,
+                 const std::vector<OracleType>& parameterTypes)
     : catalog_(catalog)
     , tokens_(tokens)
-    , parameterNames_(parameterNames) {}
+    , parameterNames_(parameterNames)
+    , parameterTypes_(parameterTypes) {}
 
 // ---- FROM ------------------------------------------------------------------------------------
 
@@ -67,8 +69,8 @@ SourceTable baseTable(SourceTable t, const CatalogTable& table, bool aliased) {
     t.view = table.isView;
     for (const CatalogColumn& c : table.columns)
         t.columns.push_back(ColumnDef{c.name, c.type});
-    t.fromSql = quoteIdentifier(sqliteTableName(table.schema, table.name)) + QStringLiteral(" AS ") +
-                t.sqlAlias;
+    t.fromSql = quoteIdentifier(sqliteTableName(table.schema, table.name)) +
+                QStringLiteral(" AS ") + t.sqlAlias;
     return t;
 }
 } // namespace
@@ -98,6 +100,14 @@ void Emitter::addFromItem(const FromItem& f, Scope& scope, const Scope* parent) 
         scope.tables.push_back(std::move(t));
         return;
     }
+    if (schema.isEmpty())
+        for (auto it = commonTables_.rbegin(); it != commonTables_.rend(); ++it)
+            if (it->name == name) {
+                t.columns = it->columns;
+                t.fromSql = quoteIdentifier(it->name) + QStringLiteral(" AS ") + t.sqlAlias;
+                scope.tables.push_back(std::move(t));
+                return;
+            }
     const CatalogTable* ct = catalog_.table(schema, name);
     if (!ct)
         fail(QStringLiteral("ORA-00942: table or view does not exist"), f.pos);
@@ -172,7 +182,9 @@ void Emitter::selectList(const Select& s, Scope& scope, QStringList& sqlItems,
                          std::vector<std::pair<QString, Typed>>& aliases) {
     for (const SelectItem& item : s.items) {
         if (!item.star) {
-            Typed v = expr(*item.expr, scope);
+            Typed v = decimal(expr(*item.expr, scope));
+            if (v.bind)
+                v.type = v.bound; // a bind selected as is has the type of its value
             QString name = item.alias ? item.alias->key() : columnName(*item.expr);
             sqlItems << v.sql + QStringLiteral(" AS ") + quoteIdentifier(name);
             columns.push_back(ColumnDef{name, v.type});
@@ -259,7 +271,7 @@ bool isRownum(const Expr& e) {
 // before any ordering: a LIMIT, as long as the block neither orders, groups nor aggregates (there
 // Oracle numbers the rows before a step SQLite would take first). Other uses are refused.
 QString Emitter::rowLimit(const Select& s, Scope& scope, std::vector<const Expr*>& terms,
-                          bool ordered, bool compoundBranch) {
+                          bool ordered, bool compoundBranch, bool& inside) {
     for (auto it = terms.begin(); it != terms.end(); ++it) {
         const Expr& t = **it;
         if (t.kind != ExprKind::Compare || (!isRownum(*t.args[0]) && !isRownum(*t.args[1])))
@@ -277,7 +289,11 @@ QString Emitter::rowLimit(const Select& s, Scope& scope, std::vector<const Expr*
                                         item.expr->name.size() == 1 &&
                                         QStringList{"COUNT", "SUM", "AVG", "MIN", "MAX"}.contains(
                                             item.expr->name[0].key()));
-        if (ordered || compoundBranch || aggregates || s.distinct || !s.groupBy.empty())
+        // grouped, aggregated or distinct rows are limited before that step, which takes an
+        // inline view over the one FROM item
+        inside = aggregates || s.distinct || !s.groupBy.empty();
+        if (ordered || compoundBranch ||
+            (inside && (s.from.size() != 1 || scope.tables[0].dual || s.rollup)))
             unsupported(
                 QStringLiteral(
                     "ROWNUM with ORDER BY, GROUP BY, DISTINCT, aggregates or set operations"),
@@ -304,39 +320,180 @@ EmittedQuery Emitter::select(const Select& s, const Scope* parent,
     scope.parent = parent;
     for (const FromItem& f : s.from)
         addFromItem(f, scope, parent);
+    refuseAggregates(s.where.get());
+    for (const ExprPtr& g : s.groupBy)
+        refuseAggregates(g.get());
     std::vector<const Expr*> terms;
     conjuncts(s.where.get(), terms);
-    const QString limit = rowLimit(s, scope, terms, orderBy && !orderBy->empty(), compoundBranch);
+    bool limitInside = false;
+    const QString limit =
+        rowLimit(s, scope, terms, orderBy && !orderBy->empty(), compoundBranch, limitInside);
     QStringList where;
     QString from = fromClause(s, scope, terms, where);
+    if (limitInside) {
+        // ROWNUM numbers the rows FROM and WHERE give, before they are grouped or aggregated
+        const QString& alias = scope.tables[0].sqlAlias;
+        from = QStringLiteral("(SELECT ") + alias + QStringLiteral(".* FROM ") + from +
+               (where.isEmpty() ? QString()
+                                : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))) +
+               limit + QStringLiteral(") AS ") + alias;
+        where.clear();
+    }
+    QStringList groups, groupValues;
+    for (const ExprPtr& g : s.groupBy) {
+        const Typed value = expr(*g, scope);
+        groupValues << value.sql;
+        groups << decimal(value).sql;
+    }
+    const QString having = s.having ? expr(*s.having, scope).sql : QString();
+    // One query block over the FROM items, grouped by the first `groupCount` group expressions.
+    const auto block = [&](const QStringList& items, qsizetype groupCount) {
+        QString sql = QStringLiteral("SELECT ") +
+                      (s.distinct ? QStringLiteral("DISTINCT ") : QString()) +
+                      items.join(QStringLiteral(", "));
+        if (!from.isEmpty())
+            sql += QStringLiteral(" FROM ") + from;
+        if (!where.isEmpty())
+            sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        if (groupCount > 0)
+            sql +=
+                QStringLiteral(" GROUP BY ") + groups.mid(0, groupCount).join(QStringLiteral(", "));
+        if (!having.isEmpty())
+            sql += QStringLiteral(" HAVING ") + having;
+        return sql;
+    };
     EmittedQuery out;
     QStringList items;
     std::vector<std::pair<QString, Typed>> aliases;
     selectList(s, scope, items, out.columns, aliases);
-    QString sql = QStringLiteral("SELECT ") +
-                  (s.distinct ? QStringLiteral("DISTINCT ") : QString()) +
-                  items.join(QStringLiteral(", "));
-    if (!from.isEmpty())
-        sql += QStringLiteral(" FROM ") + from;
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    if (!s.groupBy.empty()) {
-        QStringList groups;
-        for (const ExprPtr& g : s.groupBy)
-            groups << expr(*g, scope).sql;
-        sql += QStringLiteral(" GROUP BY ") + groups.join(QStringLiteral(", "));
-    }
-    if (s.having)
-        sql += QStringLiteral(" HAVING ") + expr(*s.having, scope).sql;
+    QString sql;
+    if (s.rollup)
+        sql = rollup(s, scope, groupValues, block);
+    else if (std::vector<const Expr*> inner = nestedAggregates(s); !inner.empty())
+        sql = nested(s, scope, inner, items, block);
+    else
+        sql = block(items, groups.size());
     scope.selectAliases = &aliases;
     checkGrouping(s, scope, orderBy);
-    if (orderBy && !orderBy->empty())
-        sql += QStringLiteral(" ORDER BY ") + orderByClause(*orderBy, &scope, out.columns);
-    out.sql = std::move(sql) + limit;
+    if (orderBy && !orderBy->empty()) {
+        if (s.rollup) // a union of grouping levels: ordered by its result columns
+            sql = QStringLiteral("SELECT * FROM (") + sql + QStringLiteral(") ORDER BY ") +
+                  orderByClause(*orderBy, nullptr, out.columns);
+        else
+            sql += QStringLiteral(" ORDER BY ") + orderByClause(*orderBy, &scope, out.columns);
+    }
+    out.sql = std::move(sql) + (limitInside ? QString() : limit);
     return out;
 }
 
+// GROUP BY ROLLUP (a, b): the rows grouped by a and b, then by a alone with b NULL, then the
+// grand total, one query block a level joined with UNION ALL.
+QString Emitter::rollup(const Select& s, Scope& scope, const QStringList& groupValues,
+                        const std::function<QString(const QStringList&, qsizetype)>& block) {
+    QStringList levels;
+    for (qsizetype k = groupValues.size(); k >= 0; --k) {
+        const QStringList nulled = groupValues.mid(k);
+        nulledGroups_ = &nulled;
+        QStringList items;
+        std::vector<ColumnDef> columns;
+        std::vector<std::pair<QString, Typed>> aliases;
+        selectList(s, scope, items, columns, aliases);
+        nulledGroups_ = nullptr;
+        levels << block(items, k);
+    }
+    return levels.join(QStringLiteral(" UNION ALL "));
+}
+
+// MAX(COUNT(*)) ... GROUP BY k: the inner aggregates per group in an inline view, the outer
+// ones over its rows.
+QString Emitter::nested(const Select& s, Scope& scope, const std::vector<const Expr*>& inner,
+                        QStringList items,
+                        const std::function<QString(const QStringList&, qsizetype)>& block) {
+    if (s.groupBy.empty())
+        fail(QStringLiteral("ORA-00978: nested group function without GROUP BY"), inner[0]->pos);
+    // the result is one row: every value must come from the outer aggregates
+    const std::function<const Expr*(const Expr&)> loose = [&](const Expr& e) -> const Expr* {
+        if (isAggregate(e)) {
+            const bool nests = std::any_of(inner.begin(), inner.end(), [&](const Expr* i) {
+                return std::any_of(e.args.begin(), e.args.end(),
+                                   [&](const ExprPtr& a) { return a.get() == i; });
+            });
+            return nests ? nullptr : &e;
+        }
+        if (e.kind == ExprKind::Name) {
+            std::optional<ResolvedColumn> r = resolveColumn(e, scope);
+            return r && r->scope == &scope ? &e : nullptr;
+        }
+        for (const auto& a : e.args)
+            if (const Expr* bad = loose(*a))
+                return bad;
+        return nullptr;
+    };
+    for (const SelectItem& item : s.items)
+        if (const Expr* bad = item.expr ? loose(*item.expr) : &*inner[0])
+            fail(QStringLiteral("ORA-00937: not a single-group group function"),
+                 item.expr ? bad->pos : item.pos);
+    QStringList innerItems;
+    for (size_t i = 0; i < inner.size(); ++i) {
+        const QString value = expr(*inner[i], scope).sql;
+        const QString column = QStringLiteral("\"ORA$A%1\"").arg(i + 1);
+        innerItems << value + QStringLiteral(" AS ") + column;
+        for (QString& item : items)
+            item.replace(value, QStringLiteral("\"ORA$N\".") + column);
+    }
+    return QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) +
+           QStringLiteral(" FROM (") + block(innerItems, s.groupBy.size()) +
+           QStringLiteral(") AS \"ORA$N\"");
+}
+
+namespace {
+
+bool sameKind(OracleType a, OracleType b) {
+    const auto textual = [](OracleType t) {
+        return t == OracleType::Varchar2 || t == OracleType::Clob || t == OracleType::RowId;
+    };
+    return a == b || a == OracleType::Null || b == OracleType::Null || (textual(a) && textual(b));
+}
+
+} // namespace
+
+// WITH name [(columns)] AS (query), ...: each definition is visible to the ones after it and to
+// the query, as a table of the columns its query yields (renamed by the column list).
+QString Emitter::withClause(const Query& q) {
+    QStringList definitions;
+    for (const CommonTable& t : q.with) {
+        EmittedQuery body = query(*t.query, nullptr);
+        CommonTableDef def{t.name.key(), body.columns};
+        QStringList names;
+        if (!t.columns.empty()) {
+            if (t.columns.size() != body.columns.size())
+                fail(QStringLiteral("ORA-32038: number of WITH clause column names does not "
+                                    "match number of elements in select list"),
+                     t.name.pos);
+            for (size_t c = 0; c < t.columns.size(); ++c)
+                def.columns[c].name = t.columns[c].key();
+        }
+        for (const ColumnDef& c : def.columns)
+            names << quoteIdentifier(c.name);
+        definitions << quoteIdentifier(def.name) + u'(' + names.join(QStringLiteral(", ")) +
+                           QStringLiteral(") AS (") + body.sql + u')';
+        commonTables_.push_back(std::move(def));
+    }
+    return definitions.isEmpty()
+               ? QString()
+               : QStringLiteral("WITH ") + definitions.join(QStringLiteral(", ")) + u' ';
+}
+
 EmittedQuery Emitter::query(const Query& q, const Scope* parent) {
+    const size_t visible = commonTables_.size();
+    const QString with = withClause(q);
+    EmittedQuery out = setQuery(q, parent);
+    commonTables_.resize(visible);
+    out.sql.prepend(with);
+    return out;
+}
+
+EmittedQuery Emitter::setQuery(const Query& q, const Scope* parent) {
     if (q.branches.size() == 1)
         return select(*q.branches[0], parent, &q.orderBy);
     EmittedQuery out = select(*q.branches[0], parent, nullptr, true);
@@ -345,9 +502,16 @@ EmittedQuery Emitter::query(const Query& q, const Scope* parent) {
         if (next.columns.size() != out.columns.size())
             fail(QStringLiteral("ORA-01789: query block has incorrect number of result columns"),
                  q.branches[b]->pos);
-        for (size_t c = 0; c < out.columns.size(); ++c)
+        for (size_t c = 0; c < out.columns.size(); ++c) {
+            if (!sameKind(out.columns[c].type, next.columns[c].type))
+                fail(QStringLiteral("ORA-01790: expression must have same datatype as "
+                                    "corresponding expression"),
+                     q.branches[b]->items.size() > c && q.branches[b]->items[c].expr
+                         ? q.branches[b]->items[c].expr->pos
+                         : q.branches[b]->pos);
             if (out.columns[c].type == OracleType::Null)
                 out.columns[c].type = next.columns[c].type;
+        }
         out.sql += QLatin1String(setOperator(q.ops[b - 1])) + next.sql;
     }
     if (!q.orderBy.empty())

@@ -15,6 +15,7 @@
 #include "db/SqliteDriver.h"
 
 #include <QStringList>
+#include <functional>
 
 namespace qelta::plantdb::sql {
 
@@ -23,13 +24,21 @@ struct ColumnDef {
     OracleType type = OracleType::Null;
 };
 
-// An emitted expression. `bind` marks a "?" whose type is known only at run time; `null` the NULL
-// literal. Both have type Null and take the type their context asks for.
+// An emitted expression. `bind` marks a "?" whose type is known only at run time (`bound` is the
+// type of the value bound, Null when not known); `null` the NULL literal. Both have type Null and
+// take the type their context asks for.
 struct Typed {
     QString sql;
     OracleType type = OracleType::Null;
     bool bind = false;
+    OracleType bound = OracleType::Null;
     bool null = false;
+    // A whole number by construction (an integer literal, a count, a date truncated to the day
+    // and sums and products of those): binary arithmetic on it is exact.
+    bool integral = false;
+    // A NUMBER computed in binary that may be off its decimal value in the last bits; it is
+    // taken to 15 significant digits where it is looked at (see decimal()).
+    bool inexact = false;
 
     bool untyped() const { return bind || null || type == OracleType::Null; }
 };
@@ -68,9 +77,16 @@ struct EmittedQuery {
     std::vector<ColumnDef> columns;
 };
 
+// A WITH definition as FROM items see it: its name (upper case) and columns.
+struct CommonTableDef {
+    QString name;
+    std::vector<ColumnDef> columns;
+};
+
 class Emitter {
 public:
-    Emitter(const Catalog& catalog, const TokenList& tokens, const QStringList& parameterNames);
+    Emitter(const Catalog& catalog, const TokenList& tokens, const QStringList& parameterNames,
+            const std::vector<OracleType>& parameterTypes = {});
 
     db::CompiledStatement statement(const Statement& s);
 
@@ -80,12 +96,16 @@ public:
     Typed toDate(Typed t, SourcePos pos) const;
     Typed toText(Typed t, SourcePos pos) const;
     Typed convertTo(Typed t, OracleType type, SourcePos pos) const;
+    // `t` as a value is looked at: a computed NUMBER as the decimal Oracle would hold.
+    Typed decimal(Typed t) const;
     void harmonize(const std::vector<Typed*>& operands, SourcePos pos) const;
     std::optional<ResolvedColumn> resolveColumn(const Expr& e, const Scope& scope) const;
     QString columnName(const Expr& e) const;
 
     // Builtin Oracle functions (Builtins.cpp); false when `name` is not one.
     bool builtin(const QString& name, const Expr& call, Scope& scope, Typed& out);
+    QString window(const Window& w, Scope& scope);
+    QString withinGroup(const std::vector<OrderItem>& order, Scope& scope);
 
     // Queries (Emitter.cpp)
     EmittedQuery query(const Query& q, const Scope* parent);
@@ -93,10 +113,19 @@ public:
     const Catalog& catalog() const { return catalog_; }
 
 private:
+    QString withClause(const Query& q);
+    EmittedQuery setQuery(const Query& q, const Scope* parent);
+    Typed quantified(const Expr& e, Typed value, Scope& scope);
     EmittedQuery select(const Select& s, const Scope* parent, const std::vector<OrderItem>* orderBy,
                         bool compoundBranch = false);
     QString rowLimit(const Select& s, Scope& scope, std::vector<const Expr*>& terms, bool ordered,
-                     bool compoundBranch);
+                     bool compoundBranch, bool& inside);
+    QString rollup(const Select& s, Scope& scope, const QStringList& groupValues,
+                   const std::function<QString(const QStringList&, qsizetype)>& block);
+    QString nested(const Select& s, Scope& scope, const std::vector<const Expr*>& inner,
+                   QStringList items,
+                   const std::function<QString(const QStringList&, qsizetype)>& block);
+    Typed node(const Expr& e, Scope& scope);
     void addFromItem(const FromItem& f, Scope& scope, const Scope* parent);
     void selectList(const Select& s, Scope& scope, QStringList& sqlItems,
                     std::vector<ColumnDef>& columns,
@@ -132,6 +161,12 @@ private:
     const Catalog& catalog_;
     const TokenList& tokens_;
     QStringList parameterNames_;
+    std::vector<OracleType> parameterTypes_;
+    std::vector<CommonTableDef> commonTables_; // the WITH definitions in scope, innermost last
+    // While a ROLLUP level's select list is emitted: the group expressions it rolls up, which
+    // read as NULL outside aggregates.
+    const QStringList* nulledGroups_ = nullptr;
+    int aggregateDepth_ = 0;
     int generatedAliases_ = 0;
 };
 
@@ -139,6 +174,14 @@ private:
 QString quoteIdentifier(const QString& name);
 // 'text' with inner single quotes doubled.
 QString quoteString(const QString& text);
+// Aggregates (Grouping.cpp): whether a call is one, the first one in an expression, and the
+// refusal of one where Oracle allows none (ORA-00934).
+bool isAggregate(const Expr& e);
+const Expr* findAggregate(const Expr& e);
+bool containsAggregate(const Expr& e);
+void refuseAggregates(const Expr* e);
+// The aggregates nested in another aggregate of the select list (MAX(COUNT(*))).
+std::vector<const Expr*> nestedAggregates(const Select& s);
 // Splits a condition into its top-level AND terms.
 void conjuncts(const Expr* e, std::vector<const Expr*>& out);
 

@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace qelta::plantdb::sql {
 
@@ -354,10 +355,21 @@ Typed Emitter::arithmetic(const Expr& e, Scope& scope) {
     }
     if (a.null || b.null)
         return literal(QStringLiteral("NULL"), type);
-    if (op == u'/')
-        return literal(
-            u'(' + a.sql + QStringLiteral(" / ORA$DIVISOR(") + b.sql + QStringLiteral("))"), type);
-    return literal(u'(' + a.sql + u' ' + op + u' ' + b.sql + u')', type);
+    Typed out = op == u'/' ? literal(u'(' + a.sql + QStringLiteral(" / ORA$DIVISOR(") + b.sql +
+                                         QStringLiteral("))"),
+                                     type)
+                           : literal(u'(' + a.sql + u' ' + op + u' ' + b.sql + u')', type);
+    out.integral = op != u'/' && a.integral && b.integral;
+    out.inexact = type == OracleType::Number && !out.integral;
+    return out;
+}
+
+Typed Emitter::decimal(Typed t) const {
+    if (!t.inexact || t.type != OracleType::Number)
+        return t;
+    t.sql = QStringLiteral("ORA$DEC(") + t.sql + u')';
+    t.inexact = false;
+    return t;
 }
 
 Typed Emitter::caseExpr(const Expr& e, Scope& scope) {
@@ -389,6 +401,9 @@ Typed Emitter::caseExpr(const Expr& e, Scope& scope) {
         else if (t.type != type && !(textual(t.type) && textual(type)))
             inconsistent(type, t.type, e.pos);
     }
+    bool inexact = false;
+    for (const Typed& t : thens)
+        inexact = inexact || t.inexact;
     QString sql = QStringLiteral("CASE");
     if (e.hasOperand)
         sql += u' ' + operand.sql;
@@ -396,7 +411,9 @@ Typed Emitter::caseExpr(const Expr& e, Scope& scope) {
         sql += QStringLiteral(" WHEN ") + whens[k].sql + QStringLiteral(" THEN ") + thens[k].sql;
     if (e.hasElse)
         sql += QStringLiteral(" ELSE ") + thens.back().sql;
-    return literal(sql + QStringLiteral(" END"), type);
+    Typed out = literal(sql + QStringLiteral(" END"), type);
+    out.inexact = inexact;
+    return out;
 }
 
 Typed Emitter::inQuery(const Expr& e, Scope& scope) {
@@ -421,11 +438,29 @@ Typed Emitter::inQuery(const Expr& e, Scope& scope) {
 // ---- dispatch --------------------------------------------------------------------------------
 
 Typed Emitter::expr(const Expr& e, Scope& scope) {
+    if (!nulledGroups_ || aggregateDepth_ > 0)
+        return node(e, scope);
+    // a ROLLUP level: a rolled-up group expression outside aggregates is NULL
+    const bool aggregate = isAggregate(e);
+    aggregateDepth_ += aggregate;
+    Typed t = node(e, scope);
+    aggregateDepth_ -= aggregate;
+    if (!aggregate && nulledGroups_->contains(t.sql)) {
+        t.sql = QStringLiteral("NULL");
+        t.inexact = false;
+    }
+    return t;
+}
+
+Typed Emitter::node(const Expr& e, Scope& scope) {
     switch (e.kind) {
     case ExprKind::String:
         return literal(quoteString(e.text), OracleType::Varchar2);
-    case ExprKind::Number:
-        return literal(e.text, OracleType::Number);
+    case ExprKind::Number: {
+        Typed t = literal(e.text, OracleType::Number);
+        t.integral = std::all_of(e.text.begin(), e.text.end(), [](QChar c) { return c.isDigit(); });
+        return t;
+    }
     case ExprKind::DateLiteral: {
         // An ANSI date literal is a constant day number, computed here once.
         QDate date = QDate::fromString(e.text, QStringLiteral("yyyy-MM-dd"));
@@ -442,7 +477,16 @@ Typed Emitter::expr(const Expr& e, Scope& scope) {
         if (e.placeholder < 0)
             fail(QStringLiteral("ORA-01008: not all variables bound"), e.pos);
         Typed t = literal(QChar(1) + QString::number(e.placeholder) + QChar(2), OracleType::Null);
+        const OracleType bound = size_t(e.placeholder) < parameterTypes_.size()
+                                     ? parameterTypes_[size_t(e.placeholder)]
+                                     : OracleType::Null;
+        if (bound == OracleType::Date) {
+            t.type =
+                OracleType::Date; // a DATE in every context, as Oracle types a bind by its value
+            return t;
+        }
         t.bind = true;
+        t.bound = bound;
         return t;
     }
     case ExprKind::Name:
@@ -454,9 +498,9 @@ Typed Emitter::expr(const Expr& e, Scope& scope) {
         if (e.op == QLatin1String("NOT"))
             return literal(QStringLiteral("(NOT ") + a.sql + u')', OracleType::Number);
         a = toNumber(a, e.pos);
-        return e.op == QLatin1String("-")
-                   ? literal(QStringLiteral("(-") + a.sql + u')', OracleType::Number)
-                   : a;
+        if (e.op == QLatin1String("-"))
+            a.sql = QStringLiteral("(-") + a.sql + u')';
+        return a;
     }
     case ExprKind::Binary:
         return e.op == QLatin1String("||") ? concat(e, scope) : arithmetic(e, scope);
@@ -490,6 +534,8 @@ Typed Emitter::predicate(const Expr& e, Scope& scope) {
     switch (e.kind) {
     case ExprKind::Compare:
         harmonize(compared, e.pos);
+        for (Typed& t : v)
+            t = decimal(t);
         return literal(u'(' + v[0].sql + u' ' + e.op + u' ' + v[1].sql + u')', OracleType::Number);
     case ExprKind::IsNull:
         return literal(
@@ -498,11 +544,15 @@ Typed Emitter::predicate(const Expr& e, Scope& scope) {
             OracleType::Number);
     case ExprKind::Between:
         harmonize(compared, e.pos);
+        for (Typed& t : v)
+            t = decimal(t);
         return literal(u'(' + v[0].sql + u' ' + notWord + QStringLiteral("BETWEEN ") + v[1].sql +
                            QStringLiteral(" AND ") + v[2].sql + u')',
                        OracleType::Number);
     case ExprKind::InList: {
         harmonize(compared, e.pos);
+        for (Typed& t : v)
+            t = decimal(t);
         QStringList list;
         for (size_t k = 1; k < v.size(); ++k)
             list << v[k].sql;
@@ -519,6 +569,8 @@ Typed Emitter::predicate(const Expr& e, Scope& scope) {
             sql += QStringLiteral(" ESCAPE ") + v[2].sql;
         return literal(sql + u')', OracleType::Number);
     }
+    case ExprKind::Quantified:
+        return quantified(e, v[0], scope);
     case ExprKind::Exists:
         return literal(u'(' + notWord + QStringLiteral("EXISTS (") + query(*e.query, &scope).sql +
                            QStringLiteral("))"),
@@ -526,6 +578,26 @@ Typed Emitter::predicate(const Expr& e, Scope& scope) {
     default:
         unsupported(QStringLiteral("expression"), e.pos);
     }
+}
+
+// x op ANY (query) holds when x op c holds for some row c of the query; x op ALL (query) when
+// it holds for every row: no row where it is false or unknown (so it holds for no rows at all).
+Typed Emitter::quantified(const Expr& e, Typed value, Scope& scope) {
+    EmittedQuery q = query(*e.query, &scope);
+    if (q.columns.size() != 1)
+        fail(QStringLiteral("ORA-00913: too many values"), e.pos);
+    Typed column = literal(QStringLiteral("\"ORA$Q\".") + quoteIdentifier(q.columns[0].name),
+                           q.columns[0].type);
+    harmonize({&value, &column}, e.pos);
+    value = decimal(value);
+    const QString test = u'(' + value.sql + u' ' + e.op + u' ' + column.sql + u')';
+    const QString rows =
+        QStringLiteral("SELECT 1 FROM (") + q.sql + QStringLiteral(") AS \"ORA$Q\" WHERE ");
+    if (e.text == QLatin1String("ANY"))
+        return literal(QStringLiteral("(EXISTS (") + rows + test + QStringLiteral("))"),
+                       OracleType::Number);
+    return literal(QStringLiteral("(NOT EXISTS (") + rows + test + QStringLiteral(" IS NOT 1))"),
+                   OracleType::Number);
 }
 
 // SQLite takes the first row of a scalar subquery; Oracle fails when there is a second one.

@@ -9,32 +9,66 @@
 
 namespace qelta::plantdb::sql {
 
-namespace {
+namespace {} // namespace
 
+// An aggregate call (with OVER it is an analytic function, which works per row).
 bool isAggregate(const Expr& e) {
-    if (e.kind != ExprKind::Call || e.name.size() != 1 || e.name[0].quoted)
+    if (e.kind != ExprKind::Call || e.name.size() != 1 || e.name[0].quoted || e.over)
         return false;
     const QString n = e.name[0].key();
     return n == QLatin1String("COUNT") || n == QLatin1String("SUM") || n == QLatin1String("AVG") ||
-           n == QLatin1String("MIN") || n == QLatin1String("MAX");
+           n == QLatin1String("MIN") || n == QLatin1String("MAX") || n == QLatin1String("LISTAGG");
+}
+
+// The first aggregate call in `e` outside subqueries, or null.
+const Expr* findAggregate(const Expr& e) {
+    if (isAggregate(e))
+        return &e;
+    for (const auto& a : e.args)
+        if (const Expr* found = findAggregate(*a))
+            return found;
+    return nullptr;
 }
 
 bool containsAggregate(const Expr& e) {
-    if (isAggregate(e))
-        return true;
-    for (const auto& a : e.args)
-        if (containsAggregate(*a))
-            return true;
-    return false;
+    return findAggregate(e) != nullptr;
 }
 
+namespace {
+void collectNested(const Expr& e, bool insideAggregate, std::vector<const Expr*>& out) {
+    if (insideAggregate && isAggregate(e)) {
+        out.push_back(&e);
+        return;
+    }
+    const bool aggregate = insideAggregate || isAggregate(e);
+    for (const auto& a : e.args)
+        collectNested(*a, aggregate, out);
+}
 } // namespace
+
+std::vector<const Expr*> nestedAggregates(const Select& s) {
+    std::vector<const Expr*> out;
+    for (const SelectItem& item : s.items)
+        if (item.expr)
+            collectNested(*item.expr, false, out);
+    return out;
+}
+
+// Where aggregates may not stand: WHERE, GROUP BY, ON (ORA-00934).
+void refuseAggregates(const Expr* e) {
+    if (e)
+        if (const Expr* found = findAggregate(*e))
+            fail(QStringLiteral("ORA-00934: group function is not allowed here"), found->pos);
+}
 
 // The first column reference of `e` that is neither inside a group expression nor inside an
 // aggregate, or null.
 const Expr* Emitter::ungrouped(const Expr& e, Scope& scope, const QStringList& groups) {
-    if (isAggregate(e) || e.kind == ExprKind::Subquery || e.kind == ExprKind::Exists)
-        return nullptr;
+    if (isAggregate(e) || e.kind == ExprKind::Subquery || e.kind == ExprKind::Exists ||
+        e.kind == ExprKind::Quantified || e.kind == ExprKind::InQuery)
+        return e.kind == ExprKind::InQuery || e.kind == ExprKind::Quantified
+                   ? ungrouped(*e.args[0], scope, groups)
+                   : nullptr;
     if (!groups.isEmpty() && e.kind != ExprKind::Placeholder && e.kind != ExprKind::String &&
         e.kind != ExprKind::Number && groups.contains(expr(e, scope).sql))
         return nullptr;

@@ -5,6 +5,7 @@
 // allows are fine) and strict about what is left over; both are kept.
 
 #include "OracleFormat.h"
+#include "OracleNumber.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -68,6 +69,8 @@ enum class DateElement {
     MonthAbbr,
     Day,
     DayOfYear,
+    Quarter,
+    IsoWeek,
     DayName,
     DayAbbr,
     WeekDay,
@@ -96,7 +99,8 @@ std::vector<ModelPart> parseDateModel(const QString& model) {
         {"DY", DateElement::DayAbbr},      {"D", DateElement::WeekDay},
         {"HH", DateElement::Hour12},       {"MI", DateElement::Minute},
         {"SS", DateElement::Second},       {"AM", DateElement::Meridian},
-        {"PM", DateElement::Meridian},     {"FM", DateElement::FillMode}};
+        {"PM", DateElement::Meridian},     {"FM", DateElement::FillMode},
+        {"IW", DateElement::IsoWeek},      {"Q", DateElement::Quarter}};
     std::vector<ModelPart> parts;
     int i = 0;
     while (i < model.size()) {
@@ -168,6 +172,10 @@ QString printElement(const ModelPart& p, const Civil& c, const QDate& date, bool
         return padded(c.day, 2, fill);
     case DateElement::DayOfYear:
         return padded(date.dayOfYear(), 3, fill);
+    case DateElement::Quarter:
+        return QString::number((c.month - 1) / 3 + 1);
+    case DateElement::IsoWeek:
+        return padded(date.weekNumber(), 2, fill);
     case DateElement::DayName:
         return name(dayNames[date.dayOfWeek() % 7], 0);
     case DateElement::DayAbbr:
@@ -205,6 +213,9 @@ public:
     }
 
     void read(const std::vector<ModelPart>& model) {
+        for (const ModelPart& p : model)
+            if (p.element == DateElement::Quarter || p.element == DateElement::IsoWeek)
+                oraFail("ORA-01820: format code cannot appear in date input format");
         for (const ModelPart& p : model) {
             if (p.element == DateElement::FillMode)
                 continue;
@@ -290,6 +301,9 @@ private:
             break;
         case DateElement::DayOfYear:
             oraFail("ORA-01821: date format not recognized");
+        case DateElement::Quarter:
+        case DateElement::IsoWeek:
+            break; // refused by read()
         case DateElement::Hour24:
             c_.hour = digits(2);
             break;
@@ -340,8 +354,10 @@ void validate(Civil& c, bool meridian, bool pm) {
         oraFail("ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
     if (c.month < 1 || c.month > 12)
         oraFail("ORA-01843: not a valid month");
-    if (c.day < 1 || c.day > QDate(c.year, c.month, 1).daysInMonth())
+    if (c.day < 1 || c.day > 31)
         oraFail("ORA-01847: day of month must be between 1 and last day of month");
+    if (c.day > QDate(c.year, c.month, 1).daysInMonth())
+        oraFail("ORA-01839: date not valid for month specified");
     if (c.hour > 23)
         oraFail("ORA-01850: hour must be between 0 and 23");
     if (c.minute > 59)
@@ -430,6 +446,7 @@ QString integerPart(const QString& mask, const QString& digitsText, QChar group)
 // ---- numbers ---------------------------------------------------------------------------------
 
 QString numberToText(double value, const NlsSettings& nls) {
+    value = decimalNumber(value);
     if (value == std::trunc(value) && std::fabs(value) < 1e15)
         return QString::number(qint64(value));
     QString s = QString::number(value, 'f',
@@ -451,6 +468,7 @@ QString numberToText(double value, const NlsSettings& nls) {
 QString formatNumber(double value, const QString& model, const NlsSettings& nls) {
     NumberModel m = parseNumberModel(model, nls);
     const int width = int(model.size()) + 1 - (m.fill ? 2 : 0);
+    value = roundNumber(value, int(m.fractionMask.size())); // decimal rounding, 2.675 -> 2.68
     QString fixed = QString::number(std::fabs(value), 'f', int(m.fractionMask.size()));
     QString whole = fixed.section(u'.', 0, 0), fraction = fixed.section(u'.', 1, 1);
     bool negative = value < 0 && fixed.contains(QRegularExpression(QStringLiteral("[1-9]")));
@@ -620,10 +638,42 @@ double truncDate(double day, const QString& unit) {
     } else if (is({"D", "DY", "DAY"})) {
         double start = std::trunc(day) - QDate(c.year, c.month, c.day).dayOfWeek() % 7;
         return start;
+    } else if (is({"IW"})) {
+        return std::trunc(day) - (QDate(c.year, c.month, c.day).dayOfWeek() - 1); // Monday
     } else {
         oraFail("ORA-01821: date format not recognized");
     }
     return dayNumber(c);
+}
+
+// ROUND(date, unit): the start of the unit the date is in, or of the next one from its middle on
+// (noon, the 16th, 1 July, the 16th of a quarter's second month, half past, 30 seconds,
+// Thursday noon of an ISO week).
+double roundDate(double day, const QString& unit) {
+    const QString u = unit.toUpper();
+    const double start = truncDate(day, u);
+    Civil c = civil(day);
+    if (u == QLatin1String("MM") || u == QLatin1String("MON") || u == QLatin1String("MONTH") ||
+        u == QLatin1String("RM"))
+        return c.day >= 16 ? addMonths(start, 1) : start;
+    if (u == QLatin1String("Q")) {
+        const Civil q = civil(start);
+        const double middle = dayNumber(Civil{q.year, q.month + 1, 16});
+        return std::trunc(day) >= middle ? addMonths(start, 3) : start;
+    }
+    if (u == QLatin1String("YYYY") || u == QLatin1String("YYY") || u == QLatin1String("YY") ||
+        u == QLatin1String("Y") || u == QLatin1String("YEAR") || u == QLatin1String("SYYYY") ||
+        u == QLatin1String("RR") || u == QLatin1String("RRRR"))
+        return c.month >= 7 ? addMonths(start, 12) : start;
+    if (u == QLatin1String("HH") || u == QLatin1String("HH12") || u == QLatin1String("HH24"))
+        return c.minute >= 30 ? start + 1.0 / 24 : start;
+    if (u == QLatin1String("MI"))
+        return c.second >= 30 ? start + 1.0 / 1440 : start;
+    if (u == QLatin1String("IW"))
+        return day - start >= 3.5 ? start + 7 : start;
+    if (u == QLatin1String("D") || u == QLatin1String("DY") || u == QLatin1String("DAY"))
+        return day - start >= 3.5 ? start + 7 : start;
+    return day - start >= 0.5 ? start + 1 : start; // DD, DDD, J
 }
 
 double addMonths(double day, int months) {

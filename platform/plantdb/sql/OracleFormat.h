@@ -38,8 +38,10 @@ QString formatDate(double day, const QString& model, const NlsSettings& nls);
 double parseDate(const QString& text, const QString& model, const NlsSettings& nls, double today,
                  bool trailingTime);
 
-// TRUNC(date, unit): DD, MM, YYYY, HH24, MI, Q, D and their synonyms.
+// TRUNC(date, unit): DD, MM, YYYY, HH24, MI, Q, IW, D and their synonyms.
 double truncDate(double day, const QString& unit);
+// ROUND(date, unit) for the same units.
+double roundDate(double day, const QString& unit);
 double addMonths(double day, int months);
 double lastDay(double day);
 double monthsBetween(double a, double b);

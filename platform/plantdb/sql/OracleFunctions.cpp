@@ -5,15 +5,20 @@
 // is SQLite's own evaluation, so these are registered as deterministic: SQLite then computes a
 // call on bind values once per statement instead of once per row.
 
+#include "FunctionGuard.h"
 #include "OracleFormat.h"
+#include "OracleNumber.h"
 #include "OracleSql.h"
 
 #include "core/DateTime.h"
 
+#include <QDate>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <string>
 
 namespace qelta::plantdb {
@@ -75,8 +80,12 @@ std::optional<double> numberArg(sqlite3_context* ctx, sqlite3_value* v) {
         return std::nullopt;
     case SQLITE_INTEGER:
         return double(sqlite3_value_int64(v));
-    case SQLITE_FLOAT:
-        return sqlite3_value_double(v);
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_value_double(v);
+        if (!std::isfinite(d) || std::fabs(d) >= sql::NumberOverflow)
+            throw OraError{QStringLiteral("ORA-01426: numeric overflow")};
+        return d;
+    }
     case SQLITE_BLOB:
         throw OraError{
             QStringLiteral("ORA-00932: inconsistent datatypes: expected NUMBER got BLOB")};
@@ -106,9 +115,30 @@ void resultText(sqlite3_context* ctx, const std::optional<QString>& s) {
     sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
+// The longest text a SQL expression yields (VARCHAR2 in SQL, in bytes of the database's UTF-8).
+constexpr int MaxTextBytes = 4000;
+
+// `s` cut to at most MaxTextBytes of UTF-8, never inside a character.
+QByteArray withinTextLimit(const QString& s) {
+    QByteArray utf8 = s.toUtf8();
+    if (utf8.size() <= MaxTextBytes)
+        return utf8;
+    int end = MaxTextBytes;
+    while (end > 0 && (uchar(utf8[end]) & 0xC0) == 0x80)
+        --end; // a continuation byte: the character started before the limit
+    utf8.truncate(end);
+    return utf8;
+}
+
+[[noreturn]] void textTooLong() {
+    throw OraError{QStringLiteral("ORA-01489: result of string concatenation is too long")};
+}
+
 void resultNumber(sqlite3_context* ctx, std::optional<double> d) {
     if (!d)
         sqlite3_result_null(ctx);
+    else if (!std::isfinite(*d) || std::fabs(*d) >= sql::NumberOverflow)
+        throw OraError{QStringLiteral("ORA-01426: numeric overflow")};
     else if (*d == std::trunc(*d) && std::fabs(*d) < 9e15)
         sqlite3_result_int64(ctx, qint64(*d));
     else
@@ -126,12 +156,7 @@ using Args = sqlite3_value**;
 using Body = void (*)(sqlite3_context*, int, Args);
 
 template <Body body> void guarded(sqlite3_context* ctx, int argc, Args argv) {
-    try {
-        body(ctx, argc, argv);
-    } catch (const OraError& e) {
-        QByteArray utf8 = e.message.toUtf8();
-        sqlite3_result_error(ctx, utf8.constData(), int(utf8.size()));
-    }
+    sql::callGuarded(ctx, [&] { body(ctx, argc, argv); });
 }
 
 std::optional<QString> optionalText(sqlite3_context* ctx, int argc, Args argv, int i) {
@@ -189,6 +214,8 @@ void concat(sqlite3_context* c, int argc, Args a) {
     }
     if (out.empty())
         return sqlite3_result_null(c); // Oracle has no empty text
+    if (out.size() > size_t(MaxTextBytes))
+        textTooLong();
     sqlite3_result_text64(c, out.data(), sqlite3_uint64(out.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
@@ -247,7 +274,8 @@ void sysdateFn(sqlite3_context* c, int, Args a) {
         return;
     }
     constexpr double JulianDayOfDay0 = 2415018.5;
-    const double seconds = std::floor((sqlite3_value_double(a[0]) - JulianDayOfDay0) * 86400.0 + 1e-6);
+    const double seconds =
+        std::floor((sqlite3_value_double(a[0]) - JulianDayOfDay0) * 86400.0 + 1e-6);
     sqlite3_result_double(c, seconds / 86400.0);
 }
 
@@ -259,23 +287,28 @@ void tooManyRows(sqlite3_context* c, int, Args) {
 
 // ---- numbers and dates -----------------------------------------------------------------------
 
-double scaled(double v, double digits, double (*op)(double)) {
-    double f = std::pow(10.0, digits);
-    return op(v * f) / f;
+// The digits argument of ROUND and TRUNC: an integer, as Oracle truncates it, kept within what a
+// double can have (beyond, the result is the number itself or 0 either way).
+int placesArg(sqlite3_context* c, int argc, Args a) {
+    return argc > 1 ? int(std::clamp(std::trunc(*numberArg(c, a[1])), -400.0, 400.0)) : 0;
 }
 
 void truncNum(sqlite3_context* c, int argc, Args a) {
     if (anyNull(argc, a))
         return sqlite3_result_null(c);
-    double digits = argc > 1 ? std::trunc(*numberArg(c, a[1])) : 0;
-    resultNumber(c, scaled(*numberArg(c, a[0]), digits, std::trunc));
+    resultNumber(c, sql::truncNumber(*numberArg(c, a[0]), placesArg(c, argc, a)));
 }
 
 void roundNum(sqlite3_context* c, int argc, Args a) {
     if (anyNull(argc, a))
         return sqlite3_result_null(c);
-    double digits = argc > 1 ? std::trunc(*numberArg(c, a[1])) : 0;
-    resultNumber(c, scaled(*numberArg(c, a[0]), digits, std::round));
+    resultNumber(c, sql::roundNumber(*numberArg(c, a[0]), placesArg(c, argc, a)));
+}
+
+// A computed NUMBER where it is looked at: compared, returned, grouped (see OracleNumber.h).
+void decimal(sqlite3_context* c, int, Args a) {
+    std::optional<double> x = numberArg(c, a[0]);
+    resultNumber(c, x ? std::optional<double>(sql::decimalNumber(*x)) : std::nullopt);
 }
 
 void truncDate(sqlite3_context* c, int argc, Args a) {
@@ -284,11 +317,118 @@ void truncDate(sqlite3_context* c, int argc, Args a) {
     resultDate(c, sql::truncDate(*dateArg(c, a[0]), *textArg(c, a[1])));
 }
 
+void roundDate(sqlite3_context* c, int argc, Args a) {
+    if (anyNull(argc, a))
+        return sqlite3_result_null(c);
+    resultDate(
+        c, sql::roundDate(*dateArg(c, a[0]), argc > 1 ? *textArg(c, a[1]) : QStringLiteral("DD")));
+}
+
+// EXTRACT(field FROM date): a DATE has no time zone and, to EXTRACT, no time of day either:
+// Oracle takes HOUR, MINUTE and SECOND only from a TIMESTAMP.
+void extract(sqlite3_context* c, int, Args a) {
+    const QString field = *textArg(c, a[0]);
+    std::optional<double> d = dateArg(c, a[1]);
+    if (field != QLatin1String("YEAR") && field != QLatin1String("MONTH") &&
+        field != QLatin1String("DAY"))
+        throw OraError{QStringLiteral("ORA-30076: invalid extract field for extract source")};
+    if (!d)
+        return sqlite3_result_null(c);
+    const QDate day = QDate::fromJulianDay(qint64(std::floor(*d)) + 2415019);
+    resultNumber(c, field == QLatin1String("YEAR")    ? day.year()
+                    : field == QLatin1String("MONTH") ? day.month()
+                                                      : day.day());
+}
+
+[[noreturn]] void outOfRange(double argument) {
+    throw OraError{QStringLiteral("ORA-01428: argument '%1' is out of range")
+                       .arg(QString::number(argument, 'g', 15))};
+}
+
+// Applies `f` to the number arguments when none is NULL; `f` gets them as decimals.
+template <typename F> void mapNumbers(sqlite3_context* c, int argc, Args a, F f) {
+    if (anyNull(argc, a))
+        return sqlite3_result_null(c);
+    double x[2] = {0, 0};
+    for (int i = 0; i < argc && i < 2; ++i)
+        x[i] = sql::decimalNumber(*numberArg(c, a[i]));
+    resultNumber(c, sql::decimalNumber(f(x[0], x[1])));
+}
+
+void power(sqlite3_context* c, int argc, Args a) {
+    mapNumbers(c, argc, a, [](double x, double y) {
+        if (x < 0 && y != std::trunc(y))
+            outOfRange(x); // a root of a negative number
+        return std::pow(x, y);
+    });
+}
+void sqrtFn(sqlite3_context* c, int argc, Args a) {
+    mapNumbers(c, argc, a, [](double x, double) {
+        if (x < 0)
+            outOfRange(x);
+        return std::sqrt(x);
+    });
+}
+void expFn(sqlite3_context* c, int argc, Args a) {
+    mapNumbers(c, argc, a, [](double x, double) { return std::exp(x); });
+}
+void ln(sqlite3_context* c, int argc, Args a) {
+    mapNumbers(c, argc, a, [](double x, double) {
+        if (x <= 0)
+            outOfRange(x);
+        return std::log(x);
+    });
+}
+// LOG(base, x)
+void logFn(sqlite3_context* c, int argc, Args a) {
+    mapNumbers(c, argc, a, [](double base, double x) {
+        if (base <= 0 || base == 1)
+            outOfRange(base);
+        if (x <= 0)
+            outOfRange(x);
+        return std::log(x) / std::log(base);
+    });
+}
+void bitand_(sqlite3_context* c, int argc, Args a) {
+    mapNumbers(c, argc, a, [](double x, double y) {
+        return double(qint64(std::trunc(x)) & qint64(std::trunc(y)));
+    });
+}
+
+// CAST(x AS NUMBER(precision, scale)): rounded to the scale; more whole digits than the
+// precision leaves fail.
+void castNumber(sqlite3_context* c, int, Args a) {
+    std::optional<double> x = numberArg(c, a[0]);
+    if (!x)
+        return sqlite3_result_null(c);
+    const int precision = int(*numberArg(c, a[1]));
+    const int scale = int(*numberArg(c, a[2]));
+    const double v = sql::roundNumber(*x, scale);
+    if (std::fabs(v) >= std::pow(10.0, precision - scale))
+        throw OraError{
+            QStringLiteral("ORA-01438: value larger than specified precision allowed for this "
+                           "column")};
+    resultNumber(c, v);
+}
+
+// CAST(x AS VARCHAR2(n)): a longer text does not fit.
+void castText(sqlite3_context* c, int, Args a) {
+    std::optional<QString> s = textArg(c, a[0]);
+    if (s && s->toUtf8().size() > *numberArg(c, a[1]))
+        throw OraError{QStringLiteral("ORA-25137: Data value out of range")};
+    resultText(c, s);
+}
+
 void mod(sqlite3_context* c, int argc, Args a) {
     if (anyNull(argc, a))
         return sqlite3_result_null(c);
-    double x = *numberArg(c, a[0]), y = *numberArg(c, a[1]);
-    resultNumber(c, y == 0 ? x : x - y * std::trunc(x / y));
+    const double x = sql::decimalNumber(*numberArg(c, a[0]));
+    const double y = sql::decimalNumber(*numberArg(c, a[1]));
+    if (y == 0)
+        return resultNumber(c, x);
+    // the remainder has no digits below the operands' last one (the 15th of the larger)
+    const int lastPlace = 14 - int(std::floor(std::log10(std::max(std::fabs(x), std::fabs(y)))));
+    resultNumber(c, sql::roundNumber(x - y * sql::truncNumber(x / y, 0), lastPlace));
 }
 
 void sign(sqlite3_context* c, int, Args a) {
@@ -298,12 +438,12 @@ void sign(sqlite3_context* c, int, Args a) {
 
 void floorFn(sqlite3_context* c, int, Args a) {
     std::optional<double> x = numberArg(c, a[0]);
-    resultNumber(c, x ? std::optional<double>(std::floor(*x)) : std::nullopt);
+    resultNumber(c, x ? std::optional<double>(std::floor(sql::decimalNumber(*x))) : std::nullopt);
 }
 
 void ceilFn(sqlite3_context* c, int, Args a) {
     std::optional<double> x = numberArg(c, a[0]);
-    resultNumber(c, x ? std::optional<double>(std::ceil(*x)) : std::nullopt);
+    resultNumber(c, x ? std::optional<double>(std::ceil(sql::decimalNumber(*x))) : std::nullopt);
 }
 
 void addMonths(sqlite3_context* c, int argc, Args a) {
@@ -430,21 +570,26 @@ void rtrim(sqlite3_context* c, int argc, Args a) {
                           optionalText(c, argc, a, 1).value_or(QStringLiteral(" ")), false, true));
 }
 
+// LPAD / RPAD. In SQL Oracle cuts the result at the longest VARCHAR2 instead of failing, so a
+// length beyond it costs no more than the limit itself.
 void pad(sqlite3_context* c, int argc, Args a, bool left) {
     if (anyNull(argc, a))
         return sqlite3_result_null(c);
     QString s = *textArg(c, a[0]);
-    qint64 n = qint64(std::trunc(*numberArg(c, a[1])));
+    const double wanted = std::trunc(*numberArg(c, a[1]));
     QString fill = optionalText(c, argc, a, 2).value_or(QStringLiteral(" "));
-    if (n < 1)
+    if (!(wanted >= 1))
         return sqlite3_result_null(c);
+    const qint64 n = qint64(std::min(wanted, double(MaxTextBytes)));
     if (s.size() >= n)
         return resultText(c, s.left(n));
     QString padding;
+    padding.reserve(n - s.size() + fill.size());
     while (padding.size() < n - s.size())
         padding += fill;
     padding.truncate(n - s.size());
-    resultText(c, left ? padding + s : s + padding);
+    const QByteArray utf8 = withinTextLimit(left ? padding + s : s + padding);
+    sqlite3_result_text(c, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
 void lpad(sqlite3_context* c, int argc, Args a) {
@@ -454,17 +599,159 @@ void rpad(sqlite3_context* c, int argc, Args a) {
     pad(c, argc, a, false);
 }
 
+// TRIM([LEADING|TRAILING|BOTH] c FROM s): the mode is 'L', 'T' or 'B'; the set one character.
+void trimSet(sqlite3_context* c, int argc, Args a) {
+    if (anyNull(argc, a))
+        return sqlite3_result_null(c);
+    const QString set = *textArg(c, a[1]);
+    if (set.size() != 1)
+        throw OraError{QStringLiteral("ORA-30001: trim set should have only one character")};
+    const QString mode = *textArg(c, a[2]);
+    resultText(c, trimmedSet(*textArg(c, a[0]), set, mode != QLatin1String("T"),
+                             mode != QLatin1String("L")));
+}
+
+// TRANSLATE(s, from, to): each character of `from` becomes the one at its place in `to`, or
+// goes when `to` is shorter.
+void translate(sqlite3_context* c, int argc, Args a) {
+    if (anyNull(argc, a))
+        return sqlite3_result_null(c);
+    const QString s = *textArg(c, a[0]), from = *textArg(c, a[1]), to = *textArg(c, a[2]);
+    QString out;
+    out.reserve(s.size());
+    for (QChar ch : s) {
+        const qsizetype k = from.indexOf(ch);
+        if (k < 0)
+            out += ch;
+        else if (k < to.size())
+            out += to[k];
+    }
+    resultText(c, out);
+}
+
 void replace(sqlite3_context* c, int argc, Args a) {
     std::optional<QString> s = textArg(c, a[0]);
     std::optional<QString> from = textArg(c, a[1]);
     if (!s || !from)
         return resultText(c, s);
-    resultText(c, QString(*s).replace(*from, optionalText(c, argc, a, 2).value_or(QString())));
+    const QString to = optionalText(c, argc, a, 2).value_or(QString());
+    if (s->size() + s->count(*from) * (to.size() - from->size()) > MaxTextBytes)
+        textTooLong(); // checked before the text is built: it could be the limit squared
+    const QByteArray utf8 = QString(*s).replace(*from, to).toUtf8();
+    if (utf8.size() > MaxTextBytes)
+        textTooLong();
+    resultText(c, QString::fromUtf8(utf8));
 }
 
 void chr(sqlite3_context* c, int, Args a) {
     std::optional<double> n = numberArg(c, a[0]);
     resultText(c, n ? std::optional<QString>(QString(QChar(char16_t(*n)))) : std::nullopt);
+}
+
+// ---- LISTAGG ---------------------------------------------------------------------------------
+
+// LISTAGG(value, separator, key, 'AL', key, 'DF', ...): the group's values in the order of the
+// keys (direction A or D, NULLs F first or L last), NULL values left out.
+struct ListAgg {
+    struct Key {
+        bool null = true;
+        bool number = false;
+        double value = 0;
+        QByteArray text;
+    };
+    struct Row {
+        QByteArray value;
+        std::vector<Key> keys;
+    };
+    std::vector<Row> rows;
+    QByteArray separator;
+    QByteArray directions; // two letters a key
+    bool separatorSet = false;
+};
+
+ListAgg*& listAggOf(sqlite3_context* c) {
+    return *static_cast<ListAgg**>(sqlite3_aggregate_context(c, sizeof(ListAgg*)));
+}
+
+// -1, 0 or 1 for `a` before, with or after `b` under `direction` ("AL", "DF", ...).
+int compareKeys(const ListAgg::Key& a, const ListAgg::Key& b, const char* direction) {
+    if (a.null || b.null) {
+        if (a.null && b.null)
+            return 0;
+        const bool nullsFirst = direction[1] == 'F';
+        return a.null == nullsFirst ? -1 : 1;
+    }
+    int order = 0;
+    if (a.number != b.number)
+        order = a.number ? -1 : 1;
+    else if (a.number)
+        order = a.value < b.value ? -1 : a.value > b.value ? 1 : 0;
+    else
+        order = a.text < b.text ? -1 : a.text > b.text ? 1 : 0;
+    return direction[0] == 'D' ? -order : order;
+}
+
+void listAggStep(sqlite3_context* c, int argc, Args a) {
+    ListAgg*& state = listAggOf(c);
+    if (!state)
+        state = new ListAgg;
+    if (!state->separatorSet) {
+        state->separatorSet = true;
+        if (sqlite3_value_type(a[1]) != SQLITE_NULL)
+            state->separator = textArg(c, a[1]).value_or(QString()).toUtf8();
+        for (int i = 3; i < argc; i += 2)
+            state->directions +=
+                QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(a[i])), 2);
+    }
+    if (sqlite3_value_type(a[0]) == SQLITE_NULL)
+        return;
+    ListAgg::Row row;
+    row.value = textArg(c, a[0]).value_or(QString()).toUtf8();
+    for (int i = 2; i < argc; i += 2) {
+        ListAgg::Key k;
+        const int type = sqlite3_value_type(a[i]);
+        k.null = type == SQLITE_NULL;
+        k.number = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+        if (k.number)
+            k.value = sqlite3_value_double(a[i]);
+        else if (!k.null)
+            k.text = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(a[i])),
+                                sqlite3_value_bytes(a[i]));
+        row.keys.push_back(std::move(k));
+    }
+    state->rows.push_back(std::move(row));
+}
+
+void listAggFinal(sqlite3_context* c) {
+    ListAgg** slot = static_cast<ListAgg**>(sqlite3_aggregate_context(c, 0));
+    std::unique_ptr<ListAgg> state(slot ? *slot : nullptr);
+    if (slot)
+        *slot = nullptr;
+    sql::callGuarded(c, [&] {
+        if (!state || state->rows.empty())
+            return sqlite3_result_null(c);
+        std::stable_sort(state->rows.begin(), state->rows.end(),
+                         [&](const ListAgg::Row& x, const ListAgg::Row& y) {
+                             for (size_t k = 0; k < x.keys.size(); ++k)
+                                 if (int o = compareKeys(x.keys[k], y.keys[k],
+                                                         state->directions.constData() + 2 * k))
+                                     return o < 0;
+                             return false;
+                         });
+        QByteArray out;
+        for (const ListAgg::Row& row : state->rows) {
+            if (!out.isEmpty())
+                out += state->separator;
+            out += row.value;
+            if (out.size() > MaxTextBytes)
+                textTooLong();
+        }
+        sqlite3_result_text(c, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+    });
+}
+
+void listAggStepGuarded(sqlite3_context* c, int argc, Args a) {
+    sql::callGuarded(c, [&] { listAggStep(c, argc, a); });
 }
 
 struct Function {
@@ -489,6 +776,19 @@ const Function functions[] = {
     {"ORA$TRUNC_NUM", 1, 2, guarded<truncNum>},
     {"ORA$TRUNC_DATE", 2, 2, guarded<truncDate>},
     {"ORA$ROUND", 1, 2, guarded<roundNum>},
+    {"ORA$DEC", 1, 1, guarded<decimal>},
+    {"ORA$ROUND_DATE", 1, 2, guarded<roundDate>},
+    {"ORA$EXTRACT", 2, 2, guarded<extract>},
+    {"ORA$POWER", 2, 2, guarded<power>},
+    {"ORA$SQRT", 1, 1, guarded<sqrtFn>},
+    {"ORA$EXP", 1, 1, guarded<expFn>},
+    {"ORA$LN", 1, 1, guarded<ln>},
+    {"ORA$LOG", 2, 2, guarded<logFn>},
+    {"ORA$BITAND", 2, 2, guarded<bitand_>},
+    {"ORA$CAST_NUMBER", 3, 3, guarded<castNumber>},
+    {"ORA$CAST_TEXT", 2, 2, guarded<castText>},
+    {"ORA$TRIM_SET", 3, 3, guarded<trimSet>},
+    {"ORA$TRANSLATE", 3, 3, guarded<translate>},
     {"ORA$MOD", 2, 2, guarded<mod>},
     {"ORA$SIGN", 1, 1, guarded<sign>},
     {"ORA$FLOOR", 1, 1, guarded<floorFn>},
@@ -525,6 +825,8 @@ void registerOracleFunctions(sqlite3* db, NlsSettings* nls) {
             sqlite3_create_function_v2(db, f.name, n, flags, nls, f.call, nullptr, nullptr,
                                        nullptr);
     }
+    sqlite3_create_function_v2(db, "ORA$LISTAGG", -1, SQLITE_UTF8, nls, nullptr, listAggStepGuarded,
+                               listAggFinal, nullptr);
     sqlite3_create_function_v2(db, "ORA$TOO_MANY_ROWS", 0, SQLITE_UTF8, nls, tooManyRows, nullptr,
                                nullptr, nullptr);
     // Oracle's LIKE tells upper from lower case.

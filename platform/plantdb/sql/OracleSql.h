@@ -43,9 +43,14 @@ struct NlsSettings {
 // Compiles `sql`, holding `placeholders` "?" markers (the query component's named parameters, in
 // order), against `catalog`. `parameterNames`, when given, names the markers for the result
 // columns of unaliased binds (":P_LINHA"); otherwise they are named ":1", ":2", ...
+// `parameterTypes`, when given, holds the type of the value bound to each marker (Null: not
+// known): a date bound is a DATE everywhere (`:d + 1`, TRUNC(:d)); a number or a text keeps
+// taking the type of what it meets, and is typed by its value where it is selected as is.
+// Bound values are numbers, texts, and dates as day numbers; an empty text binds as NULL.
 // Throws DatabaseError with Oracle's message and the line and column of the fault.
 db::CompiledStatement compileOracle(const QString& sql, int placeholders, const Catalog& catalog,
-                                    const QStringList& parameterNames = {});
+                                    const QStringList& parameterNames = {},
+                                    const std::vector<OracleType>& parameterTypes = {});
 
 // Installs the ORA$ functions on `db` and makes LIKE case-sensitive there. `nls` must outlive
 // the connection; the functions read it on every call, so changing it takes effect at once.

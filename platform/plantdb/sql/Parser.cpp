@@ -76,6 +76,12 @@ private:
     FromItem fromItem();
     std::optional<JoinKind> joinKeywords();
     std::vector<OrderItem> orderBy();
+    void withClause(Query& q);
+    bool atQuery() const { return atWord("SELECT") || atWord("WITH"); }
+    ExprPtr specialForm(const QString& name, SourcePos p, int first);
+    void analyticTail(Expr& e);
+    std::shared_ptr<Window> window();
+    QString frame();
 
     ExprPtr expr() {
         Nesting guard(*this);
@@ -163,10 +169,34 @@ std::optional<Ident> Parser::optionalAlias(bool allowAs) {
 
 // ---- queries ---------------------------------------------------------------------------------
 
+// WITH name [(column, ...)] AS (query), ... before a query.
+void Parser::withClause(Query& q) {
+    take(); // WITH
+    do {
+        CommonTable t;
+        t.name = identifier();
+        if (accept(Tok::LParen)) {
+            do {
+                t.columns.push_back(identifier());
+            } while (accept(Tok::Comma));
+            expect(Tok::RParen, "ORA-00907: missing right parenthesis");
+        }
+        expectWord("AS", "ORA-00905: missing keyword");
+        expect(Tok::LParen, "ORA-00906: missing left parenthesis");
+        if (!atQuery())
+            syntaxError(QStringLiteral("ORA-00928: missing SELECT keyword"), cur());
+        t.query = query();
+        expect(Tok::RParen, "ORA-00907: missing right parenthesis");
+        q.with.push_back(std::move(t));
+    } while (accept(Tok::Comma));
+}
+
 std::shared_ptr<Query> Parser::query() {
     Nesting guard(*this);
     auto q = std::make_shared<Query>();
     q->pos = cur().pos;
+    if (atWord("WITH"))
+        withClause(*q);
     q->branches.push_back(selectBlock());
     for (;;) {
         if (atWord("UNION")) {
@@ -230,9 +260,22 @@ std::unique_ptr<Select> Parser::selectBlock() {
     if (atWord("GROUP")) {
         take();
         expectWord("BY", "ORA-00924: missing BY keyword");
-        do {
-            s->groupBy.push_back(expr());
-        } while (accept(Tok::Comma));
+        if (atWord("ROLLUP") && ahead(1).kind == Tok::LParen) {
+            take();
+            take();
+            s->rollup = true;
+            do {
+                s->groupBy.push_back(expr());
+            } while (accept(Tok::Comma));
+            expect(Tok::RParen, "ORA-00907: missing right parenthesis");
+        } else {
+            for (const char* refused : {"CUBE", "GROUPING"})
+                if (atWord(refused) && (ahead(1).kind == Tok::LParen || ahead(1).isWord("SETS")))
+                    unsupported(QStringLiteral("GROUP BY ") + cur().text.toUpper(), cur().pos);
+            do {
+                s->groupBy.push_back(expr());
+            } while (accept(Tok::Comma));
+        }
     }
     if (acceptWord("HAVING"))
         s->having = expr();
@@ -290,7 +333,7 @@ FromItem Parser::fromItem() {
     FromItem f;
     f.pos = cur().pos;
     if (accept(Tok::LParen)) {
-        if (!atWord("SELECT"))
+        if (!atQuery())
             syntaxError(QStringLiteral("ORA-00903: invalid table name"), cur());
         f.derived = query();
         expect(Tok::RParen, "ORA-00907: missing right parenthesis");
@@ -390,8 +433,19 @@ ExprPtr Parser::predicate() {
     for (auto [tok, op] : comparisons) {
         if (at(tok)) {
             SourcePos p = take().pos;
-            if (atWord("ANY") || atWord("ALL") || atWord("SOME"))
-                unsupported(QStringLiteral("quantified comparison"), cur().pos);
+            if (atWord("ANY") || atWord("ALL") || atWord("SOME")) {
+                auto e = make(ExprKind::Quantified, p, first);
+                e->op = QString::fromLatin1(op);
+                e->text = atWord("ALL") ? QStringLiteral("ALL") : QStringLiteral("ANY");
+                take();
+                expect(Tok::LParen, "ORA-00906: missing left parenthesis");
+                if (!atQuery())
+                    unsupported(QStringLiteral("ANY or ALL with a list"), cur().pos);
+                e->args.push_back(std::move(left));
+                e->query = query();
+                expect(Tok::RParen, "ORA-00907: missing right parenthesis");
+                return finish(std::move(e));
+            }
             auto e = make(ExprKind::Compare, p, first);
             e->op = QString::fromLatin1(op);
             e->args.push_back(std::move(left));
@@ -437,7 +491,7 @@ ExprPtr Parser::predicate() {
         SourcePos p = take().pos;
         expect(Tok::LParen, "ORA-00906: missing left parenthesis");
         ExprPtr e;
-        if (atWord("SELECT")) {
+        if (atQuery()) {
             e = make(ExprKind::InQuery, p, first);
             e->args.push_back(std::move(left));
             e->query = query();
@@ -556,7 +610,7 @@ ExprPtr Parser::primary() {
 }
 
 ExprPtr Parser::parenthesized(SourcePos at, int first) {
-    if (atWord("SELECT")) {
+    if (atQuery()) {
         auto e = make(ExprKind::Subquery, at, first);
         e->query = query();
         expect(Tok::RParen, "ORA-00907: missing right parenthesis");
@@ -610,6 +664,9 @@ ExprPtr Parser::nameOrCall() {
         e->name = std::move(parts);
         return finish(std::move(e));
     }
+    if (parts.size() == 1 && !parts[0].quoted)
+        if (ExprPtr special = specialForm(parts[0].key(), p, first))
+            return special;
     take();
     auto e = make(ExprKind::Call, p, first);
     e->name = std::move(parts);
@@ -627,8 +684,127 @@ ExprPtr Parser::nameOrCall() {
         } while (accept(Tok::Comma));
     }
     expect(Tok::RParen, "ORA-00907: missing right parenthesis");
-    if (atWord("OVER"))
-        unsupported(QStringLiteral("analytic function"), cur().pos);
+    analyticTail(*e);
+    return finish(std::move(e));
+}
+
+// WITHIN GROUP (ORDER BY ...) and OVER (...) after a function's arguments.
+void Parser::analyticTail(Expr& e) {
+    if (atWord("WITHIN") && ahead(1).isWord("GROUP")) {
+        take();
+        take();
+        expect(Tok::LParen, "ORA-00906: missing left parenthesis");
+        expectWord("ORDER", "ORA-30491: missing ORDER BY clause");
+        expectWord("BY", "ORA-00924: missing BY keyword");
+        e.withinGroup = std::make_shared<std::vector<OrderItem>>(orderBy());
+        expect(Tok::RParen, "ORA-00907: missing right parenthesis");
+    }
+    if (atWord("OVER")) {
+        take();
+        e.over = window();
+    }
+}
+
+// ROWS|RANGE BETWEEN bound AND bound, or ROWS|RANGE bound; it reads the same in SQLite.
+QString Parser::frame() {
+    QString out = take().text.toUpper();
+    const auto bound = [&] {
+        if (acceptWord("UNBOUNDED")) {
+            if (!atWord("PRECEDING") && !atWord("FOLLOWING"))
+                syntaxError(QStringLiteral("ORA-00905: missing keyword"), cur());
+            out += QStringLiteral(" UNBOUNDED ") + take().text.toUpper();
+        } else if (acceptWord("CURRENT")) {
+            expectWord("ROW", "ORA-00905: missing keyword");
+            out += QStringLiteral(" CURRENT ROW");
+        } else if (at(Tok::Number)) {
+            out += u' ' + take().text;
+            if (!atWord("PRECEDING") && !atWord("FOLLOWING"))
+                syntaxError(QStringLiteral("ORA-00905: missing keyword"), cur());
+            out += u' ' + take().text.toUpper();
+        } else {
+            syntaxError(QStringLiteral("ORA-00905: missing keyword"), cur());
+        }
+    };
+    if (acceptWord("BETWEEN")) {
+        out += QStringLiteral(" BETWEEN");
+        bound();
+        expectWord("AND", "ORA-00905: missing keyword");
+        out += QStringLiteral(" AND");
+        bound();
+    } else {
+        bound();
+    }
+    return out;
+}
+
+std::shared_ptr<Window> Parser::window() {
+    auto w = std::make_shared<Window>();
+    expect(Tok::LParen, "ORA-00906: missing left parenthesis");
+    if (atWord("PARTITION")) {
+        take();
+        expectWord("BY", "ORA-00924: missing BY keyword");
+        do {
+            w->partitionBy.push_back(expr());
+        } while (accept(Tok::Comma));
+    }
+    if (atWord("ORDER")) {
+        take();
+        expectWord("BY", "ORA-00924: missing BY keyword");
+        w->orderBy = orderBy();
+        if (atWord("ROWS") || atWord("RANGE"))
+            w->frame = frame();
+    }
+    expect(Tok::RParen, "ORA-00907: missing right parenthesis");
+    return w;
+}
+
+// The functions whose argument list is not a list: EXTRACT(field FROM d),
+// TRIM([LEADING|TRAILING|BOTH] [c] FROM s) and CAST(x AS type). Null for any other name.
+ExprPtr Parser::specialForm(const QString& name, SourcePos p, int first) {
+    if (name != QLatin1String("EXTRACT") && name != QLatin1String("TRIM") &&
+        name != QLatin1String("CAST"))
+        return nullptr;
+    take(); // (
+    auto e = make(ExprKind::Call, p, first);
+    e->name = {Ident{name, false, p}};
+    if (name == QLatin1String("EXTRACT")) {
+        e->text = identifier("ORA-00907: missing right parenthesis").key();
+        expectWord("FROM", "ORA-00907: missing right parenthesis");
+        e->args.push_back(expr());
+    } else if (name == QLatin1String("TRIM")) {
+        for (auto [word, mode] : {std::pair{"LEADING", "L"}, {"TRAILING", "T"}, {"BOTH", "B"}})
+            if (acceptWord(word))
+                e->text = QString::fromLatin1(mode);
+        ExprPtr set;
+        if (!atWord("FROM"))
+            set = expr();
+        if (acceptWord("FROM")) {
+            if (e->text.isEmpty())
+                e->text = QStringLiteral("B");
+            e->args.push_back(expr());
+            if (set)
+                e->args.push_back(std::move(set));
+        } else if (!e->text.isEmpty() || !set) {
+            syntaxError(QStringLiteral("ORA-00907: missing right parenthesis"), cur());
+        } else {
+            e->args.push_back(std::move(set)); // TRIM(s)
+        }
+    } else {
+        e->args.push_back(expr());
+        expectWord("AS", "ORA-00905: missing keyword");
+        e->text = identifier("ORA-00902: invalid datatype").key();
+        if (accept(Tok::LParen)) {
+            QStringList sizes;
+            do {
+                if (!at(Tok::Number))
+                    syntaxError(QStringLiteral("ORA-00902: invalid datatype"), cur());
+                sizes << take().text;
+            } while (accept(Tok::Comma));
+            expect(Tok::RParen, "ORA-00907: missing right parenthesis");
+            e->op = sizes.join(u',');
+        }
+    }
+    expect(Tok::RParen, "ORA-00907: missing right parenthesis");
     return finish(std::move(e));
 }
 
@@ -660,7 +836,7 @@ Statement Parser::insertStatement() {
         } while (accept(Tok::Comma));
         expect(Tok::RParen, "ORA-00907: missing right parenthesis");
     }
-    if (atWord("SELECT")) {
+    if (atQuery()) {
         s.query = query();
         return s;
     }
@@ -707,7 +883,7 @@ Statement Parser::deleteStatement() {
 }
 
 Statement Parser::sqlStatement() {
-    if (atWord("SELECT")) {
+    if (atQuery()) {
         Statement s;
         s.kind = StatementKind::Select;
         s.pos = cur().pos;
@@ -724,9 +900,9 @@ Statement Parser::sqlStatement() {
         return deleteStatement();
     if (at(Tok::LParen) && ahead(1).isWord("SELECT"))
         unsupported(QStringLiteral("parenthesized query"), cur().pos);
-    if (atWord("WITH") || atWord("MERGE") || atWord("CREATE") || atWord("DROP") ||
-        atWord("ALTER") || atWord("COMMIT") || atWord("ROLLBACK") || atWord("DECLARE") ||
-        atWord("GRANT") || atWord("TRUNCATE") || atWord("LOCK") || atWord("SAVEPOINT"))
+    if (atWord("MERGE") || atWord("CREATE") || atWord("DROP") || atWord("ALTER") ||
+        atWord("COMMIT") || atWord("ROLLBACK") || atWord("DECLARE") || atWord("GRANT") ||
+        atWord("TRUNCATE") || atWord("LOCK") || atWord("SAVEPOINT"))
         unsupported(cur().text.toUpper() + QStringLiteral(" statement"), cur().pos);
     syntaxError(QStringLiteral("ORA-00900: invalid SQL statement"), cur());
 }

@@ -2,6 +2,8 @@
 // presses delivered to the focused control of this window, before the control sees them.
 #include "forms/base/C_Form5.h"
 
+#include "controls/GridTableView.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
@@ -13,14 +15,12 @@
 
 namespace {
 
-// The grid suite's table view keeps Enter for itself; the focus sits on the grid inside it.
-constexpr const char* GridSuiteView = "qelta::controls::GridTableView";
-
 enum class EnterRule { NextControl, NextColumn, Keep };
 
 bool insideGridSuiteView(const QWidget* focused) {
+    // The grid suite's table view keeps Enter for itself; the focus sits on the grid inside it.
     for (const QWidget* w = focused; w && !w->isWindow(); w = w->parentWidget())
-        if (w->inherits(GridSuiteView))
+        if (qobject_cast<const qelta::controls::GridTableView*>(w))
             return true;
     return false;
 }

@@ -8,7 +8,9 @@
 
 #include "core/Errors.h"
 #include "data/U_Datamodule_Library.h"
+#include "forms/base/ToolBarStrip.h"
 #include "forms/base/U_Preview.h"
+#include "forms/base/U_RelatorioExportar.h"
 #include "module/Application.h"
 
 #include <QAbstractItemView>
@@ -48,31 +50,24 @@ void applyTexts(TSpeedButton* button, const ItemTexts& texts, int index) {
     button->setToolTip(QString::fromUtf8(texts.hint[index]));
 }
 
-TSpeedButton* reportButton(QWidget* bar, int left, const QString& caption, const QString& hint,
-                           QStyle::StandardPixmap glyph) {
-    auto* b = new TSpeedButton(bar);
+// A report button: the tool bar's navy speed button with its picture above the caption.
+TSpeedButton* reportButton(const QString& caption, const QString& hint,
+                           QStyle::StandardPixmap glyph, const char* name) {
+    auto* b = new TSpeedButton;
+    b->setObjectName(QString::fromLatin1(name));
     b->setText(caption);
     b->setToolTip(hint);
-    b->setIcon(bar->style()->standardIcon(glyph));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setIcon(b->style()->standardIcon(glyph));
     b->setIconSize(QSize(16, 16));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setFixedSize(65, 26);
     QFont f(QStringLiteral("MS Sans Serif"), 8);
     f.setBold(true);
     b->setFont(f);
     QPalette pal = b->palette();
-    pal.setColor(QPalette::ButtonText, QColor(0, 0, 128));
+    pal.setColor(QPalette::ButtonText, qelta::forms::Navy);
     b->setPalette(pal);
-    b->setGeometry(left, 2, 65, 26);
     return b;
-}
-
-QFrame* whitePanel(QWidget* parent) {
-    auto* p = new QFrame(parent);
-    p->setAutoFillBackground(true);
-    QPalette pal = p->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    p->setPalette(pal);
-    return p;
 }
 
 bool isMemo(const QWidget* w) {
@@ -136,37 +131,30 @@ TF_Print_Form5::~TF_Print_Form5() {
 }
 
 void TF_Print_Form5::buildToolBar() {
-    Panel_ToolBar = whitePanel(this);
-    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
-    Panel_TopToolBar = whitePanel(Panel_ToolBar);
-    ToolBar1 = whitePanel(Panel_ToolBar);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-
-    B_Sair = reportButton(ToolBar1, 260, QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"),
-                          QStyle::SP_DialogCloseButton);
-    B_Imprime = reportButton(ToolBar1, 65, QStringLiteral("&Imprime"),
-                             QStringLiteral("Imprimir o relatório"), QStyle::SP_DialogSaveButton);
-    B_Visualiza = reportButton(ToolBar1, 0, QStringLiteral("&Visualiza"),
-                               QStringLiteral("Exibir o relatório em vídeo"),
-                               QStyle::SP_FileDialogContentsView);
-    B_Envia = reportButton(ToolBar1, 195, QStringLiteral("&Envia"), QStringLiteral("Enviar E-mail"),
-                           QStyle::SP_ArrowRight);
-    B_Envia->hide();
-    B_Exportar = reportButton(ToolBar1, 130, QStringLiteral("E&xportar"),
-                              QStringLiteral("Exportar"), QStyle::SP_DriveFDIcon);
+    auto* strip = new qelta::forms::ToolBarStrip(this);
+    Panel_ToolBar = strip;
+    Panel_TopToolBar = strip->Panel_TopToolBar;
+    ToolBar1 = strip->ToolBar1;
+    Bevel_Panel = strip->Bevel_Panel;
+    // In the designed order; a hidden button leaves no gap, as in the tool bar it was built on.
+    B_Visualiza =
+        reportButton(QStringLiteral("&Visualiza"), QStringLiteral("Exibir o relatório em vídeo"),
+                     QStyle::SP_FileDialogContentsView, "B_Visualiza");
+    B_Imprime = reportButton(QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"),
+                             QStyle::SP_DialogSaveButton, "B_Imprime");
+    B_Exportar = reportButton(QStringLiteral("E&xportar"), QStringLiteral("Exportar"),
+                              QStyle::SP_DriveFDIcon, "B_Exportar");
+    B_Envia = reportButton(QStringLiteral("&Envia"), QStringLiteral("Enviar E-mail"),
+                           QStyle::SP_ArrowRight, "B_Envia");
+    B_Sair = reportButton(QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"),
+                          QStyle::SP_DialogCloseButton, "B_Sair");
+    ToolButton1 = qelta::forms::toolBarDivider(ToolBar1);
+    for (QWidget* item : {static_cast<QWidget*>(B_Visualiza), static_cast<QWidget*>(B_Imprime),
+                          static_cast<QWidget*>(B_Exportar), static_cast<QWidget*>(B_Envia),
+                          static_cast<QWidget*>(B_Sair), static_cast<QWidget*>(ToolButton1)})
+        strip->add(item);
     B_Exportar->hide();
-    B_Sair->setObjectName(QStringLiteral("B_Sair"));
-    B_Imprime->setObjectName(QStringLiteral("B_Imprime"));
-    B_Visualiza->setObjectName(QStringLiteral("B_Visualiza"));
-    B_Envia->setObjectName(QStringLiteral("B_Envia"));
-    B_Exportar->setObjectName(QStringLiteral("B_Exportar"));
-
-    ToolButton1 = new QFrame(ToolBar1);
-    ToolButton1->setFrameStyle(QFrame::VLine | QFrame::Sunken);
-    ToolButton1->setGeometry(325, 2, 8, 26);
-
-    Bevel_Panel = new QFrame(Panel_ToolBar);
-    Bevel_Panel->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    B_Envia->hide();
 }
 
 void TF_Print_Form5::setClientSize(int width, int height) {
@@ -306,4 +294,32 @@ bool TF_Print_Form5::previewKey(QObject* watched, QEvent* event) {
         !(key->modifiers() & ~Qt::KeypadModifier))
         return handleEnter(watched);
     return false;
+}
+
+void TF_Print_Form5::exportar_excel(qelta::db::Query& Q_Registro, const QString& caminho,
+                                    int NumeroTotalColunas) {
+    Exportacao.exportar_excel(Q_Registro, caminho, NumeroTotalColunas);
+}
+
+void TF_Print_Form5::exportar_excel2(qelta::db::Query& Q_Registro, const QString& caminho) {
+    Exportacao.exportar_excel2(Q_Registro, caminho);
+}
+
+void TF_Print_Form5::exportar_pdf(qelta::report::Report& ppRelatorio, const QString& caminho) {
+    Exportacao.exportar_pdf(ppRelatorio, caminho);
+}
+
+void TF_Print_Form5::exportar_relatorio(qelta::db::Query& Q_Registro,
+                                        qelta::report::Report& ppRelatorio,
+                                        int NumeroTotalColunas) {
+    auto* window = new TF_RelatorioExportar(qelta::module::Application::instance().mainWindow());
+    F_RelatorioExportar = window;
+    struct Release {
+        TF_RelatorioExportar* window;
+        ~Release() { qelta::module::Application::release(window); }
+    } release{window};
+    window->Q_Registro = &Q_Registro;
+    window->ppRelatorio = &ppRelatorio;
+    window->NumeroTotalColunas = NumeroTotalColunas;
+    window->exec();
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "controls/SpeedButton.h"
+#include "forms/base/ReportExports.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -81,7 +82,8 @@ public:
     // screen. The window is released also when showing fails.
     void Preview(QObject* sender, qelta::report::Report& Report);
 
-    // Export services, defined with the spreadsheet and PDF export routines.
+    // Export services (ReportExports.h): the direct workbook, the spreadsheet program's workbook
+    // and the PDF; exportar_relatorio opens the export window over a query and a report.
     void exportar_excel(qelta::db::Query& Q_Registro, const QString& caminho,
                         int NumeroTotalColunas);
     void exportar_excel2(qelta::db::Query& Q_Registro, const QString& caminho);
@@ -92,6 +94,10 @@ public:
     // The form's key preview: while on, FormKeyPress sees every key typed in the form first.
     bool keyPreview() const { return KeyPreview; }
     void setKeyPreview(bool on) { KeyPreview = on; }
+
+    // The spreadsheet-file component exportar_excel2 writes through; its sheets accumulate over
+    // the form's exports.
+    qelta::exporting::XlsWorkbook& XLS() { return Exportacao.XLS; }
 
     // True while a report button's handler runs.
     bool reportRunning() const { return BotaoClicado; }
@@ -116,6 +122,13 @@ private:
     bool previewKey(QObject* watched, QEvent* event);
     class KeyPreviewFilter;
 
+    // Open an exported file: the spreadsheet program, else the desktop's default application,
+    // else a warning.
+    void abrir_planilha(const QString& arquivo) { Exportacao.abrir_planilha(arquivo); }
+    void abrir_excel(const QString& arquivo) { Exportacao.abrir_excel(arquivo); }
+    void abrir_openoffice(const QString& arquivo) { Exportacao.abrir_openoffice(arquivo); }
+
+    qelta::exporting::ReportExports Exportacao{this};
     bool BotaoClicado = false;
     bool KeyPreview = true;
     TSpeedButton::NotifyEvent EventoVisualizaFilho;

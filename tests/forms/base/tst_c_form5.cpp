@@ -3,6 +3,8 @@
 // memos and grids, and the pending messages handled while a window is created.
 #include "forms/base/C_Form5.h"
 
+#include "controls/GridTableView.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
@@ -27,6 +29,7 @@ public:
         first = add(new QLineEdit(this), QStringLiteral("first"));
         memo = add(new QPlainTextEdit(this), QStringLiteral("memo"));
         grid = add(new QTableView(this), QStringLiteral("grid"));
+        suite = add(new qelta::controls::GridTableView(this), QStringLiteral("suite"));
         last = add(new QLineEdit(this), QStringLiteral("last"));
         model.setRowCount(2);
         model.setColumnCount(3);
@@ -43,6 +46,7 @@ public:
     QLineEdit* first;
     QPlainTextEdit* memo;
     QTableView* grid;
+    qelta::controls::GridTableView* suite;
     QLineEdit* last;
 };
 
@@ -131,6 +135,7 @@ private slots:
         QTest::newRow("memo-keeps-enter") << "memo" << 0 << "memo" << 0 << "\n";
         QTest::newRow("grid-next-column") << "grid" << 1 << "grid" << 2 << "";
         QTest::newRow("grid-last-to-first") << "grid" << 2 << "grid" << 0 << "";
+        QTest::newRow("grid-suite-view-keeps-enter") << "suite" << 1 << "suite" << 1 << "";
         QTest::newRow("last-edit-wraps") << "last" << 0 << "first" << 0 << "";
     }
     void enterKey() {
@@ -142,7 +147,9 @@ private slots:
         Form form;
         showActive(form);
         form.grid->setCurrentIndex(form.model.index(1, column));
-        auto* target = form.findChild<QWidget*>(control);
+        QWidget* target = form.findChild<QWidget*>(control);
+        if (target == form.suite)
+            target = form.suite->grid(); // the focus sits on the view's grid
         target->setFocus();
         QSignalSpy edits(form.first, &QLineEdit::returnPressed);
         QSignalSpy lastEdits(form.last, &QLineEdit::returnPressed);
@@ -150,7 +157,10 @@ private slots:
 
         QTest::keyClick(target, Qt::Key_Return);
 
-        QCOMPARE(QApplication::focusWidget()->objectName(), focusAfter);
+        QWidget* focused = QApplication::focusWidget();
+        if (focused == form.suite->grid())
+            focused = form.suite;
+        QCOMPARE(focused->objectName(), focusAfter);
         QCOMPARE(form.grid->currentIndex().column(), columnAfter);
         QCOMPARE(form.grid->currentIndex().row(), 1);
         QCOMPARE(form.memo->toPlainText(), memoText);

@@ -253,12 +253,14 @@ private slots:
     }
 
     void toolBarAsDesigned() {
-        QCOMPARE(form_->B_Visualiza->geometry(), QRect(0, 2, 65, 26));
-        QCOMPARE(form_->B_Imprime->geometry(), QRect(65, 2, 65, 26));
-        QCOMPARE(form_->B_Sair->geometry(), QRect(260, 2, 65, 26));
+        // Visualiza, Imprime, then Sair: the hidden Exportar and Envia leave no gap.
+        const QRect visualiza = form_->B_Visualiza->geometry();
+        QCOMPARE(visualiza.size(), QSize(65, 26));
+        QCOMPARE(form_->B_Imprime->geometry(), visualiza.translated(65, 0));
+        QCOMPARE(form_->B_Sair->geometry(), visualiza.translated(130, 0));
         QVERIFY(form_->B_Exportar->isHidden());
         QVERIFY(form_->B_Envia->isHidden());
-        QCOMPARE(form_->Panel_ToolBar->height(), 37);
+        QCOMPARE(form_->Panel_ToolBar->geometry(), QRect(0, 0, 400, 37));
         QCOMPARE(form_->B_Visualiza->focusPolicy(), Qt::NoFocus);
     }
 

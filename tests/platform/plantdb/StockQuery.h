@@ -1,8 +1,11 @@
 // The report's stock query as the module stores it (every optional region switched on), the
 // region switching its run applies before opening it, and a hand-written SQLite query computing
 // the rows of a run over all companies and warehouses with the default filters. Shared by the
-// plant-database tests and the stock-query benchmark.
+// plant-database tests, the stock report's layout tests and the benchmarks.
 #pragma once
+
+#include "core/DateTime.h"
+#include "db/Query.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,7 +36,7 @@ inline QStringList stockQueryDesignText()
         QStringLiteral("       SUM(NVL(PESO,0)) / COUNT(NVL(PESO,0)) MEDIA,"),
         QStringLiteral("       SUM(DECODE(ID_CAMARA,NULL,NULL,NVL(QUANTIDADE,0))) QTDE_ENDERECADA ,"),
         QStringLiteral("       SUM(DECODE(ID_CAMARA,NULL,NVL(QUANTIDADE,0), NULL))QTDE_NAO_ENDERECADAS ,"),
-        QStringLiteral("       SUM((NVL(PESO,0)) * VALOR_UNITARIO) / SUM(NVL(PESO,0)) VALOR_UNITARIO,"),
+        QStringLiteral("       SUM((NVL(PESO,0)) * VALOR_UNITARIO) / DECODE(SUM(NVL(PESO,0)),0,NULL,SUM(NVL(PESO,0))) VALOR_UNITARIO,"),
         QStringLiteral("       SUM(QUANTIDADE) QUANTIDADE_TOTAL,"),
         QStringLiteral("       SUM((NVL(PESO,0)) * VALOR_UNITARIO) VALOR_TOTAL,"),
         QStringLiteral("      (SELECT '(' || TO_CHAR(CODIGO_EMPRESA,'09') || ') - ' || RAZAO_SOCIAL"),
@@ -203,6 +206,34 @@ inline QString switchedStockQuery(const StockFilters& f)
     on(f.availableForSale, "P_DISPONIVEL_VENDA");
     on(!f.listBlocked && !f.baseDate, "P_BLOQUEADO");
     return text;
+}
+
+// Binds the parameters of the switched text as a run with these filters does: every product,
+// classification and day in stock, no SIF list, the analytic flag (1: by supplier, document and
+// entry date) and the base date. Parameters a switched-off region hid are left alone.
+inline void bindStockQuery(qelta::db::Query& q, const StockFilters& f, int analytic,
+                           qelta::DateTime dataBase)
+{
+    const auto set = [&](const char* name, double value) {
+        if (qelta::db::Param* p = q.findParam(QString::fromLatin1(name)))
+            p->setAsFloat(value);
+    };
+    set("P_CODIGO_PRODUTO", 0);
+    set("P_CODIGO_EMPRESA", f.company);
+    set("P_LINHA", f.line);
+    set("P_CAMARA", f.chamber);
+    set("P_CONTRATO", f.contract);
+    q.paramByName(QStringLiteral("P_DATA_INICIAL")).setValue(qelta::Variant::null());
+    q.paramByName(QStringLiteral("P_DATA_FINAL")).setValue(qelta::Variant::null());
+    set("P_DIA_ESTOQUE_INI", 0);
+    set("P_DIA_ESTOQUE_FIM", 9999);
+    for (const char* name : {"P_TENDAL", "P_DESOSSA", "P_MIUDO", "P_SUBPRODUTO"})
+        set(name, 1);
+    set("FILTRA_SIF", 0);
+    q.paramByName(QStringLiteral("DATA_BASE")).setAsDateTime(dataBase);
+    set("P_ID_TIPO_CONSERVACAO", f.conservation);
+    set("P_ALMOXARIFADO", f.warehouse);
+    q.paramByName(QStringLiteral("litar_fornecedor")).setAsInteger(analytic);
 }
 
 // The rows of a run over all companies and warehouses with the default filters (every

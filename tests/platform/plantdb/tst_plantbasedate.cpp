@@ -144,7 +144,7 @@ private slots:
         QFETCH(double, base);
         QFETCH(QVariant, chamber);
         const QString file = dir.filePath(QStringLiteral("history.db"));
-        qelta::plantdb::createEmptyDatabase(file);
+        qelta::plantdb::createEmptyDatabase(file, {}, qelta::plantdb::Existing::Replace);
         Connection c(file);
         const double day = qelta::encodeDate(2025, 3, 10);
         c.rows(QStringLiteral("INSERT INTO \"QELTA_VEN.PRODUTO\" (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO) VALUES (1, '1001')"));

@@ -1,12 +1,19 @@
 // The plantdb terminal tool: "init" creates a demo file, "sql" runs statements in one session and
 // prints one JSON object per statement, and a failing statement ends it with status 1 and the
-// database's message, without running the rest.
+// database's message, without running the rest. "init" builds beside the target and refuses an
+// existing file unless --force; an interruption or a full disk leaves what was there. A wrong
+// option ends the tool with status 2 and the accepted range.
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -16,16 +23,50 @@ struct Outcome {
     QString errors;
 };
 
-Outcome tool(const QStringList& args)
+// The role password reaches the tool through its environment, as an operator would pass it.
+QProcessEnvironment environment(const QString& rolePassword)
 {
-    QProcess p;
-    p.start(QStringLiteral(PLANTDB_TOOL), args);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QELTA_ROLE_PASSWORD"));
+    if (!rolePassword.isNull())
+        env.insert(QStringLiteral("QELTA_ROLE_PASSWORD"), rolePassword);
+    return env;
+}
+
+Outcome finished(QProcess& p)
+{
     p.waitForFinished(120000);
-    Outcome o{p.exitCode(), {}, QString::fromUtf8(p.readAllStandardError())};
+    Outcome o{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, {},
+              QString::fromUtf8(p.readAllStandardError())};
     for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
         if (!line.isEmpty())
             o.lines << QJsonDocument::fromJson(line).object();
     return o;
+}
+
+Outcome tool(const QStringList& args, const QString& rolePassword = QStringLiteral("segredo"))
+{
+    QProcess p;
+    p.setProcessEnvironment(environment(rolePassword));
+    p.start(QStringLiteral(PLANTDB_TOOL), args);
+    return finished(p);
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Files left in `folder` besides `keep`: a failed creation must clean up after itself.
+QStringList strays(const QString& folder, const QString& keep)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden);
+    while (it.hasNext())
+        if (const QString name = QFileInfo(it.next()).fileName(); name != keep)
+            found << name;
+    return found;
 }
 
 } // namespace
@@ -39,7 +80,7 @@ private slots:
         QVERIFY(dir.isValid());
         path = dir.filePath(QStringLiteral("tool.db"));
         const Outcome o = tool({"init", path, "--demo", "--boxes", "300", "--seed", "4",
-                                "--today", "16/06/2025", "--role-password", "segredo"});
+                                "--today", "16/06/2025"});
         QCOMPARE(o.status, 0);
         QVERIFY(o.errors.contains(QStringLiteral("caixas: 300 / 300")));
     }
@@ -74,6 +115,20 @@ private slots:
         QVERIFY(row.at(2).isNull());
     }
 
+    // What a statement returns decides how it is printed, not its first word; a bound text
+    // selected alone is a text.
+    void rowsOfEveryQuery()
+    {
+        const Outcome o = tool({"sql", path, "--bind", "x=hello", "SELECT :x FROM DUAL",
+                                "BEGIN QELTA.PKG_QELTA.SET_EMPRESA(1); END;",
+                                "WITH t AS (SELECT 7 n FROM DUAL) SELECT n FROM t"});
+        QCOMPARE(o.status, 0);
+        QCOMPARE(o.lines.size(), 3);
+        QCOMPARE(o.lines.at(0).value("rows").toArray().at(0).toArray().at(0).toString(), QStringLiteral("hello"));
+        QVERIFY(o.lines.at(1).contains("rows_affected"));
+        QCOMPARE(o.lines.at(2).value("rows").toArray().at(0).toArray().at(0).toDouble(), 7.0);
+    }
+
     void failureStopsTheRun()
     {
         const Outcome o = tool({"sql", path, "select 1 um from dual", "SET ROLE QELTA_USER IDENTIFIED BY errada", "select 2 dois from dual"});
@@ -81,6 +136,162 @@ private slots:
         QCOMPARE(o.lines.size(), 1);
         QVERIFY(o.errors.contains(QStringLiteral("ORA-01979: missing or invalid password for role 'QELTA_USER'")));
         QVERIFY(!o.errors.contains(QStringLiteral("errada")));
+    }
+
+    void rolePasswordFromTheEnvironment()
+    {
+        const Outcome o = tool({"sql", path, "SET ROLE QELTA_USER IDENTIFIED BY segredo",
+                                "select count(*) from dual"});
+        QCOMPARE(o.status, 0);
+        QCOMPARE(o.lines.size(), 2);
+    }
+
+    void existingFileIsKeptWithoutForce()
+    {
+        const QString other = dir.filePath(QStringLiteral("notes.txt"));
+        QFile file(other);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a plant database");
+        file.close();
+        const Outcome refused = tool({"init", other});
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.errors.contains(other + QStringLiteral(" already exists; give --force")),
+                 qPrintable(refused.errors));
+        QCOMPARE(contents(other), QByteArray("not a plant database"));
+
+        const Outcome replaced = tool({"init", other, "--force"});
+        QCOMPARE(replaced.status, 0);
+        QVERIFY(contents(other).startsWith("SQLite format 3"));
+        QCOMPARE(tool({"sql", other, "select count(*) n from qelta_fis.empresa"}).status, 0);
+        QCOMPARE(strays(dir.path(), QString()).filter(QStringLiteral(".building")), QStringList());
+    }
+
+    void interruptedCreationLeavesTheOldFile()
+    {
+        QTemporaryDir folder;
+        const QString target = folder.filePath(QStringLiteral("plant.db"));
+        QVERIFY(QFile::copy(path, target));
+        const QByteArray before = contents(target);
+        QProcess p;
+        p.setProcessEnvironment(environment(QStringLiteral("segredo")));
+        p.start(QStringLiteral(PLANTDB_TOOL),
+                {"init", target, "--force", "--demo", "--boxes", "2000000"});
+        QVERIFY(p.waitForStarted());
+        // Killed once it is writing boxes: no handler, no clean-up of its own.
+        QByteArray progress;
+        while (!progress.contains("caixas") && p.state() == QProcess::Running) {
+            p.waitForReadyRead(1000);
+            progress += p.readAllStandardError();
+        }
+        QVERIFY2(p.state() == QProcess::Running, progress.constData());
+        p.kill();
+        p.waitForFinished();
+        QCOMPARE(contents(target), before);
+        const Outcome o = tool({"sql", target, "select count(*) from qelta_fis.empresa"});
+        QCOMPARE(o.status, 0);
+    }
+
+    // A small file system of its own when the test may mount one; otherwise a limit on the size
+    // of the files the tool may write, which the kernel reports the same way.
+    void fullDiskIsReported()
+    {
+        QTemporaryDir folder;
+        const bool mounted =
+            ::mount("tmpfs", QFile::encodeName(folder.path()).constData(), "tmpfs", 0,
+                    "size=2m") == 0;
+        const QString target = folder.filePath(QStringLiteral("plant.db"));
+        QProcess p;
+        p.setProcessEnvironment(environment(QStringLiteral("segredo")));
+        if (!mounted)
+            p.setChildProcessModifier([] {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{2 << 20, 2 << 20};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        p.start(QStringLiteral(PLANTDB_TOOL), {"init", target, "--demo", "--boxes", "20000"});
+        const Outcome o = finished(p);
+        const QStringList left = strays(folder.path(), QString());
+        if (mounted)
+            ::umount(QFile::encodeName(folder.path()).constData());
+        QCOMPARE(o.status, 1);
+        QVERIFY2(o.errors.contains(QStringLiteral("plant.db cannot be created in ") +
+                                   folder.path()),
+                 qPrintable(o.errors));
+        QVERIFY2(o.errors.contains(mounted ? QStringLiteral("The disk is full")
+                                           : QStringLiteral("ulimit -f")),
+                 qPrintable(o.errors));
+        // 20,000 boxes take more than the 2 MiB there are, and the message says about how much.
+        const auto needed = QRegularExpression(QStringLiteral("needs about ([0-9.]+) MiB"))
+                                .match(o.errors);
+        QVERIFY2(needed.hasMatch(), qPrintable(o.errors));
+        QVERIFY2(needed.captured(1).toDouble() > 2.5, qPrintable(o.errors));
+        QCOMPARE(left, QStringList());
+    }
+
+    void wrongOptionsChangeNothing_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        const QString file = QStringLiteral("NEW"); // replaced by a path that must stay absent
+        QTest::newRow("negative boxes") << QStringList{"init", file, "--demo", "--boxes", "-5"}
+                                        << "--boxes: '-5' is not a whole number from 0 to 10000000";
+        QTest::newRow("boxes not a number") << QStringList{"init", file, "--boxes", "abc"}
+                                            << "--boxes: 'abc' is not a whole number from 0 to";
+        QTest::newRow("seed not a number") << QStringList{"init", file, "--seed", "abc"}
+                                           << "--seed: 'abc' is not a whole number from 0 to";
+        QTest::newRow("bad day") << QStringList{"init", file, "--today", "31/02/2025"}
+                                 << "--today: '31/02/2025' is not a date DD/MM/YYYY";
+        QTest::newRow("option without value") << QStringList{"init", file, "--boxes"}
+                                              << "--boxes needs a value";
+        QTest::newRow("password on the command line")
+            << QStringList{"init", file, "--role-password", "segredo"} << "QELTA_ROLE_PASSWORD";
+        QTest::newRow("unknown init option") << QStringList{"init", file, "--fast"}
+                                             << "init: unknown option --fast";
+        QTest::newRow("company not a number")
+            << QStringList{"sql", "DB", "--company", "abc", "select 1 from dual"}
+            << "--company: 'abc' is not a whole number from 1 to 999999";
+        QTest::newRow("company zero") << QStringList{"sql", "DB", "--company", "0", "select 1 from dual"}
+                                      << "--company: '0' is not a whole number from 1 to 999999";
+        QTest::newRow("no such company")
+            << QStringList{"sql", "DB", "--company", "99", "select 1 from dual"}
+            << "--company: there is no company 99 in the plant database";
+        QTest::newRow("unknown sql option") << QStringList{"sql", "DB", "--compnay", "2", "select 1 from dual"}
+                                            << "sql: unknown option --compnay";
+        QTest::newRow("unknown command") << QStringList{"create", file} << "unknown command create";
+    }
+    void wrongOptionsChangeNothing()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        const QString fresh = dir.filePath(QStringLiteral("never.db"));
+        args.replaceInStrings(QStringLiteral("NEW"), fresh);
+        args.replaceInStrings(QStringLiteral("DB"), path);
+        const QByteArray before = contents(path);
+        const Outcome o = tool(args);
+        QCOMPARE(o.status, 2);
+        QVERIFY2(o.errors.contains(message), qPrintable(o.errors));
+        QVERIFY(o.errors.contains(QStringLiteral("usage: plantdb")));
+        QVERIFY(o.lines.isEmpty());
+        QVERIFY(!QFileInfo::exists(fresh));
+        QCOMPARE(contents(path), before);
+    }
+
+    void passwordTheStatementCannotCarryIsRefused_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("blank") << "dois nomes";
+        QTest::newRow("semicolon") << "a;b";
+        QTest::newRow("quote") << "a\"b";
+    }
+    void passwordTheStatementCannotCarryIsRefused()
+    {
+        QFETCH(QString, password);
+        const QString fresh = dir.filePath(QStringLiteral("refused.db"));
+        const Outcome o = tool({"init", fresh}, password);
+        QCOMPARE(o.status, 1);
+        QVERIFY2(o.errors.contains(QStringLiteral("cannot carry")), qPrintable(o.errors));
+        QVERIFY(!o.errors.contains(password));
+        QVERIFY(!QFileInfo::exists(fresh));
     }
 
 private:

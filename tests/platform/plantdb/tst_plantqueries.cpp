@@ -9,6 +9,7 @@
 #include "core/Errors.h"
 #include "db/Database.h"
 #include "db/Query.h"
+#include "db/SqliteDriver.h"
 #include "plantdb/PlantDialect.h"
 
 #include <QTest>
@@ -250,6 +251,61 @@ private slots:
         QCOMPARE(count(QStringLiteral("Outra"), QStringLiteral("SELECT count(*) FROM DUAL WHERE USER = 'OPERADOR'")), 1);
         exec({"DELETE QELTA.CLAUSULA_IN WHERE CHAVE = 8"});
         exec({"delete qelta.qelta_session"});
+    }
+
+    // A bound date is a DATE wherever it stands, a bound text a text even selected alone, and an
+    // empty bound text is NULL.
+    void boundValuesKeepTheirTypes()
+    {
+        const Result r = openQuery({"SELECT :d D, :d + 1 NEXT_DAY, TRUNC(:d) DAY,  TO_CHAR(:d - 1/24, 'HH24:MI:SS') HOUR_BEFORE,",
+                                    "       :x X, NVL(:vazio, 'null') E,",
+                                    "       CASE WHEN :vazio IS NULL THEN 1 ELSE 0 END E_IS_NULL",
+                                    "  FROM DUAL WHERE TO_DATE('15/06/2025', 'DD/MM/YYYY') < :d + 1"},
+                                   {"d=16/06/2025 10:30:00:datetime", "x=hello:string", "vazio=:string"});
+        QCOMPARE(r.rows.size(), 1);
+        const QList<Variant>& row = r.rows.first();
+        QCOMPARE(row.at(0).toDateTime(), encodeDateTime(2025, 6, 16, 10, 30, 0));
+        QCOMPARE(row.at(1).toDateTime(), encodeDateTime(2025, 6, 17, 10, 30, 0));
+        QCOMPARE(row.at(2).toDateTime(), encodeDate(2025, 6, 16));
+        QCOMPARE(row.at(3).toString(), QStringLiteral("09:30:00"));
+        QCOMPARE(row.at(4).toString(), QStringLiteral("hello"));
+        QCOMPARE(row.at(5).toString(), QStringLiteral("null"));
+        QCOMPARE(row.at(6).toInt(), 1);
+        Query q(QStringLiteral("Data_Base"));
+        q.setText(QStringLiteral("SELECT :d D, :x X FROM DUAL"));
+        bind(q, QStringLiteral("d=16/06/2025:date"));
+        bind(q, QStringLiteral("x=hello:string"));
+        q.open();
+        QCOMPARE(q.field(0).dataType(), db::FieldType::DateTime);
+        QCOMPARE(q.field(1).dataType(), db::FieldType::String);
+        q.close();
+        // the same statement again with other kinds of values
+        q.paramByName(QStringLiteral("d")).setAsFloat(2);
+        q.paramByName(QStringLiteral("x")).setAsFloat(3);
+        q.open();
+        QCOMPARE(q.field(0).dataType(), db::FieldType::Float);
+        QCOMPARE(q.field(1).asFloat(), 3.0);
+    }
+
+    // A database another connection holds locked is Oracle's "resource busy".
+    void lockedDatabaseIsResourceBusy()
+    {
+        sqlite3* holder = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &holder), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3* ours = db::nativeSqlite(database->connection());
+        sqlite3_busy_timeout(ours, 0); // fail at once instead of waiting for the lock
+        QString message;
+        try {
+            exec({"UPDATE QELTA_VEN.LINHA SET DESCRICAO = DESCRICAO WHERE SEQUENCIAL_LINHA = 1"});
+        } catch (const DatabaseError& e) {
+            message = e.message();
+        }
+        sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(holder);
+        sqlite3_busy_timeout(ours, 5000);
+        QVERIFY2(message.startsWith(QStringLiteral("ORA-00054: resource busy")), qPrintable(message));
+        QCOMPARE(exec({"UPDATE QELTA_VEN.LINHA SET DESCRICAO = DESCRICAO WHERE SEQUENCIAL_LINHA = 1"}), 1);
     }
 
     void wrongRolePassword()

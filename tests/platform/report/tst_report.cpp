@@ -128,6 +128,7 @@ private slots:
     void sumsRestartPerGroup();
     void blankWhenZero();
     void memoStretchesBandAndPushesDown();
+    void shiftedItemsFollowOneAnother();
     void headerMemoPushesBodyDown();
     void emptyPipelineGivesOnePage();
     void headersAndFootersOnEveryPage_data();
@@ -248,6 +249,49 @@ void TestReport::memoStretchesBandAndPushesDown()
     QCOMPARE(memos[2]->box.top() - 1, secondBand + 1 + grown);
     QCOMPARE(labels[1]->box.top(), secondBand + 3.5 + grown - 4);
     QCOMPARE(labels[0]->box.top(), memos[0]->box.top() - 1 + 3.5);
+}
+
+// A memo pushes a second memo down, which pushes a rule down; the band grows to hold the rule
+// where it ends up, so the next band starts below it.
+void TestReport::shiftedItemsFollowOneAnother()
+{
+    auto rows = std::make_unique<MemoryPipeline>("m", QStringList{"TEXTO"});
+    rows->addRow({Variant::string(QString("palavra ").repeated(40).trimmed())});
+    rows->addRow({Variant::string("fim")});
+    Report r;
+    r.setPipeline(rows.get());
+    r.detail().height = 12;
+    auto* first = r.detail().add<DBMemo>("first", MmRect{0, 1, 30, 4}, "TEXTO", font(8));
+    auto* second = r.detail().add<Memo>("second", MmRect{0, 5, 30, 4}, font(8));
+    second->text = QStringLiteral("segundo");
+    second->shiftRelativeTo = first;
+    auto* rule = r.detail().add<Line>("rule", MmRect{0, 11, 30, 0});
+    rule->shiftRelativeTo = second;
+    const auto doc = r.generate();
+
+    const auto boxOf = [&](const QString& text, int nth) {
+        int seen = 0;
+        for (const DrawCommand& c : doc->page(0).commands)
+            if (c.type == DrawCommand::Type::Text && c.text.startsWith(text) && seen++ == nth)
+                return c.box;
+        return QRectF();
+    };
+    const auto rules = [&] {
+        std::vector<double> tops;
+        for (const DrawCommand& c : doc->page(0).commands)
+            if (c.type == DrawCommand::Type::Line)
+                tops.push_back(c.box.top());
+        return tops;
+    }();
+    QCOMPARE(rules.size(), size_t(2));
+    const QRectF stretched = boxOf("palavra", 0);
+    const double grown = stretched.height() - 4 * Mm;
+    QVERIFY(grown > 1 * Mm);
+    const double bandTop = stretched.top() - 1 * Mm;
+    QCOMPARE(boxOf("segundo", 0).top(), bandTop + 5 * Mm + grown);
+    QCOMPARE(rules[0], bandTop + 11 * Mm + grown);
+    // The rule was designed inside the band: the band ends under it, where the next one starts.
+    QCOMPARE(boxOf("fim", 0).top(), bandTop + std::max(12 * Mm, 11 * Mm + grown) + 1 * Mm);
 }
 
 void TestReport::headerMemoPushesBodyDown()

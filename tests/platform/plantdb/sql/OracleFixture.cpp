@@ -4,10 +4,12 @@
 
 #include "OracleFixture.h"
 
+#include "core/DateTime.h"
 #include "core/Errors.h"
 
 #include <sqlite3.h>
 
+#include <QDateTime>
 #include <QVariant>
 
 namespace qelta::plantdb::test {
@@ -20,13 +22,13 @@ const char* const schemaText[] = {
     "QELTA_FIS.EMPRESA: CODIGO_EMPRESA N, RAZAO_SOCIAL V, LOGOTIPO B",
     "QELTA_FIS.INCONSISTENCIA_CONTABILIZACAO: CODIGO_EMPRESA N, DATA D, ESPECIE V, DESCRICAO_ERRO "
     "V",
-    "QELTA_VEN.LINHA: SEQUENCIAL_LINHA N, CODIGO_LINHA N, DESCRICAO V",
+    "QELTA_VEN.LINHA: SEQUENCIAL_LINHA N, CODIGO_LINHA V, DESCRICAO V",
     "QELTA_MAT.CAMARA: ID_CAMARA N, CODIGO_CAMARA N, NUMERO_CAMARA N, DESCRICAO V, "
     "NAO_DISPONIVEL_VENDA N",
     "QELTA_VEN.ORDEM_VENDA: ID_ORDEM_VENDA N, DESCRICAO V, NUMERO_REFERENCIA_CLIENTE V, "
     "CODIGO_EMPRESA N",
     "QELTA_VEN.TIPO_CONSERVACAO: ID_TIPO_CONSERVACAO N, DESCRICAO V",
-    "QELTA_VEN.PRODUTO: SEQUENCIAL_PRODUTO N, CODIGO_PRODUTO N, DESCRICAO V, SEQUENCIAL_LINHA N, "
+    "QELTA_VEN.PRODUTO: SEQUENCIAL_PRODUTO N, CODIGO_PRODUTO V, DESCRICAO V, SEQUENCIAL_LINHA N, "
     "ID_TIPO_CONSERVACAO N",
     "QELTA_VEN.PRODUTO_MIX: ID_PRODUTO_MIX N, DESCRICAO V",
     "QELTA_VEN.PRODUTO_MIX_ITEM: ID_PRODUTO_MIX N, SEQUENCIAL_PRODUTO N",
@@ -211,9 +213,12 @@ QString typeName(db::FieldType t) {
     }
 }
 
+// As the plant driver binds: dates as day numbers, an empty text as NULL.
 void bind(sqlite3_stmt* stmt, int index, const QVariant& v) {
-    if (v.isNull()) {
+    if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty())) {
         sqlite3_bind_null(stmt, index);
+    } else if (v.typeId() == QMetaType::QDateTime) {
+        sqlite3_bind_double(stmt, index, fromQDateTime(v.toDateTime()));
     } else if (v.typeId() == QMetaType::Double) {
         sqlite3_bind_double(stmt, index, v.toDouble());
     } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
@@ -221,6 +226,22 @@ void bind(sqlite3_stmt* stmt, int index, const QVariant& v) {
     } else {
         QByteArray utf8 = v.toString().toUtf8();
         sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+}
+
+// The type the plant driver gives the front end for a bound value.
+OracleType boundType(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        return OracleType::Date;
+    case QMetaType::QString:
+        return OracleType::Varchar2;
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return OracleType::Number;
+    default:
+        return OracleType::Null;
     }
 }
 
@@ -336,7 +357,10 @@ RunResult OracleFixture::run(const QString& sql, const QVariantList& binds) {
     RunResult out;
     db::CompiledStatement compiled;
     try {
-        compiled = compileOracle(sql, int(binds.size()), catalog);
+        std::vector<OracleType> types;
+        for (const QVariant& v : binds)
+            types.push_back(boundType(v));
+        compiled = compileOracle(sql, int(binds.size()), catalog, {}, types);
     } catch (const DatabaseError& e) {
         out.error = e.message();
         return out;

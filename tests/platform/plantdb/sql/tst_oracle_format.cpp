@@ -246,7 +246,7 @@ void TestOracleFormat::toDate_data() {
     QTest::newRow("to-date-6") << "15/13/2026"
                                << "DD/MM/YYYY" << false << "ORA-01843";
     QTest::newRow("to-date-7") << "29/02/2026"
-                               << "DD/MM/YYYY" << false << "ORA-01847";
+                               << "DD/MM/YYYY" << false << "ORA-01839";
     QTest::newRow("to-date-8") << "15/03/2026 24:00"
                                << "DD/MM/YYYY HH24:MI" << false << "ORA-01850";
     QTest::newRow("to-date-9") << "aa/03/2026"
@@ -262,7 +262,9 @@ void TestOracleFormat::toDate_data() {
     QTest::newRow("to-date-14") << "2026"
                                 << "YYYY" << false << "46082"; // first of the current month
     QTest::newRow("to-date-15") << "15/03/2026"
-                                << "DD/MM/YYYY QQ" << false << "ORA-01821";
+                                << "DD/MM/YYYY XX" << false << "ORA-01821";
+    QTest::newRow("to-date-16") << "15/03/2026"
+                                << "DD/MM/YYYY Q" << false << "ORA-01820";
 }
 
 void TestOracleFormat::toDate() {

@@ -227,7 +227,7 @@ std::vector<Case> cases() {
          "0|  <Todos>| ;-1| <Sem Contrato>| ;5|Contrato cinco|R5"},
         {"lookup-15", lookup(conservacaoLookup, R"(WHERE Upper("Descrição") LIKE '%CONG%' )"), none,
          false, "2|Congelado"},
-        {"lookup-16", lookup(produtoLookup), none, false, "1001|Picanha;0|<Todos>"},
+        {"lookup-16", lookup(produtoLookup), none, false, "0|<Todos>;1001|Picanha"},
         {"lookup-17", lookup(mixLookup, {}, R"(ORDER BY "Descrição")"), none, false,
          "7|Mix churrasco"},
         {"lookup-18", lookup(especieLookup, R"(WHERE Upper("Descrição") LIKE '%TRANS%' )"), none,

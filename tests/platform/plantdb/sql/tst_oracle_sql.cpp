@@ -3,7 +3,13 @@
 // schema of OracleFixture (table TST.T: ID, NAME, AMOUNT, D; TST.U: T_ID, KIND, QTY; TST.W: KIND,
 // LABEL), with SYSDATE fixed at 15 March 2026 10:30 (day 46096.4375). Dates show as day numbers.
 
+#include "FunctionGuard.h"
 #include "OracleFixture.h"
+
+#include "core/Errors.h"
+
+#include <sqlite3.h>
+#include <stdexcept>
 
 #include <QtTest>
 
@@ -20,12 +26,15 @@ private slots:
     void everyTokenDroppedFailsCleanly();
     void statements_data();
     void statements();
+    void functionFailures_data();
+    void functionFailures();
 };
 
 namespace {
 
-// sql | binds ("a;b", "~" for a NULL, "#n" for the number n) | NLS ("br" for decimal comma) |
-// expected columns (empty: not checked) | expected rows | expected error (a part of it)
+// sql | binds ("a;b", "~" for a NULL, "#n" for the number n, "@DD/MM/YYYY[ HH:MM:SS]" a date) | NLS
+// ("br" for decimal comma) | expected columns (empty: not checked) | expected rows | expected error
+// (a part of it)
 const char* const cases[][6] = {
     // result column names and types
     {"select id, name as \"Nome\", amount total from tst.t where id = 1", "", "",
@@ -33,14 +42,18 @@ const char* const cases[][6] = {
     {"select nvl( amount , 0 ) , id+1 from tst.t where id=1", "", "",
      "NVL(AMOUNT,0):Float,ID+1:Float", "10.5|2", ""},
     {"select * from qelta_ven.linha where sequencial_linha = 1", "", "",
-     "SEQUENCIAL_LINHA:Float,CODIGO_LINHA:Float,DESCRICAO:String", "1|10|Bovinos", ""},
+     "SEQUENCIAL_LINHA:Float,CODIGO_LINHA:String,DESCRICAO:String", "1|10|Bovinos", ""},
     {"select l.*, 1 one from qelta_ven.linha l where l.sequencial_linha = 2", "", "",
-     "SEQUENCIAL_LINHA:Float,CODIGO_LINHA:Float,DESCRICAO:String,ONE:Float", "2|20|Suínos|1", ""},
+     "SEQUENCIAL_LINHA:Float,CODIGO_LINHA:String,DESCRICAO:String,ONE:Float", "2|20|Suínos|1", ""},
     {"select * from (select id, name from tst.t) where id = 2", "", "", "ID:Float,NAME:String",
      "2|Beta", ""},
     {"SELECT SYSDATE \"Data\" FROM DUAL", "", "", "Data:DateTime", "46096.4375", ""},
     {"select user usuario from dual", "", "", "USUARIO:String", "QELTA_TESTE", ""},
-    {"select ? from dual", "#5", "", ":1:Unknown", "5", ""},
+    {"select ? from dual", "#5", "", ":1:Float", "5", ""},
+    {"select ? x from dual", "hello", "", "X:String", "hello", ""},
+    // an empty bound text is NULL everywhere
+    {"select nvl(?, 'null'), case when ? is null then 'null' end from dual", ";", "", "",
+     "null|null", ""},
     {"select 'ab' from dual", "", "", "'AB':String", "ab", ""},
     {"select 'a b' || \"Código\" from (select 1 \"Código\" from dual)", "", "",
      "'AB'||\"Código\":String", "a b1", ""},
@@ -145,6 +158,8 @@ const char* const cases[][6] = {
     {"select to_date('15/03/2026 10:30:00', 'DD/MM/YYYY HH24:MI:SS') from dual", "", "", "",
      "46096.4375", ""},
     {"select to_date('31/02/2026', 'DD/MM/YYYY') from dual", "", "", "", "",
+     "ORA-01839: date not valid for month specified"},
+    {"select to_date('32/01/2026', 'DD/MM/YYYY') from dual", "", "", "", "",
      "ORA-01847: day of month must be between 1 and last day of month"},
     {"select to_date('15/03/2026x', 'DD/MM/YYYY') from dual", "", "", "", "",
      "ORA-01830: date format picture ends before converting entire input string"},
@@ -171,6 +186,18 @@ const char* const cases[][6] = {
     {"select length('ação'), instr('banana', 'an', 1, 2), lpad('7', 3, '0'), rtrim('ab  '), "
      "replace('a-b', '-') from dual",
      "", "", "", "4|4|007|ab|ab", ""},
+    // texts end at VARCHAR2's 4,000 bytes: LPAD and RPAD are cut there, || and REPLACE fail
+    {"select length(lpad('x', 100000000)), length(rpad('ação', 5000, 'é')) from dual", "", "", "",
+     "4000|2001", ""},
+    {"select lpad('x', 4000) || 'y' from dual", "", "", "", "",
+     "ORA-01489: result of string concatenation is too long"},
+    {"select replace(rpad('a', 3000, 'a'), 'a', 'bb') from dual", "", "", "", "",
+     "ORA-01489: result of string concatenation is too long"},
+    // NUMBER's range
+    {"select 1e308 * 10 from dual", "", "", "", "", "ORA-01426: numeric overflow"},
+    {"select to_char(1e308 * 10) from dual", "", "", "", "", "ORA-01426: numeric overflow"},
+    {"select sum(x) from (select 1e308 x from dual union all select 1e308 from dual)", "", "", "",
+     "", "ORA-01426: numeric overflow"},
     {"select mod(7, 3), mod(7, 0), greatest(1, 3, 2), least('b', 'a'), coalesce(null, 2) from dual",
      "", "", "", "1|7|3|a|2", ""},
     {"select greatest('10', 9), greatest(10, '9'), least(?, 2) from dual", "10", "", "", "9|10|2",
@@ -272,8 +299,11 @@ const char* const cases[][6] = {
     {"select id from tst.t where rownum <= 2 order by id desc", "", "", "", "",
      "unsupported SQL: ROWNUM with ORDER BY, GROUP BY, DISTINCT, aggregates or set operations at "
      "line 1, column 35"},
-    {"select count(*) from tst.t where rownum <= 2", "", "", "", "",
+    {"select count(*) from tst.t where rownum <= 2", "", "", "", "2", ""},
+    {"select count(*) from tst.t, tst.u where rownum <= 2", "", "", "", "",
      "unsupported SQL: ROWNUM with ORDER BY, GROUP BY, DISTINCT, aggregates or set operations"},
+    {"select max(count(*)), sum(qty) from tst.u group by kind", "", "", "", "",
+     "ORA-00937: not a single-group group function at line 1, column 23"},
     {"select rownum from tst.t", "", "", "", "",
      "unsupported SQL: ROWNUM outside \"WHERE ROWNUM <= n\" at line 1, column 8"},
     {"select id from tst.t where rownum > 1", "", "", "", "", "unsupported SQL: ROWNUM >"},
@@ -285,6 +315,106 @@ const char* const cases[][6] = {
      "", "", "", "1|X;2|NULL;3|NULL;4|NULL", ""},
     {"select count(*) from tst.t cross join tst.w inner join tst.t2 on t2.id = t.id", "", "", "",
      "1", ""},
+    // NUMBER arithmetic on the decimal values: sums, comparisons, rounding
+    {"select sum(x), case when sum(x) = 1 then 'one' end from (select 0.1 x from dual union all "
+     "select 0.1 x from dual union all select 0.1 x from dual union all select 0.1 x from dual "
+     "union all select 0.1 x from dual union all select 0.1 x from dual union all select 0.1 x "
+     "from dual union all select 0.1 x from dual union all select 0.1 x from dual union all select "
+     "0.1 x from dual)",
+     "", "", "", "1|one", ""},
+    {"select case when 0.1 + 0.2 = 0.3 then 'equal' else 'differ' end, to_char(0.1 * 3), 1 / 3 * 3 "
+     "from dual",
+     "", "", "", "equal|.3|1", ""},
+    {"select round(1.005, 2), trunc(1.15 * 100), to_char(2.675, 'FM990D00') from dual", "", "br",
+     "", "1.01|115|2,68", ""},
+    {"select floor(1.15 * 100), ceil(0.1 * 3 * 10), mod(0.3, 0.1), round(-2.675, 2), "
+     "trunc(-1.15 * 100) from dual",
+     "", "", "", "115|3|0|-2.68|-115", ""},
+    // bound dates are DATEs everywhere
+    {"select ?, ? + 1, trunc(?) from dual",
+     "@15/03/2026 10:30:00;@15/03/2026 10:30:00;@15/03/2026 10:30:00", "",
+     ":1:DateTime,:2+1:DateTime,TRUNC(:3):DateTime", "46096.4375|46097.4375|46096", ""},
+    {"select count(*) from tst.t where d between ? and ? + 1", "@10/01/2026;@10/01/2026", "", "",
+     "1", ""},
+    {"select d - ?, to_char(? - 1 / 24, 'HH24:MI') from tst.t where id = 2",
+     "@10/01/2026;@15/03/2026 10:30:00", "", "", "1.5|09:30", ""},
+    {"select decode(?, d, 'same', 'other'), nvl(?, d), greatest(?, d) from tst.t where id = 1",
+     "@10/01/2026;@10/01/2026;@09/01/2026", "", "", "same|46032|46032", ""},
+    {"select 1 from dual where to_date('15/03/2026', 'DD/MM/YYYY') < ? + 1", "@15/03/2026", "", "",
+     "1", ""},
+    // built-ins
+    {"select nullif(1, 1), nullif('a', 'b'), translate('a-b.c', '-.', '_'), concat('a', 1) from "
+     "dual",
+     "", "", "", "NULL|a|a_bc|a1", ""},
+    {"select trim(leading '0' from '0012'), trim(trailing 'x' from 'axx'), trim(both ' ' from ' a "
+     "'), trim('  b ') from dual",
+     "", "", "", "12|a|a|b", ""},
+    {"select trim('ab' from 'abc') from dual", "", "", "", "",
+     "ORA-30001: trim set should have only one character"},
+    {"select extract(year from d), extract(month from d), extract(day from d) from tst.t where id "
+     "= 1",
+     "", "", "", "2026|1|10", ""},
+    {"select extract(hour from sysdate) from dual", "", "", "", "",
+     "ORA-30076: invalid extract field for extract source"},
+    {"select cast('12,345' as number(5, 2)), cast(12345.678 as varchar2(10)), cast('15/03/2026' "
+     "as date) from dual",
+     "", "br", "", "12.35|12345,678|46096", ""},
+    {"select cast(123.4 as number(3, 1)) from dual", "", "", "", "",
+     "ORA-01438: value larger than specified precision allowed for this column"},
+    {"select cast('abcdef' as varchar2(3)) from dual", "", "", "", "",
+     "ORA-25137: Data value out of range"},
+    {"select to_char(round(to_date('15/03/2026 12:00', 'DD/MM/YYYY HH24:MI')), 'DD/MM'), "
+     "to_char(round(date '2026-03-16', 'MM'), 'DD/MM'), to_char(round(date '2026-07-01', 'YYYY'), "
+     "'DD/MM/YYYY') from dual",
+     "", "", "", "16/03|01/04|01/01/2027", ""},
+    {"select to_char(trunc(sysdate, 'IW'), 'DD/MM'), to_char(trunc(sysdate, 'Q'), 'DD/MM'), "
+     "to_char(trunc(sysdate, 'HH24'), 'HH24:MI'), to_char(trunc(sysdate, 'MI'), 'HH24:MI') from "
+     "dual",
+     "", "", "", "09/03|01/01|10:00|10:30", ""},
+    {"select to_char(sysdate, 'Q'), to_char(sysdate, 'DDD'), to_char(sysdate, 'IW') from dual", "",
+     "", "", "1|074|11", ""},
+    {"select power(2, 10), sqrt(16), exp(0), ln(1), log(10, 1000), bitand(6, 3) from dual", "", "",
+     "", "1024|4|1|0|3|2", ""},
+    {"select sqrt(-1) from dual", "", "", "", "", "ORA-01428: argument '-1' is out of range"},
+    {"select listagg(kind, ',') within group (order by kind desc) from tst.u", "", "", "",
+     "Y,Y,X,X", ""},
+    {"select t_id, listagg(qty, '-') within group (order by qty) from tst.u group by t_id order by "
+     "t_id",
+     "", "", "", "1|5-6;2|7;9|1", ""},
+    {"select max(count(*)), min(sum(qty)) from tst.u group by kind", "", "", "", "2|6", ""},
+    {"select id from tst.t where id = any (select t_id from tst.u) order by id", "", "", "", "1;2",
+     ""},
+    {"select id from tst.t where id > all (select t_id from tst.u where t_id < 9) order by id", "",
+     "", "", "3;4", ""},
+    {"select count(*) from tst.u where kind = 'Y' and rownum = 1", "", "", "", "1", ""},
+    {"with k as (select kind, count(*) n from tst.u group by kind) select kind, n from k order by "
+     "kind",
+     "", "", "", "X|2;Y|2", ""},
+    {"select * from (with a as (select 1 x from dual) select x from a), (with a (v) as (select 2 "
+     "from dual) select v from a)",
+     "", "", "X:Float,V:Float", "1|2", ""},
+    {"select id, row_number() over (order by id desc) rn, rank() over (order by nvl(amount, 0)) r "
+     "from tst.t order by id",
+     "", "", "", "1|4|4;2|3|1;3|2|2;4|1|3", ""},
+    {"select t_id, qty, sum(qty) over (partition by t_id order by qty), lag(qty) over (order by "
+     "t_id, qty), lead(qty, 1, 0) over (order by t_id, qty), dense_rank() over (order by kind) "
+     "from tst.u order by t_id, qty",
+     "", "", "", "1|5|5|NULL|6|1;1|6|11|5|7|2;2|7|7|6|1|2;9|1|1|7|0|1", ""},
+    {"select qty, sum(qty) over (order by qty rows between 1 preceding and current row) from tst.u "
+     "order by qty",
+     "", "", "", "1|1;5|6;6|11;7|13", ""},
+    {"select kind, sum(qty) from tst.u group by rollup(kind) order by 1", "", "", "",
+     "X|6;Y|13;NULL|19", ""},
+    {"select rank() from tst.t", "", "", "", "",
+     "ORA-30484: missing window specification for this function"},
+    // Oracle's errors where SQLite would say something else
+    {"select id from tst.t union select name from tst.t", "", "", "", "",
+     "ORA-01790: expression must have same datatype as corresponding expression at line 1, column "
+     "35"},
+    {"select 1 from tst.t union all select d from tst.t", "", "", "", "",
+     "ORA-01790: expression must have same datatype as corresponding expression"},
+    {"select id from tst.t where count(*) > 1", "", "", "", "",
+     "ORA-00934: group function is not allowed here at line 1, column 28"},
     // Oracle (+) outer joins
     {"select t.id, u.kind from tst.t t, tst.u u where t.id = u.t_id(+) order by t.id, u.kind", "",
      "", "", "1|X;1|Y;2|Y;3|NULL;4|NULL", ""},
@@ -371,7 +501,7 @@ const char* const cases[][6] = {
     {"select id from tst.t where id = ? -- ?\n and amount > ?", "1;10", "", "", "1", ""},
     {"select ? a, ? b from dual", "1", "", "", "",
      "ORA-01008: not all variables bound at line 1, column 13"},
-    {"select ? a, ? b, ? a2 from dual", "1;2;3", "", "A:Unknown,B:Unknown,A2:Unknown", "1|2|3", ""},
+    {"select ? a, ? b, ? a2 from dual", "1;2;3", "", "A:String,B:String,A2:String", "1|2|3", ""},
 };
 
 QVariantList bindsOf(const QString& text) {
@@ -383,6 +513,10 @@ QVariantList bindsOf(const QString& text) {
             out << QVariant();
         else if (part.startsWith(u'#'))
             out << QVariant(part.mid(1).toDouble());
+        else if (part.startsWith(u'@'))
+            out << QVariant(QDateTime::fromString(
+                part.mid(1), part.size() > 11 ? QStringLiteral("dd/MM/yyyy HH:mm:ss")
+                                              : QStringLiteral("dd/MM/yyyy")));
         else
             out << QVariant(part);
     }
@@ -626,6 +760,50 @@ void TestOracleSql::statements() {
             break;
     }
     check(r, columns, rows, error);
+}
+
+void TestOracleSql::functionFailures_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("Oracle error") << 0 << "ORA-01722: invalid number";
+    QTest::newRow("database error") << 1 << "ORA-00942: table or view does not exist";
+    QTest::newRow("standard exception")
+        << 2 << "ORA-00600: internal error code, arguments: [SQL function], [cache out of step]";
+    QTest::newRow("anything else")
+        << 3 << "ORA-00600: internal error code, arguments: [SQL function], [unknown exception]";
+}
+
+// Whatever a SQL function's body throws ends the statement with a database error; nothing
+// unwinds through SQLite, and the connection goes on working.
+void TestOracleSql::functionFailures() {
+    QFETCH(int, kind);
+    QFETCH(QString, error);
+    OracleFixture f;
+    const auto throwing = [](sqlite3_context* ctx, int, sqlite3_value** argv) {
+        sql::callGuarded(ctx, [&] {
+            switch (sqlite3_value_int(argv[0])) {
+            case 0:
+                throw sql::OraError{QStringLiteral("ORA-01722: invalid number")};
+            case 1:
+                throw qelta::DatabaseError(
+                    QStringLiteral("ORA-00942: table or view does not exist"));
+            case 2:
+                throw std::runtime_error("cache out of step");
+            default:
+                throw 42;
+            }
+        });
+    };
+    sqlite3_create_function_v2(f.db(), "FAILING", 1, SQLITE_UTF8, nullptr, throwing, nullptr,
+                               nullptr, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(f.db(), "SELECT FAILING(?)", -1, &stmt, nullptr), SQLITE_OK);
+    sqlite3_bind_int(stmt, 1, kind);
+    QCOMPARE(sqlite3_step(stmt), SQLITE_ERROR);
+    const QString message = QString::fromUtf8(sqlite3_errmsg(f.db()));
+    sqlite3_finalize(stmt);
+    QCOMPARE(message, error);
+    QCOMPARE(f.run(QStringLiteral("select 1 from dual")).rows, QStringLiteral("1"));
 }
 
 QTEST_APPLESS_MAIN(TestOracleSql)

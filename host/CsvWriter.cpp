@@ -1,0 +1,79 @@
+// Writing the rows field by field, by the field's type rather than by the value's text, so that a
+// number never takes the locale's separators and a text of digits stays a quoted text.
+#include "CsvWriter.h"
+
+#include "core/Errors.h"
+#include "db/Query.h"
+
+#include <QFile>
+#include <QLocale>
+
+namespace host {
+
+namespace {
+
+QString quoted(QString text) {
+    text.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + text + u'"';
+}
+
+QString number(double value) {
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
+}
+
+void put(QIODevice& out, const QString& line) {
+    const QByteArray bytes = line.toUtf8() + "\r\n";
+    if (out.write(bytes) != bytes.size())
+        throw qelta::Error(QStringLiteral("cannot write the CSV file: %1").arg(out.errorString()));
+}
+
+} // namespace
+
+QString csvField(const qelta::db::Query& query, int column) {
+    auto& field = const_cast<qelta::db::Query&>(query).field(column);
+    if (field.isNull())
+        return {};
+    using qelta::db::FieldType;
+    switch (field.dataType()) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+        return QString::number(field.asLargeInt());
+    case FieldType::Float:
+    case FieldType::Currency:
+        return number(field.asFloat());
+    case FieldType::Boolean:
+        return field.asBoolean() ? QStringLiteral("1") : QStringLiteral("0");
+    case FieldType::Date:
+    case FieldType::DateTime:
+    case FieldType::Time:
+        return qelta::toQDateTime(field.asDateTime())
+            .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    default:
+        return quoted(field.asString());
+    }
+}
+
+void writeCsv(qelta::db::Query& query, QIODevice& out) {
+    QStringList header;
+    for (const QString& name : query.fieldNames())
+        header << (name.contains(u',') || name.contains(u'"') ? quoted(name) : name);
+    put(out, header.join(u','));
+    for (query.first(); !query.eof(); query.next()) {
+        QStringList fields;
+        for (int i = 0; i < query.fieldCount(); ++i)
+            fields << csvField(query, i);
+        put(out, fields.join(u','));
+    }
+}
+
+void writeCsvFile(qelta::db::Query& query, const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw qelta::Error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    writeCsv(query, file);
+    if (!file.flush())
+        throw qelta::Error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+}
+
+} // namespace host

@@ -1,0 +1,25 @@
+// The stock query's rows as a CSV file (RFC 4180): a header line with the result's column names as
+// the database names them, then one line per row in query order; comma-separated, UTF-8, lines
+// ended by CR LF. Numbers with a full stop, no thousands separator, in the shortest text that
+// reads back to the same value; date-times as YYYY-MM-DD HH:MM:SS; a null as an empty field; every
+// text between double quotes with its own quotes doubled, so an empty text and a null differ.
+#pragma once
+
+#include <QString>
+
+class QIODevice;
+
+namespace qelta::db {
+class Query;
+}
+
+namespace host {
+
+// Writes every row of the open query, from its first; throws qelta::Error when writing fails.
+void writeCsv(qelta::db::Query& query, QIODevice& out);
+void writeCsvFile(qelta::db::Query& query, const QString& path);
+
+// One value as a CSV field (exposed for tests).
+QString csvField(const qelta::db::Query& query, int column);
+
+} // namespace host

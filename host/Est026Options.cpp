@@ -1,0 +1,215 @@
+// The est026 command line, checked value by value. Dates are written as the window's date fields
+// take them (dd/mm/yyyy, the base date with an optional time hh:nn); lists are comma-separated.
+#include "Est026Options.h"
+
+#include "core/CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <cstdio>
+
+using qelta::UsageError;
+
+namespace host {
+
+namespace {
+
+constexpr qint64 Largest = 999999999;
+
+struct OptionSpec {
+    const char* name;
+    const char* valueName; // nullptr for a flag
+    const char* help;
+};
+
+const OptionSpec Specs[] = {
+    {"db", "file", "Plant database file (default: the deployment settings' server)."},
+    {"user", "name", "Database user (default: the deployment settings' user)."},
+    {"session-company", "n", "Current company of the session (default 1)."},
+    {"company", "n", "\"Empresa\" (0 = all; default: the session's current company)."},
+    {"warehouse", "n", "\"Almoxarifado\" (0 = all; default: the company's default warehouse)."},
+    {"line", "code", "\"Linha de Produto\" (default 0)."},
+    {"chamber", "n", "\"Câmara\" (-1 none; default 0)."},
+    {"contract", "n", "\"Contrato\" (-1 none; default 0)."},
+    {"conservation", "n", "\"Tipo Conservação\" (default 0)."},
+    {"product", "code", "\"Código Produto\" (default 0)."},
+    {"mix", "n", "Checks \"Mix de Produto\" and fills it."},
+    {"sif", "n[,n...]", "SIF numbers, one memo line each."},
+    {"species", "code[,code...]", "Movement species, one memo line each."},
+    {"types", "list", "\"Tipo Produto\": any of tendal,desossa,miudos,subproduto (default all)."},
+    {"base-date", "dd/mm/yyyy[ hh:nn]", "Checks \"Data Base\" and fills it."},
+    {"production", "from,to", "Checks \"Data Produção\" and fills both dates (dd/mm/yyyy)."},
+    {"days", "from,to", "\"Dias Estoque\" (default 0,9999)."},
+    {"available-only", nullptr, "\"Listar Somente Caixas em Câmaras Disponíveis para Venda\"."},
+    {"blocked", nullptr, "\"Listar Caixas com Produção \"Bloqueada\"\"."},
+    {"analytic", nullptr, "\"Analítico (por Produto e Fornecedor\" (default: synthetic)."},
+    {"pdf", "file", "Writes the report's pages as PDF."},
+    {"csv", "file", "Writes the stock query's rows as CSV."},
+    {"screenshot", "file", "Also saves a PNG picture of the window with its filters filled."},
+};
+
+void addOptions(QCommandLineParser& parser) {
+    parser.setApplicationDescription(
+        QStringLiteral("Report EST026 - Estoque Físico Valorizado, without a person: fills the "
+                       "report window's filters and writes its output to files."));
+    parser.addHelpOption();
+    for (const OptionSpec& spec : Specs) {
+        QCommandLineOption option(QString::fromLatin1(spec.name), QString::fromUtf8(spec.help));
+        if (spec.valueName)
+            option.setValueName(QString::fromLatin1(spec.valueName));
+        parser.addOption(option);
+    }
+}
+
+qint64 number(const QCommandLineParser& parser, const char* name, qint64 lowest) {
+    const QString option = QStringLiteral("--") + QString::fromLatin1(name);
+    return qelta::wholeNumberOption(option, parser.value(QString::fromLatin1(name)), lowest,
+                                    Largest);
+}
+
+// Digits only, at most `longest` of them: what the window's code field would take.
+QString code(const QCommandLineParser& parser, const char* name, int longest) {
+    const QString value = parser.value(QString::fromLatin1(name)).trimmed();
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    if (!digits.match(value).hasMatch() || value.size() > longest)
+        throw UsageError(QStringLiteral("--%1: a code of at most %2 digits is needed, not '%3'")
+                             .arg(QString::fromLatin1(name))
+                             .arg(longest)
+                             .arg(value));
+    return value;
+}
+
+QStringList pair(const QCommandLineParser& parser, const char* name) {
+    const QStringList parts = parser.value(QString::fromLatin1(name)).split(u',');
+    if (parts.size() != 2)
+        throw UsageError(QStringLiteral("--%1: two values separated by a comma are needed")
+                             .arg(QString::fromLatin1(name)));
+    return parts;
+}
+
+qelta::DateTime date(const QString& option, const QString& text, bool timeAllowed) {
+    const QString t = text.trimmed();
+    QDateTime at = QDateTime::fromString(t, QStringLiteral("dd/MM/yyyy"));
+    if (!at.isValid() && timeAllowed)
+        at = QDateTime::fromString(t, QStringLiteral("dd/MM/yyyy HH:mm"));
+    if (!at.isValid())
+        throw UsageError(QStringLiteral("%1: '%2' is not a date %3")
+                             .arg(option, text,
+                                  timeAllowed ? QStringLiteral("dd/mm/yyyy[ hh:nn]")
+                                              : QStringLiteral("dd/mm/yyyy")));
+    return qelta::fromQDateTime(at);
+}
+
+QStringList list(const QCommandLineParser& parser, const char* name) {
+    QStringList items = parser.value(QString::fromLatin1(name)).split(u',');
+    for (QString& item : items) {
+        item = item.trimmed();
+        if (item.isEmpty())
+            throw UsageError(
+                QStringLiteral("--%1: an empty item in the list").arg(QString::fromLatin1(name)));
+    }
+    return items;
+}
+
+void readTypes(const QCommandLineParser& parser, Est026Options& o) {
+    o.tendal = o.desossa = o.miudos = o.subProduto = false;
+    for (const QString& type : list(parser, "types")) {
+        if (type == u"tendal")
+            o.tendal = true;
+        else if (type == u"desossa")
+            o.desossa = true;
+        else if (type == u"miudos")
+            o.miudos = true;
+        else if (type == u"subproduto")
+            o.subProduto = true;
+        else
+            throw UsageError(QStringLiteral("--types: '%1' is none of "
+                                            "tendal,desossa,miudos,subproduto")
+                                 .arg(type));
+    }
+}
+
+void readFilters(const QCommandLineParser& parser, Est026Options& o) {
+    auto set = [&](const char* name) { return parser.isSet(QString::fromLatin1(name)); };
+    if (set("company"))
+        o.company = number(parser, "company", 0);
+    if (set("warehouse"))
+        o.warehouse = number(parser, "warehouse", 0);
+    if (set("line"))
+        o.line = code(parser, "line", 10);
+    if (set("chamber"))
+        o.chamber = number(parser, "chamber", -Largest);
+    if (set("contract"))
+        o.contract = number(parser, "contract", -Largest);
+    if (set("conservation"))
+        o.conservation = number(parser, "conservation", 0);
+    if (set("product"))
+        o.product = code(parser, "product", 18);
+    if (set("mix"))
+        o.mix = number(parser, "mix", 0);
+    if (set("sif")) {
+        o.sif = list(parser, "sif");
+        for (const QString& sif : o.sif)
+            qelta::wholeNumberOption(QStringLiteral("--sif"), sif, 0, Largest);
+    }
+    if (set("species"))
+        o.species = list(parser, "species");
+    if (set("types"))
+        readTypes(parser, o);
+    if (set("base-date"))
+        o.baseDate = date(QStringLiteral("--base-date"), parser.value("base-date"), true);
+    if (set("production")) {
+        const QStringList p = pair(parser, "production");
+        o.production = {date(QStringLiteral("--production"), p[0], false),
+                        date(QStringLiteral("--production"), p[1], false)};
+    }
+    if (set("days")) {
+        const QStringList d = pair(parser, "days");
+        o.daysFrom =
+            qelta::wholeNumberOption(QStringLiteral("--days"), d[0].trimmed(), -Largest, Largest);
+        o.daysTo =
+            qelta::wholeNumberOption(QStringLiteral("--days"), d[1].trimmed(), -Largest, Largest);
+    }
+    o.availableOnly = set("available-only");
+    o.blocked = set("blocked");
+    o.analytic = set("analytic");
+}
+
+} // namespace
+
+QString est026Usage() {
+    QCommandLineParser parser;
+    addOptions(parser);
+    return parser.helpText();
+}
+
+std::optional<Est026Options> parseEst026Options(const QStringList& arguments) {
+    QCommandLineParser parser;
+    addOptions(parser);
+    if (!parser.parse(arguments))
+        throw UsageError(parser.errorText());
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return std::nullopt;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        throw UsageError(QStringLiteral("unexpected argument %1")
+                             .arg(parser.positionalArguments().constFirst()));
+    Est026Options o;
+    o.database = parser.value(QStringLiteral("db"));
+    o.user = parser.value(QStringLiteral("user")).trimmed();
+    if (parser.isSet(QStringLiteral("session-company")))
+        o.sessionCompany = number(parser, "session-company", 1);
+    readFilters(parser, o);
+    o.pdf = parser.value(QStringLiteral("pdf"));
+    o.csv = parser.value(QStringLiteral("csv"));
+    o.screenshot = parser.value(QStringLiteral("screenshot"));
+    if (o.pdf.isEmpty() && o.csv.isEmpty())
+        throw UsageError(QStringLiteral("an output is needed: --pdf FILE, --csv FILE or both"));
+    if (!o.pdf.isEmpty() && o.pdf == o.csv)
+        throw UsageError(QStringLiteral("--pdf and --csv name the same file"));
+    return o;
+}
+
+} // namespace host

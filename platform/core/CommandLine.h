@@ -1,0 +1,30 @@
+// Checking what a program was given on its command line. A wrong option is the caller's mistake,
+// not a failure of the program: programs print the message and end with status 2, the usual
+// status of a wrong command line, without having touched anything.
+#pragma once
+
+#include "core/Errors.h"
+
+#include <functional>
+
+namespace qelta {
+
+class UsageError : public Error {
+public:
+    using Error::Error;
+};
+
+inline constexpr int UsageStatus = 2;
+
+// The whole number `value` given to `option`; throws UsageError naming the option and the range
+// when it is not one or lies outside [lowest, highest].
+qint64 wholeNumberOption(const QString& option, const QString& value, qint64 lowest,
+                         qint64 highest);
+
+// Runs the body of a program's main and ends it with a message on standard error for whatever it
+// throws: "<program>: <message>" and `usageHint` for a UsageError (status 2), the message of any
+// other exception (status 1), and a plain notice for anything else (status 1).
+int runProgram(const char* program, const std::function<int()>& body,
+               const char* usageHint = nullptr);
+
+} // namespace qelta

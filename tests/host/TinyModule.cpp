@@ -1,0 +1,6 @@
+// A stand-in for the module library with the same entry points, built once whole and once without
+// LibExit, so the host's loader can be tried on a library that lacks one.
+extern "C" __attribute__((visibility("default"))) void DBSync(void*, void*, void*) {}
+#ifndef TINY_MODULE_WITHOUT_LIBEXIT
+extern "C" __attribute__((visibility("default"))) void LibExit() {}
+#endif

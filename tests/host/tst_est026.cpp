@@ -1,0 +1,207 @@
+// The est026 command run as a scheduler would run it, on a demo plant: the files it writes (CSV
+// rows equal to the stock the database holds, a PDF whose texts follow the filters), the synthetic
+// and analytic forms, status 2 for a wrong command line, status 1 with the window's message on
+// standard error and no file left behind when the window refuses; and the CSV fields one by one.
+#include "../PlantFixture.h"
+#include "CsvWriter.h"
+#include "HostSession.h"
+
+#include "db/Database.h"
+#include "db/Query.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+struct Outcome {
+    int status;
+    QString errors;
+};
+
+QString pdfText(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class tst_Est026 : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<fixture::Plant> plant_;
+    QTemporaryDir out_;
+
+    Outcome est026(const QStringList& args) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QELTA_SETTINGS"), plant_->settingsPath);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(out_.path());
+        p.start(QStringLiteral(EST026), args);
+        p.waitForFinished(240000);
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+    QString path(const char* name) const { return out_.filePath(QString::fromLatin1(name)); }
+    QStringList files() const {
+        return QDir(out_.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    // The stock boxes of warehouse 11 with the window's default filters, counted directly.
+    int stockBoxes() {
+        const qelta::db::DbHandle h = plant_->openHostHandle();
+        qelta::db::Database d;
+        d.setDatabaseName(QStringLiteral("Count"));
+        d.setHandle(h);
+        qelta::db::Query q(QStringLiteral("Count"));
+        q.setText(QStringLiteral(
+            "select count(*) from qelta_pcp.lote_entrada where tipo = 'E' and expedido = 0 and "
+            "cancelado = 0 and bloqueado = 0 and codigo_almoxarifado = 11"));
+        q.open();
+        const int n = q.field(0).asInteger();
+        q.close();
+        d.setHandle(nullptr);
+        qelta::db::closeHandle(h);
+        return n;
+    }
+
+private slots:
+    void initTestCase() {
+        plant_ = std::make_unique<fixture::Plant>(800);
+        QVERIFY(out_.isValid());
+    }
+    void cleanup() {
+        for (const QString& f : files())
+            QFile::remove(out_.filePath(f));
+    }
+
+    void syntheticRun() {
+        const Outcome r = est026({"--pdf", path("s.pdf"), "--csv", path("s.csv")});
+        QCOMPARE(r.errors, QString());
+        QCOMPARE(r.status, 0);
+        QCOMPARE(files(), (QStringList{"s.csv", "s.pdf"}));
+        QFile csv(path("s.csv"));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(csv.readAll()).split(QStringLiteral("\r\n"));
+        QVERIFY(lines.first().startsWith("SEQUENCIAL_LINHA,CODIGO_LINHA,DESCRICAO_LINHA,"));
+        const int boxes = lines.first().split(u',').indexOf(QStringLiteral("CAIXAS"));
+        QVERIFY(boxes > 0);
+        int total = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            if (!lines[i].isEmpty())
+                total += lines[i].split(u',').value(boxes).toInt(); // no text before it has a comma
+        QCOMPARE(total, stockBoxes());
+        const QString text = pdfText(path("s.pdf"));
+        QVERIFY(text.contains(QStringLiteral("Estoque Físico Valorizado Sintético")));
+        QVERIFY(!text.contains(QStringLiteral("Documento")));
+        QVERIFY(text.contains(QStringLiteral("0 à 9999")));
+    }
+
+    void analyticRunWithFilters() {
+        const Outcome r =
+            est026({"--analytic", "--chamber", "-1", "--contract", "-1", "--pdf", path("a.pdf")});
+        QCOMPARE(r.errors, QString());
+        QCOMPARE(r.status, 0);
+        const QString text = pdfText(path("a.pdf"));
+        QVERIFY(
+            text.contains(QStringLiteral("Estoque Físico Valorizado Analítico (por Fornecedor)")));
+        QVERIFY(text.contains(QStringLiteral("Documento")));
+        QVERIFY(text.contains(QStringLiteral("-1 - <Sem Câmara>")));
+        QVERIFY(text.contains(QStringLiteral("-1 - <Sem Contrato>")));
+        QCOMPARE(files(), QStringList{"a.pdf"});
+    }
+
+    void wrongCommandLines_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no-output") << QStringList{} << "an output is needed";
+        QTest::newRow("unknown-type")
+            << QStringList{"--types", "tendal,osso", "--pdf", "x.pdf"} << "--types: 'osso'";
+        QTest::newRow("no-such-date") << QStringList{"--base-date", "31/02/2026", "--pdf", "x.pdf"}
+                                      << "--base-date: '31/02/2026' is not a date";
+        QTest::newRow("letters-in-line")
+            << QStringList{"--line", "1a", "--csv", "x.csv"} << "--line:";
+        QTest::newRow("one-day") << QStringList{"--days", "5", "--csv", "x.csv"} << "--days:";
+        QTest::newRow("same-file") << QStringList{"--pdf", "x", "--csv", "x"} << "same file";
+        QTest::newRow("stray-argument")
+            << QStringList{"--pdf", "x.pdf", "extra"} << "unexpected argument extra";
+    }
+    void wrongCommandLines() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, said);
+        const Outcome r = est026(args);
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.errors.contains(said), qPrintable(r.errors));
+        QVERIFY(r.errors.contains(QStringLiteral("--pdf")));
+        QCOMPARE(files(), QStringList());
+    }
+
+    // The window refuses: its message on standard error, status 1, and an older file of the same
+    // name left as it was.
+    void windowRefusals_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("warehouse-of-another-company")
+            << QStringList{"--company", "2", "--warehouse", "11"}
+            << QStringList{"est026: Almoxarifado não localizado!"};
+        QTest::newRow("days-reversed")
+            << QStringList{"--days", "10,5"}
+            << QStringList{"est026: ATENÇÃO! A quantidade de Dias Estoque Final não pode ser menor "
+                           "que a quantidade de Dias Estoque Inicial. Por favor verifique."};
+        QTest::newRow("unknown-mix")
+            << QStringList{"--mix", "999"}
+            << QStringList{"est026: Mix de Produto não encontrado ou não cadastrado no sistema!",
+                           "est026: ATENÇÃO! É necessário informar o Mix de Produto. Por favor "
+                           "verifique."};
+        QTest::newRow("reversed-period") << QStringList{"--production", "10/02/2026,01/02/2026"}
+                                         << QStringList{"est026: Período inválido!"};
+    }
+    void windowRefusals() {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, said);
+        QFile old(path("r.pdf"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("older report");
+        old.close();
+        const Outcome r = est026(args << "--pdf" << path("r.pdf") << "--csv" << path("r.csv"));
+        QCOMPARE(r.status, 1);
+        QStringList lines = r.errors.split(u'\n', Qt::SkipEmptyParts);
+        lines.removeIf([](const QString& l) { return l.startsWith("QStandardPaths"); });
+        QCOMPARE(lines, said);
+        QCOMPARE(files(), QStringList{"r.pdf"});
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("older report"));
+    }
+
+    void csvFields() {
+        const qelta::db::DbHandle h = plant_->openHostHandle();
+        qelta::db::Database d;
+        d.setDatabaseName(QStringLiteral("Csv"));
+        d.setHandle(h);
+        {
+            qelta::db::Query q(QStringLiteral("Csv"));
+            q.setText(QStringLiteral(
+                "select 'a,\"b\"' texto, '' vazio, null nulo, 1234567.125 numero, 0.1 decimo, "
+                "42 inteiro, to_date('05/03/2026 14:07:09','DD/MM/YYYY HH24:MI:SS') data "
+                "from dual"));
+            q.open();
+            QBuffer out;
+            out.open(QIODevice::WriteOnly);
+            host::writeCsv(q, out);
+            QCOMPARE(
+                QString::fromUtf8(out.data()),
+                QStringLiteral("TEXTO,VAZIO,NULO,NUMERO,DECIMO,INTEIRO,DATA\r\n"
+                               "\"a,\"\"b\"\"\",,,1234567.125,0.1,42,2026-03-05 14:07:09\r\n"));
+        }
+        d.setHandle(nullptr);
+        qelta::db::closeHandle(h);
+    }
+};
+
+QTEST_MAIN(tst_Est026)
+#include "tst_est026.moc"

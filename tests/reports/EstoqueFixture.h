@@ -1,0 +1,78 @@
+// The EST026 window on a demo plant, set up as the host does it: the module started, the host's
+// session handed over through DBSync, message boxes answered by the test and recorded.
+#pragma once
+
+#include "../PlantFixture.h"
+#include "HostSession.h"
+
+#include "core/FormatSettings.h"
+#include "db/Query.h"
+#include "module/Application.h"
+#include "module/MessageService.h"
+#include "module/Module.h"
+#include "reports/U_REstoqueFisicoValorizadoLumbari.h"
+
+#include <QTest>
+
+namespace fixture {
+
+struct Estoque {
+    std::unique_ptr<Plant> plant;
+    qelta::db::DbHandle host = nullptr;
+    QList<qelta::module::MessageRequest> messages;
+
+    explicit Estoque(qint64 boxes = 600) {
+        qelta::module::LibInit();
+        plant = std::make_unique<Plant>(boxes);
+        host = plant->openHostHandle();
+        host::prepareSession(host, plant->settings.rolePassword, 1);
+        host::writeHandOver(host, {{QStringLiteral("LANGUAGE"), QStringLiteral("1")}});
+        DBSync(nullptr, host, nullptr);
+        qelta::module::MessageService::setResponder(
+            [this](const qelta::module::MessageRequest& request) {
+                messages << request;
+                return QMessageBox::Ok;
+            });
+    }
+    ~Estoque() {
+        qelta::module::MessageService::setResponder({});
+        LibExit();
+        qelta::db::closeHandle(host);
+    }
+
+    QStringList texts() const {
+        QStringList out;
+        for (const auto& m : messages)
+            out << m.text;
+        return out;
+    }
+
+    // Runs a statement on the module's session.
+    static void exec(const QString& sql) {
+        qelta::db::Query q(QStringLiteral("Data_Base"));
+        q.setText(sql);
+        q.execSql();
+    }
+    // The first column of every row, as text.
+    static QStringList column(const QString& sql) {
+        qelta::db::Query q(QStringLiteral("Data_Base"));
+        q.setText(sql);
+        q.open();
+        QStringList out;
+        for (q.first(); !q.eof(); q.next())
+            out << q.field(0).asString();
+        return out;
+    }
+    static QString value(const QString& sql) { return column(sql).value(0); }
+};
+
+// Creates the window as the report entry does and shows it non-modally.
+inline TF_REstoqueFisicoValorizadoLumbari* openWindow() {
+    auto* form = CriaREstoqueFisicoValorizadoLumbari(nullptr);
+    form->Exibe(false);
+    if (!QTest::qWaitForWindowActive(form))
+        qWarning("the EST026 window never became active");
+    return form;
+}
+
+} // namespace fixture

@@ -1,0 +1,436 @@
+// The printed stock report over the real stock query on a demo plant, written to PDF and read back
+// with pdftotext: the page header's filter texts, the synthetic and analytic forms, blank cells
+// for zero counts and weights, and group and grand totals equal to the query's own sums. Rows held
+// in memory serve where the demo plant cannot give the case (zero weights, many pages).
+#include "../PlantFixture.h"
+#include "HostSession.h"
+#include "StockQuery.h"
+#include "core/FormatFloat.h"
+#include "core/FormatSettings.h"
+#include "db/Database.h"
+#include "db/Query.h"
+#include "reports/EstoqueReportLayout.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace qelta;
+using qelta::report::MemoryPipeline;
+
+Q_DECLARE_METATYPE(TCabecalhoEstoque)
+
+namespace {
+
+const QString FormatoInteiro = QStringLiteral("#,0;-#,0");
+const QString FormatoDecimal = QStringLiteral("#,0.000;-#,0.000");
+
+// The header of a run with the window's defaults: every filter at "0" (all).
+TCabecalhoEstoque cabecalhoPadrao() {
+    TCabecalhoEstoque c;
+    c.Linha = {QStringLiteral("0"), QStringLiteral("<Todas>")};
+    c.Camara = {QStringLiteral("0"), QStringLiteral("<Todas>")};
+    c.Contrato = {QStringLiteral("0"), QStringLiteral("<Todos>")};
+    c.TipoConservacao = {QStringLiteral("0"), QStringLiteral("<Todos>")};
+    c.Produto = {QStringLiteral("0"), QStringLiteral("<Todos>")};
+    c.Almoxarifado = {QStringLiteral("0"), QStringLiteral("<Todos>")};
+    return c;
+}
+
+QString semEspacosRepetidos(QString text) {
+    return text.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+}
+
+// Group and grand totals as the report prints them: boxes, weight and value, blank when zero
+// where the report blanks them.
+QString linhaTotais(double caixas, double peso, double valor) {
+    QStringList cells;
+    if (caixas != 0)
+        cells << formatFloat(FormatoInteiro, caixas);
+    if (peso != 0)
+        cells << formatFloat(FormatoDecimal, peso);
+    cells << formatFloat(FormatoDecimal, valor);
+    return cells.join(u' ');
+}
+
+// Lines of the text holding numbers only, blanks squeezed: the group footers and the summary.
+QStringList linhasSoNumeros(const QString& text) {
+    static const QRegularExpression numbers(QStringLiteral("^[-0-9.,]+( [-0-9.,]+)*$"));
+    QStringList out;
+    for (const QString& line : text.split(u'\n')) {
+        const QString squeezed = semEspacosRepetidos(line).trimmed();
+        if (numbers.match(squeezed).hasMatch())
+            out << squeezed;
+    }
+    return out;
+}
+
+// What the query's rows add up to, per product line in query order and then overall.
+QStringList totaisDaConsulta(db::Query& q) {
+    QStringList out;
+    double caixas = 0, peso = 0, valor = 0;
+    double gCaixas = 0, gPeso = 0, gValor = 0;
+    QString linhaAtual;
+    const auto fechaGrupo = [&] {
+        if (!linhaAtual.isNull())
+            out << linhaTotais(gCaixas, gPeso, gValor);
+        gCaixas = gPeso = gValor = 0;
+    };
+    for (q.first(); !q.eof(); q.next()) {
+        const QString linha = q.fieldByName(QStringLiteral("SEQUENCIAL_LINHA")).asString();
+        if (linha != linhaAtual) {
+            fechaGrupo();
+            linhaAtual = linha;
+        }
+        const double c = q.fieldByName(QStringLiteral("CAIXAS")).asFloat();
+        const double p = q.fieldByName(QStringLiteral("PESO")).asFloat();
+        const double v = q.fieldByName(QStringLiteral("VALOR_TOTAL")).asFloat();
+        gCaixas += c, gPeso += p, gValor += v;
+        caixas += c, peso += p, valor += v;
+    }
+    fechaGrupo();
+    out << linhaTotais(caixas, peso, valor);
+    return out;
+}
+
+// The columns the layout reads, for rows made up in memory.
+std::unique_ptr<MemoryPipeline> pipelineEmMemoria() {
+    return std::make_unique<MemoryPipeline>(
+        QStringLiteral("ppDBPipeline_Linha"),
+        QStringList{"SEQUENCIAL_LINHA", "DESCRICAO_LINHA", "CODIGO_PRODUTO", "DESCRICAO_PRODUTO",
+                    "RAZAO_SOCIAL", "DATA_ENTRADA", "DOCUMENTO", "CAIXAS", "PESO", "VALOR_UNITARIO",
+                    "VALOR_TOTAL", "P_EMPRESA", "USUARIO"});
+}
+
+void adicionaLinha(MemoryPipeline& p, int linha, int produto, const QString& descricao,
+                   Variant caixas, Variant peso, Variant unitario, Variant total) {
+    p.addRow({Variant::real(linha), Variant::string(QStringLiteral("%1 LINHA %1").arg(linha)),
+              Variant::real(produto), Variant::string(descricao), Variant::null(), Variant::null(),
+              Variant::null(), caixas, peso, unitario, total,
+              Variant::string(QStringLiteral("(0) - Todas ")), Variant::string("QELTA")});
+}
+
+} // namespace
+
+class tst_EstoqueReportLayout : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        formatSettings() =
+            FormatSettings::fromLocaleName(QStringLiteral("pt_BR"), QStringLiteral("en_US"));
+        formatSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy");
+        plant_ = std::make_unique<fixture::Plant>(300);
+        handle_ = plant_->openHostHandle();
+        host::prepareSession(handle_, plant_->settings.rolePassword, 1);
+        database_ = std::make_unique<db::Database>();
+        database_->setDatabaseName(QStringLiteral("Data_Base"));
+        database_->setHandle(handle_);
+    }
+
+    void cleanupTestCase() {
+        database_.reset();
+        db::closeHandle(handle_);
+    }
+
+    // Each filter line of the page header, and the captions shown or hidden with the boxes.
+    void headerTexts_data() {
+        QTest::addColumn<TCabecalhoEstoque>("cabecalho");
+        QTest::addColumn<QStringList>("presentes");
+        QTest::addColumn<QStringList>("ausentes");
+
+        const TCabecalhoEstoque padrao = cabecalhoPadrao();
+        QTest::newRow("defaults")
+            << padrao
+            << QStringList{"Estoque Físico Valorizado Sintético",
+                           "Linha: 0 - <Todas>",
+                           "Câmara: 0 - <Todas>",
+                           "Contrato: 0 - <Todos>",
+                           "Tipo Conservação: 0 - <Todos>",
+                           "Produto: 0 - <Todos>",
+                           "Almoxarifado 0 - <Todos>",
+                           "Dias Estoque 0 à 9999",
+                           "Estoque em:",
+                           "EST026",
+                           "Listar Somente Caixas em Câmaras Disponíveis para Venda",
+                           "Listar Caixas com produção \"Bloqueada\"",
+                           "Empresa: (0) - Todas"}
+            << QStringList{"Período:",  "Data Base:", "Mix de Produto:",
+                           "Analítico", "Data Custo", "Documento"};
+
+        TCabecalhoEstoque filtros = padrao;
+        filtros.Linha = {"3", "CORTES BOVINOS"};
+        filtros.Camara = {"-1", " <Sem Câmara>"};
+        filtros.Contrato = {"-1", " <Sem Contrato>"};
+        filtros.Almoxarifado = {"12", "ALMOXARIFADO CENTRAL"};
+        filtros.DiasEstoqueInicial = "5";
+        filtros.DiasEstoqueFinal = "30";
+        filtros.cabecalhoSIF = "1411, 2050";
+        filtros.cabecalhoEspecieMovimento = "ENT - ENTRADA";
+        QTest::newRow("code-fields") << filtros
+                                     << QStringList{"Linha: 3 - CORTES BOVINOS",
+                                                    "Câmara: -1 - <Sem Câmara>",
+                                                    "Contrato: -1 - <Sem Contrato>",
+                                                    "Almoxarifado 12 - ALMOXARIFADO CENTRAL",
+                                                    "Dias Estoque 5 à 30",
+                                                    "SIF: 1411, 2050",
+                                                    "Espécie Movimento: ENT - ENTRADA"}
+                                     << QStringList{"0 à 9999", "Linha: 0 - <Todas>"};
+
+        TCabecalhoEstoque mix = padrao;
+        mix.MixProduto = true;
+        mix.cabecalhoMixProduto = "7 - MIX CHURRASCO";
+        QTest::newRow("mix") << mix << QStringList{"Mix de Produto: 7 - MIX CHURRASCO"}
+                             << QStringList{};
+
+        TCabecalhoEstoque periodo = padrao;
+        periodo.DataProducao = true;
+        periodo.DataProducaoInicial = "01/01/2025";
+        periodo.DataProducaoFinal = "31/05/2025";
+        QTest::newRow("production-period")
+            << periodo << QStringList{"Período: 01/01/2025 a 31/05/2025"}
+            << QStringList{"Estoque em:", "Data Base:"};
+
+        TCabecalhoEstoque dataBase = padrao;
+        dataBase.DataBase = true;
+        dataBase.TextoDataBase = "31/05/2025 18:00";
+        dataBase.ListarCaixasProducaoBloqueada = true;
+        QTest::newRow("base-date") << dataBase << QStringList{"Data Base: 31/05/2025 18:00"}
+                                   << QStringList{"Estoque em:", "Período:"};
+
+        TCabecalhoEstoque ambos = periodo;
+        ambos.DataBase = true;
+        ambos.TextoDataBase = "31/05/2025 18:00";
+        QTest::newRow("base-date-and-period")
+            << ambos
+            << QStringList{"Data Base: 31/05/2025 18:00", "Período: 01/01/2025 a 31/05/2025"}
+            << QStringList{"Estoque em:"};
+
+        TCabecalhoEstoque analitico = padrao;
+        analitico.Opcao = 1;
+        QTest::newRow("analytic")
+            << analitico
+            << QStringList{"Estoque Físico Valorizado Analítico (por Fornecedor)", "Data Custo",
+                           "Documento"}
+            << QStringList{"Sintético"};
+    }
+
+    void headerTexts() {
+        QFETCH(TCabecalhoEstoque, cabecalho);
+        QFETCH(QStringList, presentes);
+        QFETCH(QStringList, ausentes);
+        auto q = abreEstoque(cabecalho.Opcao);
+        EstoqueReportLayout layout(
+            *q, [&] { return cabecalho; }, nullptr);
+        const QString texto = semEspacosRepetidos(textoDoPdf(layout.ppReport_Linha()));
+        for (const QString& p : presentes)
+            QVERIFY2(texto.contains(p), qPrintable(p + QStringLiteral(" missing in: ") + texto));
+        for (const QString& a : ausentes)
+            QVERIFY2(!texto.contains(a), qPrintable(a + QStringLiteral(" printed")));
+    }
+
+    // The engine's own texts keep what a PDF reader may squeeze: two blanks after the dash.
+    void codeFieldKeepsDescriptionAsGiven() {
+        TCabecalhoEstoque c = cabecalhoPadrao();
+        c.Contrato = {"-1", " <Sem Contrato>"};
+        auto q = abreEstoque(0);
+        EstoqueReportLayout layout(
+            *q, [&] { return c; }, nullptr);
+        const auto doc = layout.ppReport_Linha().generate();
+        QVERIFY(doc->texts(0).contains(QStringLiteral("-1 -  <Sem Contrato>")));
+    }
+
+    // The header asks the window at every page, and the logo is read anew every time.
+    void headerAndLogoAskedAtEachPage() {
+        auto pipeline = pipelineEmMemoria();
+        for (int i = 0; i < 200; ++i)
+            adicionaLinha(*pipeline, 1 + i / 60, 100 + i, QStringLiteral("PRODUTO %1").arg(i),
+                          Variant::real(2), Variant::real(40), Variant::real(10),
+                          Variant::real(400));
+        int pedidos = 0;
+        int logotipos = 0;
+        EstoqueReportLayout layout(
+            *pipeline,
+            [&] {
+                TCabecalhoEstoque c = cabecalhoPadrao();
+                c.Linha.Descricao = QStringLiteral("PEDIDO %1").arg(++pedidos);
+                return c;
+            },
+            [&]() -> std::unique_ptr<QImage> {
+                if (++logotipos % 2 == 0)
+                    return nullptr; // read failed this time: an empty box, the page still prints
+                auto logo = std::make_unique<QImage>(40, 10, QImage::Format_RGB32);
+                logo->fill(Qt::darkRed);
+                return logo;
+            });
+        const auto doc = layout.ppReport_Linha().generate();
+        QVERIFY(doc->pageCount() >= 3);
+        QCOMPARE(logotipos, doc->pageCount());
+        QString anterior;
+        for (int page = 0; page < doc->pageCount(); ++page) {
+            const QString linha = doc->texts(page).filter(QStringLiteral("0 - PEDIDO")).value(0);
+            QVERIFY2(!linha.isEmpty() && linha != anterior, qPrintable(linha));
+            anterior = linha;
+            const auto& cmds = doc->page(page).commands;
+            const bool temImagem = std::any_of(cmds.begin(), cmds.end(), [](const auto& c) {
+                return c.type == qelta::report::DrawCommand::Type::Image;
+            });
+            QCOMPARE(temImagem, page % 2 == 0);
+        }
+    }
+
+    // A long SIF list wraps and makes the header taller: the species list moves below it and the
+    // first detail line below the grown header.
+    void longSifListGrowsHeader() {
+        auto pipeline = pipelineEmMemoria();
+        adicionaLinha(*pipeline, 1, 101, "PRIMEIRO", Variant::real(1), Variant::real(10),
+                      Variant::real(2), Variant::real(20));
+        TCabecalhoEstoque c = cabecalhoPadrao();
+        c.cabecalhoEspecieMovimento = QStringLiteral("ENT - ENTRADA");
+        EstoqueReportLayout layout(
+            *pipeline, [&] { return c; }, nullptr);
+        const auto topo = [&](const QString& start) {
+            const auto doc = layout.ppReport_Linha().generate();
+            for (const auto& cmd : doc->page(0).commands)
+                if (cmd.type == qelta::report::DrawCommand::Type::Text &&
+                    cmd.text.startsWith(start))
+                    return cmd.box;
+            return QRectF();
+        };
+        c.cabecalhoSIF = QStringLiteral("1411");
+        const QRectF especieCurto = topo(QStringLiteral("ENT - ENTRADA"));
+        const QRectF detalheCurto = topo(QStringLiteral("PRIMEIRO"));
+        const QRectF cabecalhoCaixasCurto = topo(QStringLiteral("Caixas"));
+        QStringList sifs;
+        for (int i = 0; i < 60; ++i)
+            sifs << QString::number(1000 + i);
+        c.cabecalhoSIF = sifs.join(QStringLiteral(", "));
+        const QRectF sif = topo(QStringLiteral("1000, 1001"));
+        const QRectF especie = topo(QStringLiteral("ENT - ENTRADA"));
+        const QRectF detalhe = topo(QStringLiteral("PRIMEIRO"));
+        QVERIFY(sif.isValid() && especie.isValid() && detalhe.isValid());
+        const double crescimento = especie.top() - especieCurto.top();
+        QVERIFY2(crescimento > 5, qPrintable(QString::number(crescimento)));
+        QVERIFY(especie.top() >= sif.bottom() - 0.5);
+        const QRectF caixas = topo(QStringLiteral("Caixas"));
+        QCOMPARE(caixas.top() - cabecalhoCaixasCurto.top(), crescimento);
+        QVERIFY(detalhe.top() > detalheCurto.top());
+        QVERIFY(detalhe.top() >= caixas.bottom());
+    }
+
+    // Group footers and the summary add up what the query gives, line by line and overall.
+    void totalsEqualQuerySums_data() {
+        QTest::addColumn<int>("analitico");
+        QTest::addColumn<int>("empresa");
+        QTest::newRow("synthetic-all-companies") << 0 << 0;
+        QTest::newRow("analytic-all-companies") << 1 << 0;
+        QTest::newRow("synthetic-company-2") << 0 << 2;
+    }
+
+    void totalsEqualQuerySums() {
+        QFETCH(int, analitico);
+        QFETCH(int, empresa);
+        plantdbtest::StockFilters f;
+        f.company = empresa;
+        auto q = abreEstoque(analitico, f);
+        QVERIFY(q->recordCount() > 1);
+        const QStringList esperados = totaisDaConsulta(*q);
+        TCabecalhoEstoque c = cabecalhoPadrao();
+        c.Opcao = analitico;
+        EstoqueReportLayout layout(
+            *q, [&] { return c; }, nullptr);
+        QCOMPARE(linhasSoNumeros(textoDoPdf(layout.ppReport_Linha())), esperados);
+        QVERIFY(q->active()); // the report reads the query and leaves it open
+    }
+
+    // The analytic form lists supplier, document and entry date and shows their headings; the
+    // synthetic one leaves them out. Both add up to the same.
+    void syntheticAndAnalyticDiffer() {
+        auto sintetica = abreEstoque(0);
+        auto analitica = abreEstoque(1);
+        QVERIFY(analitica->recordCount() > sintetica->recordCount());
+        TCabecalhoEstoque c = cabecalhoPadrao();
+        EstoqueReportLayout sintetico(
+            *sintetica, [&] { return c; }, nullptr);
+        const QString textoSintetico = textoDoPdf(sintetico.ppReport_Linha());
+        c.Opcao = 1;
+        EstoqueReportLayout analitico(
+            *analitica, [&] { return c; }, nullptr);
+        const QString textoAnalitico = textoDoPdf(analitico.ppReport_Linha());
+
+        QString fornecedor, documento;
+        for (analitica->first(); !analitica->eof() && (fornecedor.isEmpty() || documento.isEmpty());
+             analitica->next()) {
+            if (fornecedor.isEmpty())
+                fornecedor = analitica->fieldByName(QStringLiteral("RAZAO_SOCIAL")).asString();
+            if (documento.isEmpty())
+                documento = analitica->fieldByName(QStringLiteral("DOCUMENTO")).asString();
+        }
+        QVERIFY(!fornecedor.isEmpty() && !documento.isEmpty());
+        QVERIFY(textoAnalitico.contains(documento));
+        QVERIFY(textoAnalitico.contains(fornecedor.left(12)));
+        QVERIFY(!textoSintetico.contains(fornecedor.left(12)));
+        for (const char* marca : {"(NF)", "(OP)", "(RP)", "Data Custo", "Documento"})
+            QVERIFY2(!textoSintetico.contains(QLatin1String(marca)), marca);
+        QCOMPARE(linhasSoNumeros(textoSintetico).last(), linhasSoNumeros(textoAnalitico).last());
+    }
+
+    // Zero boxes and zero weight print blank; a zero value still prints. A line whose weights add
+    // up to nothing has no unit value: its cell stays blank and its value is zero.
+    void blankWhenZero() {
+        auto pipeline = pipelineEmMemoria();
+        adicionaLinha(*pipeline, 1, 101, "SEM PESO", Variant::real(2), Variant::real(0),
+                      Variant::null(), Variant::real(0));
+        adicionaLinha(*pipeline, 1, 102, "NADA", Variant::real(0), Variant::real(0),
+                      Variant::real(0), Variant::real(0));
+        adicionaLinha(*pipeline, 2, 201, "PESADO", Variant::real(1234), Variant::real(25000.5),
+                      Variant::real(12.25), Variant::real(306256.125));
+        EstoqueReportLayout layout(*pipeline, cabecalhoPadrao, nullptr);
+        const QString texto = textoDoPdf(layout.ppReport_Linha());
+        const auto celulas = [&](const QString& descricao) {
+            for (const QString& line : texto.split(u'\n'))
+                if (line.contains(descricao))
+                    return semEspacosRepetidos(line.mid(line.indexOf(descricao) + descricao.size()))
+                        .trimmed();
+            return QStringLiteral("(absent)");
+        };
+        const QString zero = formatFloat(FormatoDecimal, 0);
+        QCOMPARE(celulas("SEM PESO"), QStringLiteral("2 ") + zero);
+        QCOMPARE(celulas("NADA"), zero + u' ' + zero);
+        QCOMPARE(celulas("PESADO"), QStringLiteral("1.234 25.000,500 12,250 306.256,125"));
+        QCOMPARE(linhasSoNumeros(texto),
+                 (QStringList{QStringLiteral("2 ") + zero, "1.234 25.000,500 306.256,125",
+                              "1.236 25.000,500 306.256,125"}));
+    }
+
+private:
+    std::unique_ptr<db::Query> abreEstoque(int analitico, const plantdbtest::StockFilters& f = {}) {
+        auto q = std::make_unique<db::Query>(QStringLiteral("Data_Base"));
+        q->setText(plantdbtest::switchedStockQuery(f));
+        plantdbtest::bindStockQuery(*q, f, analitico, now());
+        q->open();
+        return q;
+    }
+
+    // Prints through the PDF device, as a run without a screen does, and reads the file back.
+    QString textoDoPdf(report::Report& r) {
+        const QString pdf = dir_.filePath(QStringLiteral("EST026-%1.pdf").arg(++pdfs_));
+        r.setDevice(report::DeviceType::PdfFile);
+        r.outputFileName = pdf;
+        r.print();
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {"-layout", "-enc", "UTF-8", pdf, "-"});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            qFatal("pdftotext failed on %s", qPrintable(pdf));
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    std::unique_ptr<fixture::Plant> plant_;
+    db::DbHandle handle_{};
+    std::unique_ptr<db::Database> database_;
+    QTemporaryDir dir_;
+    int pdfs_ = 0;
+};
+
+QTEST_MAIN(tst_EstoqueReportLayout)
+#include "tst_estoquereportlayout.moc"
