@@ -4,11 +4,15 @@
 // report entry, then LibExit, and unloads the library.
 //
 //   qelta-host [--db FILE] [--language N] [--company N] [--user U] [--boxes N]
+//   qelta-host --odbc "DSN=PLANTA" [--language N] [--company N]
 //
 // Deployment settings (server, user, passwords) come from the settings file (see
 // core/DeploymentSettings.h); the first run creates it, with a generated role password. A
 // settings file others can reach, or one missing a key, stops the host before anything is
-// created. A wrong option ends it with status 2, any other failure with status 1.
+// created. A wrong option ends it with status 2, any other failure with status 1. With --odbc, or
+// Driver=odbc and Dsn= in the settings, the plant's database server is reached through ODBC
+// instead of the plant file: the ODBC driver answers the module's driver name "ORACLE", and the
+// server already holds the module's objects (no demo database is made).
 #include "HostSession.h"
 #include "ModuleLibrary.h"
 
@@ -16,6 +20,7 @@
 #include "core/DeploymentSettings.h"
 #include "core/Errors.h"
 #include "db/Handle.h"
+#include "db/OdbcDriver.h"
 #include "plantdb/DemoData.h"
 #include "plantdb/PlantDialect.h"
 
@@ -40,6 +45,7 @@ struct Options {
     double company = 1;
     QString user = QStringLiteral("QELTA");
     qint64 boxes = 20000;
+    QString odbc; // an ODBC connection string, when the server is reached through ODBC
 };
 
 // Ends the program for --help and --version as QCommandLineParser does; throws UsageError for
@@ -59,6 +65,10 @@ Options parseOptions(const QApplication& app)
          QStringLiteral("QELTA")},
         {QStringLiteral("boxes"), QStringLiteral("Boxes of a new demo database."),
          QStringLiteral("n"), QStringLiteral("20000")},
+        {QStringLiteral("odbc"),
+         QStringLiteral("Reach the plant's database server through ODBC with this connection "
+                        "string (\"DSN=PLANTA\"); user and password come from the settings."),
+         QStringLiteral("connection")},
     });
     if (!parser.parse(app.arguments()))
         throw UsageError(parser.errorText());
@@ -79,6 +89,7 @@ Options parseOptions(const QApplication& app)
         throw UsageError(QStringLiteral("--user: a database user name is needed"));
     o.boxes = wholeNumberOption(QStringLiteral("--boxes"), parser.value(QStringLiteral("boxes")),
                                 0, MostBoxes);
+    o.odbc = parser.value(QStringLiteral("odbc"));
     return o;
 }
 
@@ -151,18 +162,68 @@ int runModule(db::DbHandle handle)
     return status;
 }
 
+// The connection parameters of a server reached through ODBC, and the hand-over rows that let
+// the module connect again by itself: the data source and the user, never the password (the
+// rows live in a table of the database).
+struct OdbcSession {
+    db::ParamList params;
+    std::vector<host::HandOverRow> rows;
+};
+
+OdbcSession odbcSession(const Options& options, const DeploymentSettings& settings)
+{
+    OdbcSession s;
+    QStringList lines;
+    if (!options.odbc.isEmpty()) {
+        lines << QStringLiteral("ODBC CONNECTION STRING=") + options.odbc;
+    } else {
+        if (settings.dsn.isEmpty())
+            throw Error(QStringLiteral("Driver=odbc needs the data source: Dsn= in %1")
+                            .arg(DeploymentSettings::defaultPath()));
+        lines << QStringLiteral("ODBC DSN=") + settings.dsn;
+        s.rows.push_back({QStringLiteral("ODBC DSN"), settings.dsn});
+    }
+    if (!settings.user.isEmpty()) {
+        lines << QStringLiteral("USER NAME=") + settings.user;
+        s.rows.push_back({QStringLiteral("USER NAME"), settings.user});
+    }
+    if (!settings.password.isEmpty())
+        lines << QStringLiteral("PASSWORD=") + settings.password;
+    s.params = db::ParamList(lines);
+    return s;
+}
+
+// Opens the host's session on the plant's server through ODBC, or on the plant database file
+// (created with demo data on the first run); `rows` gets the connection's hand-over rows and
+// `where` names the database for messages.
+db::DbHandle openSession(const Options& options, const DeploymentSettings& settings,
+                         std::vector<host::HandOverRow>& rows, QString& where)
+{
+    if (!options.odbc.isEmpty() || settings.usesOdbc()) {
+        const OdbcSession odbc = odbcSession(options, settings);
+        db::registerDriver(std::make_shared<db::OdbcDriver>(QStringLiteral("ORACLE")));
+        rows = odbc.rows;
+        where = options.odbc.isEmpty() ? settings.dsn : QStringLiteral("the ODBC data source");
+        return db::openHandle(QStringLiteral("ORACLE"), odbc.params);
+    }
+    const QString database = options.database.isEmpty() ? settings.server : options.database;
+    ensureDatabase(database, settings, options.boxes);
+    plantdb::registerPlantDriver();
+    rows = {{QStringLiteral("SERVER NAME"), database}, {QStringLiteral("USER NAME"), options.user}};
+    where = database;
+    return db::openHandle(QStringLiteral("ORACLE"),
+                          db::ParamList({QStringLiteral("SERVER NAME=") + database,
+                                         QStringLiteral("USER NAME=") + options.user}));
+}
+
 int run(const QApplication& app)
 {
     const Options options = parseOptions(app);
     DeploymentSettings settings = ensureSettings(
         options.database.isEmpty() ? defaultDatabasePath() : options.database, options.user);
-    const QString database = options.database.isEmpty() ? settings.server : options.database;
-    ensureDatabase(database, settings, options.boxes);
-
-    plantdb::registerPlantDriver();
-    const db::DbHandle handle = db::openHandle(
-        QStringLiteral("ORACLE"), db::ParamList({QStringLiteral("SERVER NAME=") + database,
-                                                 QStringLiteral("USER NAME=") + options.user}));
+    std::vector<host::HandOverRow> connectionRows;
+    QString database;
+    const db::DbHandle handle = openSession(options, settings, connectionRows, database);
     struct Closer {
         db::DbHandle handle;
         ~Closer() { db::closeHandle(handle); }
@@ -172,11 +233,11 @@ int run(const QApplication& app)
                              .arg(options.company)
                              .arg(database));
     host::prepareSession(handle, settings.rolePassword, options.company);
-    host::writeHandOver(handle, {{QStringLiteral("LANGUAGE"), QString::number(options.language)},
-                                 {QStringLiteral("SERVER NAME"), database},
-                                 {QStringLiteral("USER NAME"), options.user},
-                                 {QStringLiteral("DEFAULT COMPANY"),
-                                  QString::number(options.company)}});
+    std::vector<host::HandOverRow> rows{
+        {QStringLiteral("LANGUAGE"), QString::number(options.language)}};
+    rows.insert(rows.end(), connectionRows.begin(), connectionRows.end());
+    rows.push_back({QStringLiteral("DEFAULT COMPANY"), QString::number(options.company)});
+    host::writeHandOver(handle, rows);
     return runModule(handle);
 }
 

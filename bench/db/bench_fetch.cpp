@@ -3,6 +3,7 @@
 // every value into what the application uses (a number or a QString), and prints both times and
 // the ratio. Usage: bench_fetch [rows] [database file]  (default 1000000 rows in a temp folder).
 #include "core/CommandLine.h"
+#include "QueryLoop.h"
 #include "db/Database.h"
 #include "db/Query.h"
 #include "db/SqliteDriver.h"
@@ -65,11 +66,7 @@ void createTable(const QString& path, int rows)
     sqlite3_close(db);
 }
 
-struct Totals {
-    double numbers = 0;
-    qint64 characters = 0;
-    qint64 rows = 0;
-};
+using bench::Totals;
 
 Totals rawLoop(const QString& path)
 {
@@ -98,27 +95,8 @@ Totals rawLoop(const QString& path)
 
 Totals queryLoop(const QString& path)
 {
-    Database database;
-    database.setDatabaseName(QStringLiteral("Bench"));
-    database.driverName = QStringLiteral("SQLITE");
-    database.setParams(ParamList({QStringLiteral("SERVER NAME=") + path}));
-    Query q(QStringLiteral("Bench"));
-    q.setText(QString::fromLatin1(SelectAll));
-    q.open();
-    std::vector<Field*> fields;
-    for (int c = 0; c < q.fieldCount(); ++c)
-        fields.push_back(&q.field(c));
-    Totals t;
-    for (; !q.eof(); q.next()) {
-        for (Field* f : fields) {
-            if (f->dataType() == FieldType::String)
-                t.characters += f->asString().size();
-            else
-                t.numbers += f->asFloat();
-        }
-        ++t.rows;
-    }
-    return t;
+    return bench::queryLoop(QStringLiteral("SQLITE"),
+                            ParamList({QStringLiteral("SERVER NAME=") + path}), SelectAll);
 }
 
 template <typename F>

@@ -80,6 +80,8 @@ DeploymentSettings read(const QString& path, bool complete)
     s.user = ini.value(QStringLiteral("User")).toString();
     s.password = ini.value(QStringLiteral("Password")).toString();
     s.rolePassword = ini.value(QStringLiteral("RolePassword")).toString();
+    s.driver = ini.value(QStringLiteral("Driver")).toString();
+    s.dsn = ini.value(QStringLiteral("Dsn")).toString();
     ini.endGroup();
     if (complete) {
         const QStringList problems = keyProblems(ini, s, path);
@@ -123,6 +125,10 @@ void DeploymentSettings::save(const QString& path) const
     ini.setValue(QStringLiteral("User"), user);
     ini.setValue(QStringLiteral("Password"), password);
     ini.setValue(QStringLiteral("RolePassword"), rolePassword);
+    if (!driver.isEmpty())
+        ini.setValue(QStringLiteral("Driver"), driver);
+    if (!dsn.isEmpty())
+        ini.setValue(QStringLiteral("Dsn"), dsn);
     ini.endGroup();
     ini.sync();
     if (ini.status() != QSettings::NoError)

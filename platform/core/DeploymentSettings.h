@@ -5,7 +5,9 @@
 //   override          the environment variable QELTA_SETTINGS naming another file
 //   layout            [Database] Server=..., User=..., Password=..., RolePassword=...
 // Server is the plant database (here the path of its file). RolePassword enables the application
-// role QELTA_USER on connections the module makes by itself.
+// role QELTA_USER on connections the module makes by itself. Optional keys Driver and Dsn:
+// Driver "odbc" puts the plant's database server behind ODBC, reached through the data source
+// Dsn (odbc.ini); empty or "plantdb" keeps the plant database file.
 // A file that other users may read or change is never read: it holds passwords.
 #pragma once
 
@@ -18,6 +20,10 @@ struct DeploymentSettings {
     QString user;
     QString password;
     QString rolePassword;
+    QString driver;
+    QString dsn;
+
+    bool usesOdbc() const { return driver.compare(QStringLiteral("odbc"), Qt::CaseInsensitive) == 0; }
 
     static QString defaultPath();
     // Missing file or keys give empty values. Throws Error when others may read or change the

@@ -35,17 +35,30 @@ public:
 };
 
 // An error reported by the database. message() is the database's own text, context() tells what
-// was being done ("preparing", "executing") and on which statement.
+// was being done ("preparing", "executing") and on which statement; sqlState() is the five-letter
+// SQLSTATE where the driver reports one (ODBC), empty otherwise.
 class DatabaseError : public Error {
 public:
-    DatabaseError(QString message, QString context = {}, int nativeCode = 0)
-        : Error(std::move(message)), context_(std::move(context)), nativeCode_(nativeCode) {}
+    DatabaseError(QString message, QString context = {}, int nativeCode = 0, QString sqlState = {})
+        : Error(std::move(message))
+        , context_(std::move(context))
+        , sqlState_(std::move(sqlState))
+        , nativeCode_(nativeCode) {}
     const QString& context() const { return context_; }
     int nativeCode() const { return nativeCode_; }
+    const QString& sqlState() const { return sqlState_; }
 
 private:
     QString context_;
+    QString sqlState_;
     int nativeCode_;
+};
+
+// The connection to the database server is gone (SQLSTATE class 08, a dead link). The statement
+// has ended; the database component closes, and its next use connects again when it can.
+class ConnectionLostError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
 };
 
 // The silent abort: ends an action without any message. Exception hooks swallow it.

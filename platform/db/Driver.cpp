@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace qelta::db {
 
@@ -19,6 +20,15 @@ QHash<QString, std::shared_ptr<Driver>>& drivers()
     return registry;
 }
 } // namespace
+
+QString contextLine(const QString& sql)
+{
+    static const QRegularExpression secret(QStringLiteral("(IDENTIFIED\\s+BY\\s+)\\S+"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QString trimmed = QString(sql).replace(secret, QStringLiteral("\\1***")).trimmed();
+    const qsizetype br = trimmed.indexOf(u'\n');
+    return br < 0 ? trimmed : trimmed.left(br).trimmed() + QStringLiteral(" ...");
+}
 
 void registerDriver(std::shared_ptr<Driver> driver)
 {

@@ -24,7 +24,7 @@ public:
     virtual void execute() = 0;
     // Result columns, known after execute().
     virtual const std::vector<ColumnInfo>& columns() const = 0;
-    // Appends the next row to `into`; false when there are no more rows.
+    // Appends the next row, or the next block of rows, to `into`; false when there are no more.
     virtual bool fetch(RowStore& into) = 0;
     // Ends the current run; bindings may be set again and execute() repeated.
     virtual void reset() = 0;
@@ -44,6 +44,10 @@ public:
     virtual QString name() const = 0;
     virtual std::unique_ptr<Connection> connect(const ParamList& params) = 0;
 };
+
+// The statement as error contexts show it: its first line, and never a password given with
+// "IDENTIFIED BY".
+QString contextLine(const QString& sql);
 
 // Drivers by name (matched without regard to case). Registering a name again replaces the driver,
 // so a deployment can point "ORACLE" at the plant database it has.

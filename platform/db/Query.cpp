@@ -276,7 +276,19 @@ Database& Query::resolveDatabase() const
     return *db;
 }
 
+// A lost connection closes the component: its datasets and the dead connection go, and its
+// next use connects again by itself when it has a parameter list.
 void Query::prepareAndRun(Database& database)
+{
+    try {
+        prepareAndExecute(database);
+    } catch (const ConnectionLostError&) {
+        database.close();
+        throw;
+    }
+}
+
+void Query::prepareAndExecute(Database& database)
 {
     Connection& connection = database.connection();
     if (attachedTo_ != &database || preparedOn_ != &connection || preparedText_ != scannedText_ ||
@@ -427,7 +439,17 @@ QStringList Query::fieldNames() const
 bool Query::fetchTo(qint64 row)
 {
     while (!exhausted_ && rows_.rowCount() <= row) {
-        if (!statement_->fetch(rows_)) {
+        bool more = false;
+        try {
+            more = statement_->fetch(rows_);
+        } catch (const ConnectionLostError&) {
+            if (attachedTo_)
+                attachedTo_->close();
+            else
+                closeCursor();
+            throw;
+        }
+        if (!more) {
             exhausted_ = true;
             statement_->reset(); // ends SQLite's read as soon as the last row is in
         }

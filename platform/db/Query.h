@@ -209,6 +209,7 @@ private:
     void notify(DataSetObserver::Event event, qint64 row = -1);
     Database& resolveDatabase() const;
     void prepareAndRun(Database& database);
+    void prepareAndExecute(Database& database);
     void bindParameters();
     void buildFields();
     void closeCursor();

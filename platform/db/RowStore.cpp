@@ -59,7 +59,8 @@ char* RowStore::arenaSpace(size_t length)
         oversized_.push_back(allocate(length));
         return oversized_.back().get();
     }
-    if (arenaUsed_ + length > arenaCapacity_) {
+    // An empty first text still needs a chunk to point into.
+    if (arenaUsed_ + length > arenaCapacity_ || arenaCapacity_ == 0) {
         const bool first = arenaCapacity_ == 0;
         arenaChunk_ = first ? 0 : arenaChunk_ + 1;
         if (arenaChunk_ >= arenaChunks_.size())
@@ -85,6 +86,15 @@ void RowStore::appendBytes(Cell::Kind kind, const void* bytes, size_t length)
     char* target = arenaSpace(length);
     std::memcpy(target, bytes, length);
     c.bytes = target;
+}
+
+char* RowStore::appendTextSpace(size_t length)
+{
+    Cell& c = append();
+    c.kind = Cell::Text;
+    c.length = uint32_t(length);
+    c.bytes = arenaSpace(length);
+    return const_cast<char*>(c.bytes);
 }
 
 } // namespace qelta::db

@@ -56,6 +56,9 @@ public:
     }
     void appendText(const char* utf8, size_t length) { appendBytes(Cell::Text, utf8, length); }
     void appendBlob(const void* bytes, size_t length) { appendBytes(Cell::Blob, bytes, length); }
+    // Appends a text cell of `length` UTF-8 bytes and returns where the caller writes them, for
+    // drivers that convert from another encoding straight into the store.
+    char* appendTextSpace(size_t length);
 
     const Cell& cell(qint64 row, int column) const
     {

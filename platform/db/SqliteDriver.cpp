@@ -19,23 +19,12 @@ QString SqliteDialect::errorMessage(int, const QString& text) const
 
 namespace {
 
-// The statement as error contexts show it: its first line, and never a password given with
-// "IDENTIFIED BY".
-QString firstLine(const QString& sql)
-{
-    static const QRegularExpression secret(QStringLiteral("(IDENTIFIED\\s+BY\\s+)\\S+"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    const QString trimmed = QString(sql).replace(secret, QStringLiteral("\\1***")).trimmed();
-    const qsizetype br = trimmed.indexOf(u'\n');
-    return br < 0 ? trimmed : trimmed.left(br).trimmed() + QStringLiteral(" ...");
-}
-
 [[noreturn]] void fail(sqlite3* db, const SqliteDialect& dialect, const QString& what,
                        const QString& sql)
 {
     const int code = sqlite3_extended_errcode(db);
     throw DatabaseError(dialect.errorMessage(code, QString::fromUtf8(sqlite3_errmsg(db))),
-                        QStringLiteral("%1: %2").arg(what, firstLine(sql)), code);
+                        QStringLiteral("%1: %2").arg(what, contextLine(sql)), code);
 }
 
 // The kind of a bound value as a dialect types it: the value's own kind, or for a NULL the type
@@ -226,7 +215,7 @@ private:
     {
         compiled_ = dialect_->compile(db_, text_, int(inputs_.size()), compiledFor_);
         if (compiled_.steps.empty())
-            throw DatabaseError(QStringLiteral("Empty statement"), firstLine(text_));
+            throw DatabaseError(QStringLiteral("Empty statement"), contextLine(text_));
         for (const CompiledStep& step : compiled_.steps) {
             sqlite3_stmt* stmt = nullptr;
             if (sqlite3_prepare_v3(db_, step.sql.constData(), int(step.sql.size()),

@@ -1,6 +1,7 @@
 // The database component: parameter list rules, aliases, adopting and dropping a host's handle,
-// connecting by itself with its after-connect event, and the refusals.
-#include "DbFixture.h"
+// connecting by itself with its after-connect event, and the refusals. Runs on every backend
+// (see Backend.h).
+#include "Backend.h"
 
 #include "core/Errors.h"
 
@@ -13,35 +14,34 @@ class tst_Database : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir_;
-    QString path_;
+    fixture::Backend backend_;
 
 private slots:
-    void initTestCase()
-    {
-        fixture::registerSqlite();
-        path_ = fixture::makeProducts(dir_);
+    void initTestCase() {
+        if (!backend_.start(dir_))
+            QSKIP(qPrintable(backend_.skipReason()));
     }
 
-    void paramListLookups_data()
-    {
+    void paramListLookups_data() {
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("present");
-        QTest::newRow("first-equals-splits") << QStringList{"PASSWORD=a=b"} << "password" << "a=b"
-                                             << true;
-        QTest::newRow("first-of-duplicates") << QStringList{"LANGUAGE=2", "language=3"}
-                                             << "Language" << "2" << true;
+        QTest::newRow("first-equals-splits") << QStringList{"PASSWORD=a=b"} << "password"
+                                             << "a=b" << true;
+        QTest::newRow("first-of-duplicates")
+            << QStringList{"LANGUAGE=2", "language=3"} << "Language"
+            << "2" << true;
         QTest::newRow("empty-value") << QStringList{"SCHEMA CACHE DIR="} << "SCHEMA CACHE DIR"
                                      << "" << true;
-        QTest::newRow("missing") << QStringList{"A=1"} << "B" << "" << false;
-        QTest::newRow("line-without-equals") << QStringList{"FLAG", "FLAG=1"} << "FLAG" << ""
-                                             << true;
+        QTest::newRow("missing") << QStringList{"A=1"} << "B"
+                                 << "" << false;
+        QTest::newRow("line-without-equals") << QStringList{"FLAG", "FLAG=1"} << "FLAG"
+                                             << "" << true;
         QTest::newRow("blank-in-key") << QStringList{"SERVER NAME=plant"} << "server name"
                                       << "plant" << true;
     }
-    void paramListLookups()
-    {
+    void paramListLookups() {
         QFETCH(QStringList, lines);
         QFETCH(QString, key);
         QFETCH(QString, value);
@@ -51,15 +51,13 @@ private slots:
         QCOMPARE(list.contains(key), present);
     }
 
-    void paramListFromText()
-    {
+    void paramListFromText() {
         const ParamList list = ParamList::fromText(QStringLiteral("LANGUAGE=1\r\nA=\r\n"));
         QCOMPARE(list.lines(), (QStringList{"LANGUAGE=1", "A="}));
         QVERIFY(ParamList::fromText(QString()).isEmpty());
     }
 
-    void aliasesMatchInAnyCase()
-    {
+    void aliasesMatchInAnyCase() {
         Database db;
         db.setDatabaseName(QStringLiteral("Data_Base"));
         QCOMPARE(Database::findByAlias(QStringLiteral("data_base")), &db);
@@ -68,12 +66,11 @@ private slots:
                                  other.setDatabaseName(QStringLiteral("DATA_BASE")));
     }
 
-    void selfConnectionRunsAfterConnectFirst()
-    {
+    void selfConnectionRunsAfterConnectFirst() {
         Database db;
         db.setDatabaseName(QStringLiteral("Self"));
-        db.driverName = QStringLiteral("SQLITE");
-        db.setParams(fixture::paramsFor(path_));
+        db.driverName = backend_.driverName();
+        db.setParams(backend_.params());
         QStringList events;
         db.afterConnect = [&](Database& d) {
             events << QStringLiteral("afterConnect");
@@ -104,12 +101,11 @@ private slots:
         QVERIFY(!isLiveHandle(own));
     }
 
-    void failingAfterConnectReachesTheQuery()
-    {
+    void failingAfterConnectReachesTheQuery() {
         Database db;
         db.setDatabaseName(QStringLiteral("Failing"));
-        db.driverName = QStringLiteral("SQLITE");
-        db.setParams(fixture::paramsFor(path_));
+        db.driverName = backend_.driverName();
+        db.setParams(backend_.params());
         db.afterConnect = [](Database&) {
             Query bad(QStringLiteral("Failing"));
             bad.setText(QStringLiteral("select * from no_such_table"));
@@ -121,32 +117,33 @@ private slots:
             q.open();
             QFAIL("no error");
         } catch (const DatabaseError& e) {
-            QVERIFY2(e.message().contains(QStringLiteral("no such table")), qPrintable(e.message()));
+            QVERIFY2(
+                e.message().contains(backend_.missingTableMessage(QStringLiteral("no_such_table"))),
+                qPrintable(e.message()));
         }
         QVERIFY(db.connected()); // the connection stays open
     }
 
-    void paramsRefusedWhileConnected()
-    {
+    void paramsRefusedWhileConnected() {
         Database db;
-        db.driverName = QStringLiteral("SQLITE");
-        db.setParams(fixture::paramsFor(path_));
+        db.driverName = backend_.driverName();
+        db.setParams(backend_.params());
         db.open();
         try {
             db.setParams(ParamList({QStringLiteral("LANGUAGE=2")}));
             QFAIL("no error");
         } catch (const ComponentError& e) {
-            QCOMPARE(e.message(), QStringLiteral("Cannot perform this operation on an open database"));
+            QCOMPARE(e.message(),
+                     QStringLiteral("Cannot perform this operation on an open database"));
         }
-        QCOMPARE(db.paramValue(QStringLiteral("SERVER NAME")), path_);
+        QCOMPARE(db.params().lines(), backend_.params().lines());
         db.close();
         db.setParams(ParamList({QStringLiteral("LANGUAGE=2")}));
         QCOMPARE(db.paramValue(QStringLiteral("language")), QStringLiteral("2"));
     }
 
-    void adoptionSharesTheHostSession()
-    {
-        const DbHandle host = openHandle(QStringLiteral("SQLITE"), fixture::paramsFor(path_));
+    void adoptionSharesTheHostSession() {
+        const DbHandle host = openHandle(backend_.driverName(), backend_.params());
         {
             // Rows only the host's connection can see prove the component runs on it.
             Database hostSide;
@@ -185,8 +182,7 @@ private slots:
         QVERIFY(!isLiveHandle(host));
     }
 
-    void refusedHandles_data()
-    {
+    void refusedHandles_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("message");
         QTest::newRow("garbage-pointer") << 0 << "Invalid database handle";
@@ -195,8 +191,7 @@ private slots:
                                        << "Database handle belongs to session 'Reports', not to "
                                           "session 'Default'";
     }
-    void refusedHandles()
-    {
+    void refusedHandles() {
         QFETCH(int, kind);
         QFETCH(QString, message);
         DbHandle handle = nullptr;
@@ -204,11 +199,11 @@ private slots:
         if (kind == 0) {
             handle = reinterpret_cast<DbHandle>(&dummy);
         } else if (kind == 1) {
-            handle = openHandle(QStringLiteral("SQLITE"), fixture::paramsFor(path_));
+            handle = openHandle(backend_.driverName(), backend_.params());
             closeHandle(handle);
         } else {
-            handle = openHandle(QStringLiteral("SQLITE"), fixture::paramsFor(path_),
-                                QStringLiteral("Reports"));
+            handle =
+                openHandle(backend_.driverName(), backend_.params(), QStringLiteral("Reports"));
         }
         Database db;
         try {
@@ -222,31 +217,34 @@ private slots:
             closeHandle(handle);
     }
 
-    void connectingWithoutDriverOrFile()
-    {
+    void connectingWithoutDriverOrFile() {
         Database db;
         db.setDatabaseName(QStringLiteral("Nowhere"));
         Query q(QStringLiteral("Nowhere"));
         q.setText(QStringLiteral("select 1"));
         QVERIFY_THROWS_EXCEPTION(ComponentError, q.open());
-        db.driverName = QStringLiteral("SQLITE");
-        db.setParams(ParamList({QStringLiteral("SERVER NAME=") + dir_.filePath("missing.db")}));
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, q.open());
-        QVERIFY(!QFile::exists(dir_.filePath("missing.db")));
+        db.driverName = backend_.driverName();
+        if (backend_.isOdbc()) {
+            db.setParams(ParamList({QStringLiteral("ODBC DSN=NoSuchDataSource")}));
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, q.open());
+        } else {
+            db.setParams(ParamList({QStringLiteral("SERVER NAME=") + dir_.filePath("missing.db")}));
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, q.open());
+            QVERIFY(!QFile::exists(dir_.filePath("missing.db")));
+        }
         QCOMPARE(db.state(), Database::State::Unconnected);
         Query unknown(QStringLiteral("NoSuchAlias"));
         unknown.setText(QStringLiteral("select 1"));
         QVERIFY_THROWS_EXCEPTION(ComponentError, unknown.open());
     }
 
-    void queryOutlivesItsDatabase()
-    {
+    void queryOutlivesItsDatabase() {
         Query q(QStringLiteral("Short"));
         {
             Database db;
             db.setDatabaseName(QStringLiteral("Short"));
-            db.driverName = QStringLiteral("SQLITE");
-            db.setParams(fixture::paramsFor(path_));
+            db.driverName = backend_.driverName();
+            db.setParams(backend_.params());
             q.setText(QStringLiteral("select * from produto"));
             q.open();
         }

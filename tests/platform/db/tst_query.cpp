@@ -1,6 +1,7 @@
 // Query: parameters across text changes, typed fields and their conversions, navigation,
-// bookmarks, events, and cached edits that never reach the database file.
-#include "DbFixture.h"
+// bookmarks, events, and cached edits that never reach the database. Runs on every backend
+// (see Backend.h).
+#include "Backend.h"
 
 #include "core/Errors.h"
 #include "core/FormatSettings.h"
@@ -14,11 +15,10 @@ class tst_Query : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir_;
-    QString path_;
+    fixture::Backend backend_;
     std::unique_ptr<Database> db_;
 
-    std::unique_ptr<Query> products(const QString& where = {})
-    {
+    std::unique_ptr<Query> products(const QString& where = {}) {
         auto q = std::make_unique<Query>(QStringLiteral("Test"));
         q->setText(QStringLiteral("select codigo, nome, peso, fabricado, obs, foto from produto ") +
                    where + QStringLiteral(" order by codigo"));
@@ -26,21 +26,19 @@ class tst_Query : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        fixture::registerSqlite();
-        path_ = fixture::makeProducts(dir_);
-        formatSettings() = FormatSettings::fromLocaleName(QStringLiteral("pt_BR"),
-                                                          QStringLiteral("pt_BR"));
+    void initTestCase() {
+        if (!backend_.start(dir_))
+            QSKIP(qPrintable(backend_.skipReason()));
+        formatSettings() =
+            FormatSettings::fromLocaleName(QStringLiteral("pt_BR"), QStringLiteral("pt_BR"));
         formatSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy");
         db_ = std::make_unique<Database>();
         db_->setDatabaseName(QStringLiteral("Test"));
-        db_->driverName = QStringLiteral("SQLITE");
-        db_->setParams(fixture::paramsFor(path_));
+        db_->driverName = backend_.driverName();
+        db_->setParams(backend_.params());
     }
 
-    void parametersSurviveTextChanges()
-    {
+    void parametersSurviveTextChanges() {
         Query q(QStringLiteral("Test"));
         q.setText(QStringLiteral("select :a, :b"));
         q.paramByName(QStringLiteral("A")).setAsInteger(1);
@@ -72,8 +70,7 @@ private slots:
         QVERIFY(!q.paramByName(QStringLiteral("b")).isBound());
     }
 
-    void oneValueForEveryOccurrence()
-    {
+    void oneValueForEveryOccurrence() {
         Query q(QStringLiteral("Test"));
         q.setText(QStringLiteral("select count(*) from produto where codigo >= :n and peso > :N"));
         q.paramByName(QStringLiteral("n")).setAsFloat(4);
@@ -81,16 +78,14 @@ private slots:
         QCOMPARE(q.field(0).asInteger(), 1); // codigo 4 (12.75 > 4), codigo 5 (3.5 < 5) fails
     }
 
-    void textAndLines()
-    {
+    void textAndLines() {
         Query q(QStringLiteral("Test"));
         q.setText(QStringLiteral("select 1\nfrom produto\r\n"));
         QCOMPARE(q.sql(), (QStringList{"select 1", "from produto"}));
         QCOMPARE(q.text(), QStringLiteral("select 1\r\nfrom produto\r\n"));
     }
 
-    void fieldValues_data()
-    {
+    void fieldValues_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("text");
@@ -98,12 +93,11 @@ private slots:
         QTest::newRow("integer") << "CODIGO" << int(FieldType::LargeInt) << "2" << false;
         QTest::newRow("text") << "Nome" << int(FieldType::String) << "Paleta" << false;
         QTest::newRow("float-with-comma") << "peso" << int(FieldType::Float) << "8,25" << false;
-        QTest::newRow("date-time") << "fabricado" << int(FieldType::DateTime)
-                                   << "06/03/2024 12:00:00" << false;
+        QTest::newRow("date-time")
+            << "fabricado" << int(FieldType::DateTime) << "06/03/2024 12:00:00" << false;
         QTest::newRow("null-text") << "foto" << int(FieldType::Blob) << "" << true;
     }
-    void fieldValues()
-    {
+    void fieldValues() {
         QFETCH(QString, name);
         QFETCH(int, type);
         QFETCH(QString, text);
@@ -117,8 +111,7 @@ private slots:
         QCOMPARE(f.value().isNull(), isNull);
     }
 
-    void nullsAndLookupErrors()
-    {
+    void nullsAndLookupErrors() {
         auto q = products();
         q->open();
         Field& obs = q->fieldByName(QStringLiteral("OBS"));
@@ -140,8 +133,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ComponentError, q->first());
     }
 
-    void navigation()
-    {
+    void navigation() {
         auto q = products();
         q->open();
         QVERIFY(q->bof());
@@ -173,8 +165,7 @@ private slots:
         QCOMPARE(q->field(0).asInteger(), 1);
     }
 
-    void emptyResult()
-    {
+    void emptyResult() {
         auto q = products(QStringLiteral("where codigo > 99"));
         q->open();
         QVERIFY(q->isEmpty());
@@ -188,8 +179,7 @@ private slots:
 
     // Empty texts and zero-length blobs take no arena bytes; wherever they fall they read back
     // as empty values, not nulls.
-    void emptyTextsAndBlobs_data()
-    {
+    void emptyTextsAndBlobs_data() {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("first cell of a result") << "select ''" << QByteArray();
@@ -204,10 +194,11 @@ private slots:
                "select case when i = 4096 then '' else 'x' end from n"
             << QByteArray();
     }
-    void emptyTextsAndBlobs()
-    {
+    void emptyTextsAndBlobs() {
         QFETCH(QString, sql);
         QFETCH(QByteArray, bytes);
+        if (backend_.isOdbc())
+            QSKIP("Written in SQLite's SQL; tst_odbc covers empty values on ODBC");
         Query q(QStringLiteral("Test"));
         q.setText(sql);
         q.open();
@@ -220,8 +211,7 @@ private slots:
             QVERIFY(!q.field(c).isNull());
     }
 
-    void bookmarks()
-    {
+    void bookmarks() {
         auto q = products();
         q->open();
         q->moveBy(2);
@@ -239,8 +229,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ComponentError, q->gotoBookmark(third));
     }
 
-    void events()
-    {
+    void events() {
         Query q(QStringLiteral("Test"));
         q.setText(QStringLiteral("select nome from produto where codigo = :c"));
         q.paramByName(QStringLiteral("c")).setAsInteger(3);
@@ -260,8 +249,7 @@ private slots:
         QCOMPARE(log, (QStringList{"beforeOpen", "afterOpen", "beforeClose"}));
     }
 
-    void execSqlAndErrors()
-    {
+    void execSqlAndErrors() {
         Query q(QStringLiteral("Test"));
         q.setText(QStringLiteral("create table scratch (chave integer, numero real)"));
         q.execSql();
@@ -276,21 +264,25 @@ private slots:
         q.paramByName(QStringLiteral("k")).setAsInteger(2);
         q.execSql();
         QCOMPARE(q.rowsAffected(), 2);
-        QCOMPARE(fixture::countDirect(path_, "select count(*) from scratch"), 1);
+        QCOMPARE(backend_.count("select count(*) from scratch"), 1);
 
         q.setText(QStringLiteral("select * from\nno_such_table"));
         try {
             q.open();
             QFAIL("no error");
         } catch (const DatabaseError& e) {
-            QCOMPARE(e.message(), QStringLiteral("no such table: no_such_table"));
-            QVERIFY2(e.context().contains(QStringLiteral("select * from")), qPrintable(e.context()));
+            const QString expected = backend_.missingTableMessage(QStringLiteral("no_such_table"));
+            if (backend_.isOdbc())
+                QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
+            else
+                QCOMPARE(e.message(), expected);
+            QVERIFY2(e.context().contains(QStringLiteral("select * from")),
+                     qPrintable(e.context()));
         }
         QVERIFY(!q.active());
     }
 
-    void cachedEditsStayLocal()
-    {
+    void cachedEditsStayLocal() {
         auto q = products();
         q->open();
         QVERIFY_THROWS_EXCEPTION(ComponentError, q->edit()); // read-only without cached updates
@@ -321,16 +313,15 @@ private slots:
         }());
         q->cancel();
 
-        QCOMPARE(fixture::countDirect(path_, "select count(*) from produto where peso = 99.5 or "
-                                             "obs = 'marcado'"),
+        QCOMPARE(backend_.count("select count(*) from produto where peso = 99.5 or "
+                                "obs = 'marcado'"),
                  0);
         q->close();
         q->open();
         QCOMPARE(q->valueAt(1, 2).toDouble(), 8.25); // closing dropped the cache
     }
 
-    void observersFollowTheCursor()
-    {
+    void observersFollowTheCursor() {
         struct Log : DataSetObserver {
             QList<int> events;
             void dataSetEvent(Query&, Event e, qint64) override { events << int(e); }
