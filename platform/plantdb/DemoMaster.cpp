@@ -232,7 +232,7 @@ void writeWarehouses(sqlite3* db, Random& random, Plant& plant)
         const int count = 3 + int(c % 2);
         for (int w = 0; w < count; ++w) {
             Warehouse wh{company * 10 + w + 1, company, {}};
-            almox.row({wh.code, company, QString::fromUtf8(names[w]), w == 3 ? "N" : "S"});
+            almox.row({wh.code, company, QString::fromUtf8(names[w]), w == 3 ? 0 : 1});
             for (int n = 1; n <= 7; ++n) {
                 ++chamber;
                 const Value unavailable = random.chance(0.1) ? Value(1)

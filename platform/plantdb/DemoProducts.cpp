@@ -97,7 +97,7 @@ void writeProducts(sqlite3* db, Random& random, Plant& plant)
                                                  .toUpper(),
                                              QLatin1String(packs[random.below(8)]));
         produto.row({id, QString::number(1000 + id), description, line, conservation,
-                     l.classification, std::round(weight), random.chance(0.95) ? "S" : "N"});
+                     l.classification, std::round(weight), random.chance(0.95) ? 1 : 0});
         plant.products.push_back({id, line, QString::fromLatin1(l.classification), weight});
         const double base = QString::fromLatin1(l.classification) == u"SUB" ? random.between(1, 4)
                                                                             : random.between(9, 60);

@@ -125,7 +125,7 @@ std::vector<ObjectDef> buildObjects()
 
     // QELTA_MAT: warehouses, chambers, movement species.
     o.push_back(table("QELTA_MAT", "ALMOXARIFADO",
-                      "CODIGO_ALMOXARIFADO:K, CODIGO_EMPRESA:N, NOME:V, ATIVO:V"));
+                      "CODIGO_ALMOXARIFADO:K, CODIGO_EMPRESA:N, NOME:V, ATIVO:N"));
     o.push_back(table("QELTA_MAT", "CAMARA",
                       "ID_CAMARA:K, CODIGO_CAMARA:N, NUMERO_CAMARA:N, DESCRICAO:V,"
                       "CODIGO_ALMOXARIFADO:N, NAO_DISPONIVEL_VENDA:N"));
@@ -137,7 +137,7 @@ std::vector<ObjectDef> buildObjects()
     o.push_back(table("QELTA_VEN", "TIPO_CONSERVACAO", "ID_TIPO_CONSERVACAO:K, DESCRICAO:V"));
     o.push_back(table("QELTA_VEN", "PRODUTO",
                       "SEQUENCIAL_PRODUTO:K, CODIGO_PRODUTO:V, DESCRICAO:V, SEQUENCIAL_LINHA:N,"
-                      "ID_TIPO_CONSERVACAO:N, TIPO_CLASSIFICACAO:V, PESO_PADRAO:N, ATIVO:V",
+                      "ID_TIPO_CONSERVACAO:N, TIPO_CLASSIFICACAO:V, PESO_PADRAO:N, ATIVO:N",
                       nullptr, {QStringLiteral("CODIGO_PRODUTO")}));
     o.push_back(table("QELTA_VEN", "PRODUTO_MIX", "ID_PRODUTO_MIX:K, DESCRICAO:V"));
     o.push_back(table("QELTA_VEN", "PRODUTO_MIX_ITEM", "ID_PRODUTO_MIX:N, SEQUENCIAL_PRODUTO:N",

@@ -52,9 +52,9 @@ const QString MixSql =
 const QString EspecieSql =
     QStringLiteral("SELECT E.CODIGO_ESPECIE \"Espécie\",        E.DESCRICAO \"Descrição\"   FROM "
                    "QELTA_MAT.ESPECIE E ORDER BY E.CODIGO_ESPECIE");
-// Warehouses of company 1 and 2 with the active flag as 1 and 0.
+// Warehouses of company 1 and 2 with their active flag (1 active, 0 inactive).
 const QString AlmoxarifadoSql = QStringLiteral(
-    "SELECT a.codigo_almoxarifado \"Código\", a.nome \"Descrição\", decode(a.ativo, 'S', 1, 0) "
+    "SELECT a.codigo_almoxarifado \"Código\", a.nome \"Descrição\", a.ativo "
     "ATIVO FROM qelta_mat.almoxarifado a WHERE a.codigo_empresa in (1, 2) ORDER BY "
     "a.codigo_almoxarifado");
 const QString QuoteSql = QStringLiteral(
