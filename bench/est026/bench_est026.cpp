@@ -179,6 +179,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures appear as each form finishes
     formatSettings() =
         FormatSettings::fromLocaleName(QStringLiteral("pt_BR"), QStringLiteral("en_US"));
     formatSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy"); // as the module sets it

@@ -33,10 +33,27 @@ DateTime fromQDateTime(const QDateTime& dateTime)
     return encodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec());
 }
 
-QDate toQDate(DateTime value) { return epoch().addDays(qint64(std::trunc(value))); }
+namespace {
+
+// Day numbers of 01/01/0001 and 31/12/9999, the dates a day number can stand for.
+constexpr double FirstDay = -693593;
+constexpr double LastDay = 2958465;
+
+bool representable(DateTime value) { return value >= FirstDay && value < LastDay + 1; }
+
+} // namespace
+
+QDate toQDate(DateTime value)
+{
+    if (!representable(value))
+        return {}; // NaN, infinities and far-off numbers are no date (nor a valid integer cast)
+    return epoch().addDays(qint64(std::trunc(value)));
+}
 
 QDateTime toQDateTime(DateTime value)
 {
+    if (!representable(value))
+        return {};
     const double days = std::trunc(value);
     // Round to the millisecond so that 0.5 day is exactly noon and not 11:59:59.999.
     qint64 ms = qint64(std::llround(std::fabs(value - days) * MillisecondsPerDay));

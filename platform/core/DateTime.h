@@ -16,6 +16,7 @@ DateTime encodeDate(int year, int month, int day);
 DateTime encodeDateTime(int year, int month, int day, int hour, int minute, int second, int ms = 0);
 DateTime fromQDate(const QDate& date);
 DateTime fromQDateTime(const QDateTime& dateTime);
+// An invalid date for NaN, infinities and numbers beyond 01/01/0001 .. 31/12/9999.
 QDate toQDate(DateTime value);
 QDateTime toQDateTime(DateTime value);
 // The workstation's local date and time.

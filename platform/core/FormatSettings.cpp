@@ -112,7 +112,14 @@ FormatSettings& formatSettings()
     return settings;
 }
 
-QString formatDateTime(const QString& format, DateTime value, const FormatSettings& fs)
+namespace {
+
+// "ddddd" stands for the short date format, which may itself hold "ddddd": nested formats are
+// expanded two levels deep at most, as the framework's own FormatDateTime does, and deeper ones
+// give nothing, so a format naming itself cannot recurse for ever.
+constexpr int MostNestedFormats = 2;
+
+QString formatNested(const QString& format, DateTime value, const FormatSettings& fs, int depth)
 {
     const QDateTime dt = toQDateTime(value);
     const QDate date = dt.date();
@@ -155,8 +162,8 @@ QString formatDateTime(const QString& format, DateTime value, const FormatSettin
                 out += fs.shortDayNames.value(date.dayOfWeek() % 7);
             else if (len == 4)
                 out += fs.longDayNames.value(date.dayOfWeek() % 7);
-            else
-                out += formatDateTime(fs.shortDateFormat, value, fs);
+            else if (depth < MostNestedFormats)
+                out += formatNested(fs.shortDateFormat, value, fs, depth + 1);
             len = std::min(len, 6);
             break;
         case 'm':
@@ -207,6 +214,13 @@ QString formatDateTime(const QString& format, DateTime value, const FormatSettin
         i += len;
     }
     return out;
+}
+
+} // namespace
+
+QString formatDateTime(const QString& format, DateTime value, const FormatSettings& fs)
+{
+    return formatNested(format, value, fs, 0);
 }
 
 QString dateToStr(DateTime value, const FormatSettings& fs)

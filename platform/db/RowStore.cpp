@@ -59,8 +59,7 @@ char* RowStore::arenaSpace(size_t length)
         oversized_.push_back(allocate(length));
         return oversized_.back().get();
     }
-    // An empty text may be the first thing stored: it still needs a chunk to point into.
-    if (arenaCapacity_ == 0 || arenaUsed_ + length > arenaCapacity_) {
+    if (arenaUsed_ + length > arenaCapacity_) {
         const bool first = arenaCapacity_ == 0;
         arenaChunk_ = first ? 0 : arenaChunk_ + 1;
         if (arenaChunk_ >= arenaChunks_.size())

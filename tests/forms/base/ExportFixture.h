@@ -30,9 +30,10 @@ public:
     void install(sqlite3* db, const qelta::db::ParamList& params) override {
         plain_.install(db, params);
     }
-    qelta::db::CompiledStatement compile(sqlite3* db, const QString& sql,
-                                         int placeholders) override {
-        qelta::db::CompiledStatement out = plain_.compile(db, sql, placeholders);
+    qelta::db::CompiledStatement
+    compile(sqlite3* db, const QString& sql, int placeholders,
+            const std::vector<qelta::db::FieldType>& bindTypes) override {
+        qelta::db::CompiledStatement out = plain_.compile(db, sql, placeholders, bindTypes);
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db, out.steps.back().sql.constData(), -1, &stmt, nullptr) ==
             SQLITE_OK) {

@@ -4,6 +4,7 @@
 #include "core/FormatSettings.h"
 
 #include <QtTest>
+#include <limits>
 
 using namespace qelta;
 
@@ -71,6 +72,48 @@ private slots:
         const FormatSettings fs = FormatSettings::fromLocaleName(QStringLiteral("pt_BR"),
                                                                  QStringLiteral("pt_BR"));
         QCOMPARE(qelta::formatDateTime(format, encodeDateTime(2024, 3, 5, 7, 8, 9), fs), text);
+    }
+
+    // "ddddd" is the short date format; one that names itself is expanded two levels deep and no
+    // further, instead of recursing until the stack runs out.
+    void shortDateFormatNamingItself_data()
+    {
+        QTest::addColumn<QString>("shortDate");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << "dd/mm/yyyy" << "05/03/2024";
+        QTest::newRow("itself") << "ddddd" << "";
+        QTest::newRow("itself with a day") << "dd ddddd" << "05 05 ";
+    }
+    void shortDateFormatNamingItself()
+    {
+        QFETCH(QString, shortDate);
+        QFETCH(QString, text);
+        FormatSettings fs = FormatSettings::fromLocaleName(QStringLiteral("pt_BR"),
+                                                           QStringLiteral("pt_BR"));
+        fs.shortDateFormat = shortDate;
+        QCOMPARE(qelta::formatDateTime(QStringLiteral("ddddd"), encodeDate(2024, 3, 5), fs), text);
+    }
+
+    // Numbers no calendar date stands for give no date, rather than an undefined conversion.
+    void numbersBeyondTheCalendar_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("first day") << -693593.0 << true;
+        QTest::newRow("last day, late") << 2958465.99 << true;
+        QTest::newRow("before the first") << -693594.0 << false;
+        QTest::newRow("after the last") << 2958466.0 << false;
+        QTest::newRow("huge") << 3.6e174 << false;
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << false;
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << false;
+    }
+    void numbersBeyondTheCalendar()
+    {
+        QFETCH(double, value);
+        QFETCH(bool, valid);
+        QCOMPARE(toQDate(value).isValid(), valid);
+        QCOMPARE(toQDateTime(value).isValid(), valid);
+        qelta::formatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), value); // no fault
     }
 
     void parseDates_data()

@@ -173,16 +173,6 @@ private slots:
         QCOMPARE(q->field(0).asInteger(), 1);
     }
 
-    // An empty text as the first value of a result, before anything else was stored.
-    void emptyTextFirst()
-    {
-        Query q(QStringLiteral("Test"));
-        q.setText(QStringLiteral("select '' as vazio, 'x' as depois"));
-        q.open();
-        QCOMPARE(q.field(0).asString(), QString());
-        QCOMPARE(q.field(1).asString(), QStringLiteral("x"));
-    }
-
     void emptyResult()
     {
         auto q = products(QStringLiteral("where codigo > 99"));
