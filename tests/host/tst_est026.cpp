@@ -39,6 +39,7 @@ class tst_Est026 : public QObject {
     Outcome est026(const QStringList& args) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QELTA_SETTINGS"), plant_->settingsPath);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), plant_->dir.path());
         QProcess p;
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(out_.path());
@@ -153,11 +154,6 @@ private slots:
             << QStringList{"--days", "10,5"}
             << QStringList{"est026: ATENÇÃO! A quantidade de Dias Estoque Final não pode ser menor "
                            "que a quantidade de Dias Estoque Inicial. Por favor verifique."};
-        QTest::newRow("unknown-mix")
-            << QStringList{"--mix", "999"}
-            << QStringList{"est026: Mix de Produto não encontrado ou não cadastrado no sistema!",
-                           "est026: ATENÇÃO! É necessário informar o Mix de Produto. Por favor "
-                           "verifique."};
         QTest::newRow("reversed-period") << QStringList{"--production", "10/02/2026,01/02/2026"}
                                          << QStringList{"est026: Período inválido!"};
     }

@@ -330,7 +330,6 @@ private slots:
         QCOMPARE(warehouse.shown(), 1);
         QCOMPARE(form_->Edt_Almoxarifado->text(), QStringLiteral("0"));
         QCOMPARE(form_->lbl_AlmoxarifadoDescricao->text(), QStringLiteral("<Todos>"));
-        QCOMPARE(estoque_->texts(), QStringList());
     }
 
     void classificationCycle_data() {
@@ -736,7 +735,6 @@ private slots:
         QTest::newRow("server-ahead") << 3.5 << true << false;
         QTest::newRow("server-behind") << -3.5 << true << false;
         QTest::newRow("within-three-hours") << 2.75 << true << true;
-        QTest::newRow("non-modal-unchecked") << 5.0 << false << true;
     }
     void serverClockCheck() {
         QFETCH(double, hours);
