@@ -48,8 +48,13 @@ QStringList keyProblems(const QSettings& ini, const DeploymentSettings& s, const
                                        "hold %3")
                             .arg(path, key, what);
     };
-    if (!missing(QStringLiteral("Server")))
+    // A plant server reached through ODBC is named by its data source, not by a database file.
+    if (s.usesOdbc()) {
+        if (!missing(QStringLiteral("Dsn")))
+            empty(QStringLiteral("Dsn"), s.dsn, QStringLiteral("the ODBC data source"));
+    } else if (!missing(QStringLiteral("Server"))) {
         empty(QStringLiteral("Server"), s.server, QStringLiteral("the plant database"));
+    }
     if (!missing(QStringLiteral("User")))
         empty(QStringLiteral("User"), s.user, QStringLiteral("the database user"));
     missing(QStringLiteral("Password"));

@@ -330,6 +330,7 @@ private slots:
         QCOMPARE(warehouse.shown(), 1);
         QCOMPARE(form_->Edt_Almoxarifado->text(), QStringLiteral("0"));
         QCOMPARE(form_->lbl_AlmoxarifadoDescricao->text(), QStringLiteral("<Todos>"));
+        QCOMPARE(estoque_->texts(), QStringList());
     }
 
     void classificationCycle_data() {

@@ -90,6 +90,12 @@ private slots:
         QTest::newRow("no user, no password")
             << QByteArray("[Database]\nServer=/x.db\nRolePassword=P1\n")
             << QStringList{"User", "Password"};
+        QTest::newRow("odbc without a data source")
+            << QByteArray("[Database]\nDriver=odbc\nUser=Q\nPassword=\nRolePassword=P1\n")
+            << QStringList{"Dsn"};
+        QTest::newRow("odbc with an empty data source")
+            << QByteArray("[Database]\nDriver=odbc\nDsn=\nUser=Q\nPassword=\nRolePassword=P1\n")
+            << QStringList{"Dsn"};
         QTest::newRow("another section only")
             << QByteArray("[Other]\nServer=/x.db\n")
             << QStringList{"Server", "User", "Password", "RolePassword"};
