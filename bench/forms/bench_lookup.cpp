@@ -11,6 +11,7 @@
 #include "forms/lookup/LookupSql.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>

@@ -736,6 +736,7 @@ private slots:
         QTest::newRow("server-ahead") << 3.5 << true << false;
         QTest::newRow("server-behind") << -3.5 << true << false;
         QTest::newRow("within-three-hours") << 2.75 << true << true;
+        QTest::newRow("non-modal-unchecked") << 5.0 << false << true;
     }
     void serverClockCheck() {
         QFETCH(double, hours);
@@ -762,8 +763,9 @@ private slots:
         Ex_F_REstoqueFisicoValorizadoLumbari(nullptr, modal);
         QTest::qWait(300);
         if (!modal) {
-            shown =
-                F_REstoqueFisicoValorizadoLumbari && F_REstoqueFisicoValorizadoLumbari->isVisible();
+            // The timer has already closed a window it saw; one it did not see may still be up.
+            shown = shown || (F_REstoqueFisicoValorizadoLumbari &&
+                              F_REstoqueFisicoValorizadoLumbari->isVisible());
             delete F_REstoqueFisicoValorizadoLumbari;
         }
         QCOMPARE(shown, opens);
