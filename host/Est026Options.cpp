@@ -54,10 +54,11 @@ void addOptions(QCommandLineParser& parser) {
         QStringLiteral("Report EST026 - Estoque Físico Valorizado, without a person: fills the "
                        "report window's filters and writes its output to files."));
     parser.addHelpOption();
-    for (const OptionSpec& spec : Specs) {
-        QCommandLineOption option(QString::fromLatin1(spec.name), QString::fromUtf8(spec.help));
-        if (spec.valueName)
-            option.setValueName(QString::fromLatin1(spec.valueName));
+    for (const OptionSpec& described : Specs) {
+        QCommandLineOption option(QString::fromLatin1(described.name),
+                                  QString::fromUtf8(described.help));
+        if (described.valueName)
+            option.setValueName(QString::fromLatin1(described.valueName));
         parser.addOption(option);
     }
 }
