@@ -141,7 +141,8 @@ int main(int argc, char** argv) {
     database.setDatabaseName(QStringLiteral("Data_Base"));
     database.driverName = QStringLiteral("SQLITE");
     database.setParams(
-        db::ParamList({QStringLiteral("SERVER NAME=") + dir.filePath(QStringLiteral("b.db"))}));
+        db::ParamList({QStringLiteral("SERVER NAME=") + dir.filePath(QStringLiteral("b.db")),
+                       QStringLiteral("CREATE=TRUE")}));
     std::printf("Lookup dialog against Query up to the first screen (%d rows); goal: opening "
                 "within 1.5x at every size\n",
                 FirstScreen);
