@@ -21,4 +21,11 @@ public:
 
     // Calls the handler with the button as sender; exceptions pass to the caller.
     void Click();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool captionFitsStyleLayout() const;
+    void paintGlyphAboveCaption();
 };

@@ -260,7 +260,10 @@ void EstoqueReportLayout::declareDetail() {
     campo(d, "ppDBText89", {0, 0.265, 12.435, 2.91}, "CODIGO_PRODUTO", normal(6), Qt::AlignRight);
     campo(d, "ppDBText15", {13.494, 0.265, 40.983, 2.91}, "DESCRICAO_PRODUTO", normal(6));
     campo(d, "ppDBText3", {55.822, 0.263, 35.948, 2.91}, "RAZAO_SOCIAL", normal(6));
-    campo(d, "ppDBText7", {92.86, 0.265, 15.278, 2.91}, "data_entrada", normal(6), Qt::AlignRight);
+    // Reception and closing dates carry a time of day; date and time do not fit the column at this
+    // size and, right-aligned, would lose the day. The cost date is the day.
+    campo(d, "ppDBText7", {92.86, 0.265, 15.278, 2.91}, "data_entrada", normal(6), Qt::AlignRight)
+        ->format.displayFormat = QStringLiteral("dd/mm/yyyy");
     campo(d, "ppDBText5", {111.395, 0.263, 13.688, 2.91}, "DOCUMENTO", normal(6), Qt::AlignRight);
     numero(d, "ppDBText21", {127.985, 0.265, 9.61, 2.91}, "CAIXAS", FormatoInteiro, true);
     numero(d, "ppDBText20", {140.01, 0.265, 15.875, 2.91}, "PESO", FormatoDecimal, true);

@@ -10,6 +10,8 @@
 #include "module/MessageService.h"
 #include "reports/EstoqueLookups.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -203,12 +205,14 @@ void TF_REstoqueFisicoValorizadoLumbari::buildFilterPanel() {
         {&chkDesossa, QStringLiteral("Desossa")},
         {&chkMiudos, QStringLiteral("Miúdos")},
         {&chkSubProduto, QStringLiteral("Sub-Produto")}};
+    // Side by side, 82 pixels apart unless a caption needs more: a box never cuts its caption.
     int x = CodeX;
     for (const auto& [box, caption] : kinds) {
         *box = new QCheckBox(caption, pnlFiltro);
         (*box)->setChecked(true);
-        (*box)->setGeometry(x, 246, 80, 21);
-        x += 82;
+        const int width = std::max(80, (*box)->sizeHint().width());
+        (*box)->setGeometry(x, 246, width, 21);
+        x += width + 2;
     }
 
     ckbDataBase = captionCheckBox(pnlFiltro, QStringLiteral("       Data Base"), 268);

@@ -156,6 +156,10 @@ private slots:
                            "que a quantidade de Dias Estoque Inicial. Por favor verifique."};
         QTest::newRow("reversed-period") << QStringList{"--production", "10/02/2026,01/02/2026"}
                                          << QStringList{"est026: Período inválido!"};
+        // The field's leave logic refuses the code; the run is not attempted after it.
+        QTest::newRow("unknown-mix")
+            << QStringList{"--mix", "999"}
+            << QStringList{"est026: Mix de Produto não encontrado ou não cadastrado no sistema!"};
     }
     void windowRefusals() {
         QFETCH(QStringList, args);

@@ -5,6 +5,7 @@
 #include "../PlantFixture.h"
 #include "HostSession.h"
 #include "StockQuery.h"
+#include "core/DateTime.h"
 #include "core/FormatFloat.h"
 #include "core/FormatSettings.h"
 #include "db/Database.h"
@@ -359,15 +360,25 @@ private slots:
         const QString textoAnalitico = textoDoPdf(analitico.ppReport_Linha());
 
         QString fornecedor, documento;
-        for (analitica->first(); !analitica->eof() && (fornecedor.isEmpty() || documento.isEmpty());
+        QDateTime entrada;
+        for (analitica->first(); !analitica->eof() && (fornecedor.isEmpty() || documento.isEmpty() ||
+                                                      entrada.isNull());
              analitica->next()) {
             if (fornecedor.isEmpty())
                 fornecedor = analitica->fieldByName(QStringLiteral("RAZAO_SOCIAL")).asString();
             if (documento.isEmpty())
                 documento = analitica->fieldByName(QStringLiteral("DOCUMENTO")).asString();
+            const db::Field& data = analitica->fieldByName(QStringLiteral("DATA_ENTRADA"));
+            const QDateTime valor = data.isNull() ? QDateTime() : toQDateTime(data.asDateTime());
+            if (entrada.isNull() && valor.isValid() && valor.time() != QTime(0, 0))
+                entrada = valor;
         }
-        QVERIFY(!fornecedor.isEmpty() && !documento.isEmpty());
+        QVERIFY(!fornecedor.isEmpty() && !documento.isEmpty() && !entrada.isNull());
         QVERIFY(textoAnalitico.contains(documento));
+        // The cost date prints as the day alone: with its time it would not fit the column.
+        const QString dia = entrada.toString(QStringLiteral("dd/MM/yyyy"));
+        QVERIFY2(textoAnalitico.contains(dia), qPrintable(dia));
+        QVERIFY(!textoAnalitico.contains(dia + u' ' + entrada.toString(QStringLiteral("HH:mm"))));
         QVERIFY(textoAnalitico.contains(fornecedor.left(12)));
         QVERIFY(!textoSintetico.contains(fornecedor.left(12)));
         for (const char* marca : {"(NF)", "(OP)", "(RP)", "Data Custo", "Documento"})

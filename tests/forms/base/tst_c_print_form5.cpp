@@ -12,12 +12,15 @@
 #include "report/Pipeline.h"
 #include "report/Report.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 using qelta::module::Application;
 
@@ -262,6 +265,29 @@ private slots:
         QVERIFY(form_->B_Envia->isHidden());
         QCOMPARE(form_->Panel_ToolBar->geometry(), QRect(0, 0, 400, 37));
         QCOMPARE(form_->B_Visualiza->focusPolicy(), Qt::NoFocus);
+    }
+
+    // The caption under the glyph is drawn whole inside the 26-pixel button: its letters reach
+    // their full height and stop short of the bottom edge.
+    void toolBarCaptionsAreNotCut() {
+        for (TSpeedButton* button : {form_->B_Visualiza, form_->B_Imprime, form_->B_Sair}) {
+            const QImage image = button->grab().toImage();
+            const int glyphLeft = (image.width() - 16) / 2;
+            int first = image.height(), last = -1;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    const bool besideGlyph = x < glyphLeft || x >= glyphLeft + 16;
+                    if (besideGlyph && c.blue() > 90 && c.red() < 90 && c.green() < 90) {
+                        first = std::min(first, y);
+                        last = std::max(last, y);
+                    }
+                }
+            const QString name = button->objectName();
+            QVERIFY2(last >= 0, qPrintable(name));
+            QVERIFY2(last < image.height() - 1, qPrintable(name));
+            QVERIFY2(last - first + 1 >= QFontMetrics(button->font()).capHeight(), qPrintable(name));
+        }
     }
 
     void formWithoutHandlerDoesNothing() {
