@@ -10,10 +10,10 @@ namespace host {
 
 namespace {
 
-template <typename F> F lookUp(void* handle, const QString& path, const char* name, bool required) {
+template <typename F> F lookUp(void* handle, const QString& path, const char* name) {
     dlerror();
     void* address = dlsym(handle, name);
-    if (!address && required)
+    if (!address)
         throw qelta::Error(
             QStringLiteral("The module library %1 has no entry point %2; it cannot be used")
                 .arg(path, QLatin1String(name)));
@@ -28,11 +28,11 @@ ModuleLibrary::ModuleLibrary(const QString& path) {
         throw qelta::Error(QStringLiteral("Cannot load the module library: %1")
                                .arg(QString::fromLocal8Bit(dlerror())));
     try {
-        entryPoints_.dbSync = lookUp<decltype(entryPoints_.dbSync)>(handle_, path, "DBSync", true);
+        entryPoints_.dbSync = lookUp<decltype(entryPoints_.dbSync)>(handle_, path, "DBSync");
         entryPoints_.report = lookUp<decltype(entryPoints_.report)>(
-            handle_, path, "Ex_F_REstoqueFisicoValorizadoLumbari", false);
+            handle_, path, "Ex_F_REstoqueFisicoValorizadoLumbari");
         entryPoints_.libExit =
-            lookUp<decltype(entryPoints_.libExit)>(handle_, path, "LibExit", true);
+            lookUp<decltype(entryPoints_.libExit)>(handle_, path, "LibExit");
     } catch (...) {
         dlclose(handle_);
         throw;

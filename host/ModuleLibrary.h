@@ -8,7 +8,7 @@ namespace host {
 
 struct ModuleEntryPoints {
     void (*dbSync)(void*, void*, void*) = nullptr;
-    void (*report)(void*, bool) = nullptr; // null while the module has no report window
+    void (*report)(void*, bool) = nullptr;
     void (*libExit)() = nullptr;
 };
 

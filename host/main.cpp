@@ -150,10 +150,7 @@ int runModule(db::DbHandle handle)
     try {
         module.dbSync(nullptr, handle, nullptr);
         std::printf("qelta-host: session handed over to the module\n");
-        if (module.report)
-            module.report(nullptr, true);
-        else
-            std::printf("qelta-host: this module has no report window yet\n");
+        module.report(nullptr, true);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qelta-host: %s\n", qPrintable(messageOf(e)));
         status = 1;

@@ -14,7 +14,7 @@ private slots:
         const host::ModuleLibrary library(QStringLiteral(TINY_MODULE));
         QVERIFY(library.entryPoints().dbSync);
         QVERIFY(library.entryPoints().libExit);
-        QVERIFY(!library.entryPoints().report); // optional while the module has no report window
+        QVERIFY(library.entryPoints().report);
     }
 
     void unusableLibraryIsNamed_data() {
@@ -24,6 +24,11 @@ private slots:
             << QStringLiteral(TINY_MODULE_WITHOUT_LIBEXIT)
             << QStringLiteral("The module library %1 has no entry point LibExit")
                    .arg(QStringLiteral(TINY_MODULE_WITHOUT_LIBEXIT));
+        QTest::newRow("no report entry")
+            << QStringLiteral(TINY_MODULE_WITHOUT_REPORT)
+            << QStringLiteral("The module library %1 has no entry point "
+                              "Ex_F_REstoqueFisicoValorizadoLumbari")
+                   .arg(QStringLiteral(TINY_MODULE_WITHOUT_REPORT));
         QTest::newRow("no file") << QStringLiteral("/nonexistent/libqelta_est026.so")
                                  << QStringLiteral("Cannot load the module library: "
                                                    "/nonexistent/libqelta_est026.so");
