@@ -1,10 +1,12 @@
 // Stock-query benchmark: the report's stock query, as a run over all companies and warehouses
 // with the default filters leaves it, opened through the "ORACLE" driver (compiled by the front
 // end, every value of every row read through Query), side by side with a hand-written SQLite
-// query computing the same rows on the same connection, stepped with SQLite's C API reading
-// every value. The two sides run in turns, round by round; it prints the best and the median of
-// five rounds of each (wall clock and processor time) and their ratios. Then the cost of the
-// front end's NUMBER arithmetic on its own: SUM(a * b) and ROUND(a * b, 2) over 1,000,000 rows
+// query computing the same rows, stepped with SQLite's C API reading every value: once on the
+// same connection (the same settings as the front end) and once on a connection of its own with
+// SQLite's default settings, which is the fixed baseline the front end is held to. The sides
+// run in turns, round by round; it prints the best and the median of five rounds of each (wall
+// clock and processor time) and the front end's ratios to both. Then the cost of the front
+// end's NUMBER arithmetic on its own: SUM(a * b) and ROUND(a * b, 2) over 1,000,000 rows
 // compiled by the front end against the same statements on plain SQLite, in turns as well.
 // Usage: bench_stockquery [boxes] [database file]   (default 1000000 boxes in a temp folder; an
 // existing file is reused instead of generated).
@@ -20,8 +22,10 @@
 #include "plantdb/sql/Catalog.h"
 #include "plantdb/sql/OracleSql.h"
 #include "plantdb/DemoData.h"
+#include "plantdb/Packages.h"
 #include "plantdb/PlantDialect.h"
 #include "plantdb/Schema.h"
+#include "plantdb/Session.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,6 +34,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <vector>
 #include <sqlite3.h>
 
@@ -162,15 +168,17 @@ Figures figures(std::vector<Timing> runs)
 
 constexpr int Rounds = 5;
 
-// Runs `a` and `b` in turns, `Rounds` times each, so that both meet the same machine load.
-template <typename A, typename B> std::pair<Figures, Figures> inTurns(A a, B b)
+// Runs every side in turns, `Rounds` times each, so that all of them meet the same machine load.
+std::vector<Figures> inTurns(const std::vector<std::function<Timing()>>& sides)
 {
-    std::vector<Timing> ra, rb;
-    for (int k = 0; k < Rounds; ++k) {
-        ra.push_back(a());
-        rb.push_back(b());
-    }
-    return {figures(ra), figures(rb)};
+    std::vector<std::vector<Timing>> runs(sides.size());
+    for (int k = 0; k < Rounds; ++k)
+        for (size_t i = 0; i < sides.size(); ++i)
+            runs[i].push_back(sides[i]());
+    std::vector<Figures> out;
+    for (const std::vector<Timing>& r : runs)
+        out.push_back(figures(r));
+    return out;
 }
 
 void report(const char* what, const Figures& front, const Figures& plain, const char* plainName)
@@ -253,12 +261,40 @@ void arithmetic()
                     "SELECT round(A * B, 2) FROM \"BENCH.T\""}}) {
         const QByteArray compiled =
             plantdb::compileOracle(QString::fromLatin1(oracle), 0, catalog).steps.front().sql;
-        const auto [front, sqlite] = inTurns([&] { return stepAll(db, compiled); },
-                                             [&] { return stepAll(db, QByteArray(plain)); });
-        report(oracle, front, sqlite, "plain SQLite");
+        const std::vector<Figures> f = inTurns({[&] { return stepAll(db, compiled); },
+                                                 [&] { return stepAll(db, QByteArray(plain)); }});
+        report(oracle, f[0], f[1], "plain SQLite");
     }
     sqlite3_close(db);
 }
+
+// A connection to the plant file with SQLite's default settings, carrying only the package
+// routines the hand-written query calls: the baseline the front end is measured against.
+class DefaultConnection {
+public:
+    explicit DefaultConnection(const QString& path)
+    {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr) !=
+            SQLITE_OK) {
+            std::fprintf(stderr, "%s: %s\n", path.toUtf8().constData(), sqlite3_errmsg(db_));
+            std::exit(1);
+        }
+        session_ = std::make_unique<plantdb::Session>(db_, QStringLiteral("QELTA"));
+        plantdb::registerPackageFunctions(db_, session_.get());
+    }
+    ~DefaultConnection()
+    {
+        session_.reset();
+        sqlite3_close(db_);
+    }
+    DefaultConnection(const DefaultConnection&) = delete;
+    DefaultConnection& operator=(const DefaultConnection&) = delete;
+    sqlite3* db() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    std::unique_ptr<plantdb::Session> session_;
+};
 
 } // namespace
 
@@ -284,10 +320,15 @@ int benchmark(int argc, char** argv)
     std::printf("boxes: %lld, load: %.2f s%s, compiling the stock query: %.2f ms\n",
                 static_cast<long long>(boxes), loadSeconds,
                 loadSeconds == 0 ? " (existing file)" : "", compileMilliseconds());
+    const DefaultConnection baseline(path);
     for (int analytic = 0; analytic <= 1; ++analytic) {
-        const auto [front, hand] = inTurns([&] { return frontEnd(analytic); },
-                                           [&] { return handWritten(native, analytic); });
-        report(analytic ? "analytic " : "synthetic", front, hand, "hand-written");
+        const std::vector<Figures> f =
+            inTurns({[&] { return frontEnd(analytic); },
+                     [&] { return handWritten(native, analytic); },
+                     [&] { return handWritten(baseline.db(), analytic); }});
+        const char* what = analytic ? "analytic " : "synthetic";
+        report(what, f[0], f[1], "hand-written, same settings");
+        report(what, f[0], f[2], "hand-written, SQLite defaults");
     }
     arithmetic();
     return 0;

@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <sqlite3.h>
 
@@ -265,6 +266,72 @@ Session::CostCache& currentCosts(Session& s)
     return cache;
 }
 
+// A box's product and production date, read with one lookup; nothing when the box is unknown.
+std::optional<Session::BoxFacts> readBox(Session& s, double box)
+{
+    Run run(s, "SELECT SEQUENCIAL_PRODUTO, DATA_PRODUCAO FROM \"QELTA_PCP.LOTE_ENTRADA\""
+               " WHERE NUMERO_CAIXA = ?1");
+    run.bind(1, box);
+    if (!run.next())
+        return std::nullopt;
+    return Session::BoxFacts{qint64(box), sqlite3_column_int64(run.stmt(), 0),
+                             sqlite3_column_double(run.stmt(), 1)};
+}
+
+// Boxes asked for in rising numbers close to each other are a statement scanning the boxes;
+// after a few of them the routine reads the boxes ahead in one range instead of one lookup each.
+// Stepping over a box costs about a tenth of a lookup, so with gaps of up to 16 numbers a range
+// of 256 boxes costs no more than the lookups it saves.
+constexpr int ScanSignature = 4;
+constexpr qint64 ScanGap = 16;
+constexpr int ReadAhead = 256;
+
+void readAhead(Session& s, Session::BoxWindow& w, qint64 from)
+{
+    Run run(s, "SELECT NUMERO_CAIXA, SEQUENCIAL_PRODUTO, DATA_PRODUCAO"
+               " FROM \"QELTA_PCP.LOTE_ENTRADA\" WHERE NUMERO_CAIXA >= ?1"
+               " ORDER BY NUMERO_CAIXA LIMIT 256");
+    static_assert(ReadAhead == 256, "the statement's LIMIT");
+    run.bind(1, double(from));
+    w.boxes.clear();
+    while (run.next())
+        w.boxes.push_back({sqlite3_column_int64(run.stmt(), 0),
+                           sqlite3_column_int64(run.stmt(), 1),
+                           sqlite3_column_double(run.stmt(), 2)});
+    w.first = from;
+    w.last = int(w.boxes.size()) < ReadAhead ? std::numeric_limits<qint64>::max()
+                                              : w.boxes.back().box;
+}
+
+// The box's facts: from the read-ahead when a scan is under way, otherwise by one lookup. The
+// read-ahead serves only inside a read transaction (the calling statement's), where the data
+// stamp has seen what other connections committed; a box number that is no whole number is
+// looked up, which finds nothing as SQLite compares.
+std::optional<Session::BoxFacts> boxFacts(Session& s, double box)
+{
+    if (!(std::fabs(box) < 9.0e15) || std::floor(box) != box ||
+        sqlite3_txn_state(s.db(), "main") == SQLITE_TXN_NONE)
+        return readBox(s, box);
+    Session::BoxWindow& w = s.boxWindow();
+    const qint64 number = qint64(box);
+    const bool scanning = number > w.previous && number - w.previous <= ScanGap;
+    w.ascending = scanning ? w.ascending + 1 : 0;
+    w.previous = number;
+    const bool held = number >= w.first && number <= w.last;
+    if (!held && w.ascending < ScanSignature)
+        return readBox(s, box);
+    if (!held || w.stamp != s.dataStamp()) {
+        readAhead(s, w, number);
+        w.stamp = s.dataStamp();
+    }
+    const auto it = std::lower_bound(
+        w.boxes.begin(), w.boxes.end(), number,
+        [](const Session::BoxFacts& f, qint64 n) { return f.box < n; });
+    if (it == w.boxes.end() || it->box != number)
+        return std::nullopt;
+    return *it;
+}
+
 // Unit value per kilogram of a box: the finished-product cost of its product in force on its
 // production date; 0 when the box is unknown or its product has no cost yet. The report calls it
 // for every box in stock, so the costs are kept in memory while the database does not change.
@@ -273,21 +340,15 @@ void valorProdutoAcabadoKgCx(sqlite3_context* ctx, Session& s, sqlite3_value** a
     const std::optional<double> box = numberArg(argv[0]);
     if (!box)
         return;
-    // The box is read first: that starts the read transaction which lets the data stamp see
-    // what other connections committed.
-    Run run(s, "SELECT SEQUENCIAL_PRODUTO, DATA_PRODUCAO FROM \"QELTA_PCP.LOTE_ENTRADA\""
-               " WHERE NUMERO_CAIXA = ?1");
-    run.bind(1, box);
     double value = 0;
-    if (run.next()) {
+    if (const std::optional<Session::BoxFacts> facts = boxFacts(s, *box)) {
         const Session::CostCache& cache = currentCosts(s);
-        const auto it = cache.byProduct.find(sqlite3_column_int64(run.stmt(), 0));
-        const double produced = sqlite3_column_double(run.stmt(), 1);
+        const auto it = cache.byProduct.find(facts->product);
         if (it != cache.byProduct.end()) {
             // The last cost row starting on or before the production date.
             const auto& rows = it->second;
             const auto after = std::upper_bound(
-                rows.begin(), rows.end(), produced,
+                rows.begin(), rows.end(), facts->produced,
                 [](double d, const auto& row) { return d < row.first; });
             if (after != rows.begin())
                 value = std::prev(after)->second;

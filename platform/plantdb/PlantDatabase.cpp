@@ -44,6 +44,11 @@ std::unique_ptr<Session> beginSession(sqlite3* db, const QString& user)
 {
     // Temporary objects stay in memory: they are the session's scratch rows, never shared.
     execSqlite(db, QStringLiteral("PRAGMA temp_store = MEMORY"));
+    // Reports read most of the boxes, and the routines they call read boxes again: through a
+    // memory map those reads are copies from the operating system's cache instead of a read()
+    // each into SQLite's 2 MB page cache. Up to 1 GiB of the file is mapped (SQLite caps it at
+    // its build's limit); the rest is read as before. An in-memory database ignores it.
+    execSqlite(db, QStringLiteral("PRAGMA mmap_size = 1073741824"));
     for (const QString& statement : sessionDdl())
         execSqlite(db, statement);
     auto session = std::make_unique<Session>(db, user.trimmed().toUpper());

@@ -53,6 +53,24 @@ public:
     };
     CostCache& costCache() { return costs_; }
 
+    // The unit-value routine's read-ahead: while a statement asks for boxes in number order, the
+    // boxes numbered `first` to `last` that exist (product, production date), read in one range
+    // as of `stamp`; `previous` and `ascending` tell a scan from lookups at random.
+    struct BoxFacts {
+        qint64 box = 0;
+        qint64 product = 0;
+        double produced = 0;
+    };
+    struct BoxWindow {
+        std::pair<qint64, unsigned> stamp{-1, 0};
+        qint64 first = 0;
+        qint64 last = -1;
+        std::vector<BoxFacts> boxes;
+        qint64 previous = 0;
+        int ascending = 0;
+    };
+    BoxWindow& boxWindow() { return boxes_; }
+
     // A statement prepared once per session and reset after each use; `text` must outlive the
     // session (a literal). Throws DatabaseError when it does not prepare.
     sqlite3_stmt* statement(const char* text);
@@ -68,6 +86,7 @@ private:
     QStringList roles_;
     std::map<const char*, sqlite3_stmt*> statements_;
     CostCache costs_;
+    BoxWindow boxes_;
 };
 
 } // namespace qelta::plantdb

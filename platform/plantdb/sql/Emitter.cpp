@@ -75,6 +75,10 @@ SourceTable baseTable(SourceTable t, const CatalogTable& table, bool aliased) {
 }
 } // namespace
 
+// Where an inline view's SQL may take " LIMIT -1"; the query block holding the view decides
+// (keepViewUnmerged) once it has emitted its own parts.
+constexpr QChar UnmergedMark = u'\x03';
+
 void Emitter::addFromItem(const FromItem& f, Scope& scope, const Scope* parent) {
     SourceTable t;
     if (f.derived) {
@@ -83,7 +87,8 @@ void Emitter::addFromItem(const FromItem& f, Scope& scope, const Scope* parent) 
         t.matchable = f.alias.has_value();
         t.qualifier = f.alias ? f.alias->key() : QStringLiteral("ORA$D%1").arg(++generatedAliases_);
         t.sqlAlias = quoteIdentifier(t.qualifier);
-        t.fromSql = u'(' + q.sql + QStringLiteral(") AS ") + t.sqlAlias;
+        t.fromSql = u'(' + q.sql + (q.limitable ? QString(UnmergedMark) : QString()) +
+                    QStringLiteral(") AS ") + t.sqlAlias;
         scope.tables.push_back(std::move(t));
         return;
     }
@@ -182,12 +187,13 @@ void Emitter::selectList(const Select& s, Scope& scope, QStringList& sqlItems,
                          std::vector<std::pair<QString, Typed>>& aliases) {
     for (const SelectItem& item : s.items) {
         if (!item.star) {
+            const int routinesBefore = routineValues_;
             Typed v = decimal(expr(*item.expr, scope));
             if (v.bind)
                 v.type = v.bound; // a bind selected as is has the type of its value
             QString name = item.alias ? item.alias->key() : columnName(*item.expr);
             sqlItems << v.sql + QStringLiteral(" AS ") + quoteIdentifier(name);
-            columns.push_back(ColumnDef{name, v.type});
+            columns.push_back(ColumnDef{name, v.type, routineValues_ > routinesBefore});
             if (item.alias)
                 aliases.emplace_back(name, v);
             continue;
@@ -320,6 +326,7 @@ EmittedQuery Emitter::select(const Select& s, const Scope* parent,
     scope.parent = parent;
     for (const FromItem& f : s.from)
         addFromItem(f, scope, parent);
+    const int routineReadsBefore = routineColumnReads_;
     refuseAggregates(s.where.get());
     for (const ExprPtr& g : s.groupBy)
         refuseAggregates(g.get());
@@ -382,8 +389,28 @@ EmittedQuery Emitter::select(const Select& s, const Scope* parent,
         else
             sql += QStringLiteral(" ORDER BY ") + orderByClause(*orderBy, &scope, out.columns);
     }
-    out.sql = std::move(sql) + (limitInside ? QString() : limit);
+    out.sql = keepViewUnmerged(s, std::move(sql), routineColumnReads_ > routineReadsBefore) +
+              (limitInside ? QString() : limit);
+    out.limitable = limitInside || limit.isEmpty();
     return out;
+}
+
+// SQLite merges an inline view into the query block that groups its rows, and then evaluates
+// the view's values where the aggregates read them: after the rows are sorted into groups. A
+// PL/SQL routine among those values then runs once per row in group order, and a routine that
+// reads the row's own table (the unit value of a box) reads it at random. " LIMIT -1" (no limit)
+// keeps such a view a subquery SQLite steps through in its own order, computing each value once
+// per row before the sort. It is written for an aggregating block whose only FROM item is the
+// view and that has no WHERE of its own (no condition SQLite could have moved into the view),
+// when the block reads a view column calling a routine: the same rows and the same routine
+// calls, in scan order.
+QString Emitter::keepViewUnmerged(const Select& s, QString sql, bool readsRoutineValues) const {
+    bool aggregates = !s.groupBy.empty() || s.having;
+    for (const SelectItem& item : s.items)
+        aggregates = aggregates || (item.expr && containsAggregate(*item.expr));
+    const bool unmerged = readsRoutineValues && aggregates && !s.where && s.from.size() == 1 &&
+                          s.from[0].derived;
+    return sql.replace(UnmergedMark, unmerged ? QStringLiteral(" LIMIT -1") : QString());
 }
 
 // GROUP BY ROLLUP (a, b): the rows grouped by a and b, then by a alone with b NULL, then the

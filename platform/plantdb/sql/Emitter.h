@@ -22,6 +22,8 @@ namespace qelta::plantdb::sql {
 struct ColumnDef {
     QString name; // as Oracle names the column
     OracleType type = OracleType::Null;
+    // Its value calls a PL/SQL routine, directly or through a column of an inline view.
+    bool callsRoutine = false;
 };
 
 // An emitted expression. `bind` marks a "?" whose type is known only at run time (`bound` is the
@@ -75,6 +77,8 @@ struct ResolvedColumn {
 struct EmittedQuery {
     QString sql;
     std::vector<ColumnDef> columns;
+    // One query block without a row limit of its own: " LIMIT -1" may follow it.
+    bool limitable = false;
 };
 
 // A WITH definition as FROM items see it: its name (upper case) and columns.
@@ -126,6 +130,7 @@ private:
                    QStringList items,
                    const std::function<QString(const QStringList&, qsizetype)>& block);
     Typed node(const Expr& e, Scope& scope);
+    QString keepViewUnmerged(const Select& s, QString sql, bool readsRoutineValues) const;
     void addFromItem(const FromItem& f, Scope& scope, const Scope* parent);
     void selectList(const Select& s, Scope& scope, QStringList& sqlItems,
                     std::vector<ColumnDef>& columns,
@@ -168,6 +173,10 @@ private:
     const QStringList* nulledGroups_ = nullptr;
     int aggregateDepth_ = 0;
     int generatedAliases_ = 0;
+    // Counts of emitted routine calls and of reads of columns whose value calls one; a query
+    // block compares them before and after emitting a part of itself.
+    int routineValues_ = 0;
+    int routineColumnReads_ = 0;
 };
 
 // "name" with inner double quotes doubled.

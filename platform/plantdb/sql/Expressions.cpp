@@ -259,6 +259,8 @@ Typed Emitter::name(const Expr& e, Scope& scope) {
         if (t.dual) // DUAL's one column is a constant, so DUAL itself need not be in the FROM
             return literal(QStringLiteral("'X'"), OracleType::Varchar2);
         const ColumnDef& c = t.columns[r->column];
+        if (c.callsRoutine)
+            ++routineValues_, ++routineColumnReads_;
         return literal(t.sqlAlias + u'.' + quoteIdentifier(c.name), c.type);
     }
     if (scope.selectAliases && e.name.size() == 1)
@@ -281,6 +283,7 @@ Typed Emitter::routineCall(const CatalogRoutine& r, const Expr& e, Scope& scope)
     QStringList args;
     for (const auto& a : e.args)
         args << expr(*a, scope).sql;
+    ++routineValues_;
     return literal(sqliteRoutineName(r) + u'(' + args.join(QStringLiteral(", ")) + u')', r.returns);
 }
 

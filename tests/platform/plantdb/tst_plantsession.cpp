@@ -251,6 +251,51 @@ private slots:
         QCOMPARE(c.scalar(QStringLiteral("SELECT QELTA_CST$PKG_INDUSTRIALIZADO$VALOR_PRODUTO_ACABADO_KG_CX(100000001.5)")).toInt(), 0);
     }
 
+    // A statement asking for the boxes in rising numbers (reading the boxes' table, so within a
+    // read transaction) is served from boxes read ahead in one range: it gives what one lookup per box gives (numbers past the last box and between
+    // boxes are unknown: 0), and it follows a box moved to another product by this session or
+    // by another one.
+    void unitValueReadAheadMatchesLookups()
+    {
+        Connection c(path), other(path);
+        const QString byNumber = QStringLiteral(
+            "WITH RECURSIVE n(k) AS (SELECT 99999990 UNION ALL SELECT k + %1 FROM n WHERE k < 100000450)"
+            " SELECT k, QELTA_CST$PKG_INDUSTRIALIZADO$VALOR_PRODUTO_ACABADO_KG_CX(k) FROM n"
+            " WHERE k > (SELECT min(NUMERO_CAIXA) - 20 FROM \"QELTA_PCP.LOTE_ENTRADA\") ORDER BY k");
+        const auto values = [&](const QString& sql) {
+            QMap<qint64, double> out;
+            for (const auto& r : c.rows(sql))
+                out.insert(r.at(0).toLongLong(), r.at(1).toDouble());
+            return out;
+        };
+        // one lookup per box: descending numbers never look like a scan
+        const auto expected = [&] {
+            return values(QStringLiteral(
+                "SELECT NUMERO_CAIXA, QELTA_CST$PKG_INDUSTRIALIZADO$VALOR_PRODUTO_ACABADO_KG_CX(NUMERO_CAIXA)"
+                " FROM \"QELTA_PCP.LOTE_ENTRADA\" ORDER BY NUMERO_CAIXA DESC"));
+        };
+        const auto check = [&](const QMap<qint64, double>& lookups) {
+            for (const QString& step : {QStringLiteral("1"), QStringLiteral("3")}) {
+                const auto scanned = values(byNumber.arg(step));
+                QVERIFY(scanned.size() > 100);
+                for (auto it = scanned.begin(); it != scanned.end(); ++it)
+                    QCOMPARE(it.value(), lookups.value(it.key(), 0.0));
+            }
+        };
+        const auto before = expected();
+        QCOMPARE(before.size(), 400);
+        check(before);
+        const QString move = QStringLiteral(
+            "UPDATE \"QELTA_PCP.LOTE_ENTRADA\" SET SEQUENCIAL_PRODUTO = (SELECT SEQUENCIAL_PRODUTO"
+            " FROM \"QELTA_PCP.LOTE_ENTRADA\" WHERE NUMERO_CAIXA = %1) WHERE NUMERO_CAIXA = 100000200");
+        c.rows(move.arg(100000001));
+        const auto moved = expected();
+        QVERIFY(moved != before);
+        check(moved);
+        other.rows(move.arg(100000002));
+        check(expected());
+    }
+
     void baseDateNeedsADate()
     {
         Connection c(path);

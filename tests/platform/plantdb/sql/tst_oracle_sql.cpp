@@ -28,6 +28,8 @@ private slots:
     void statements();
     void functionFailures_data();
     void functionFailures();
+    void routineViewsUnmerged_data();
+    void routineViewsUnmerged();
 };
 
 namespace {
@@ -807,4 +809,41 @@ void TestOracleSql::functionFailures() {
 }
 
 QTEST_APPLESS_MAIN(TestOracleSql)
+void TestOracleSql::routineViewsUnmerged_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("unmerged");
+    QTest::addColumn<QString>("rows");
+    const QString view = QStringLiteral(
+        "(select id, qelta_cst.pkg_industrializado.valor_produto_acabado_kg_cx(id) v from tst.t)");
+    QTest::newRow("grouped over the view") << "select mod(id, 2) k, sum(v) from " + view +
+                                                  " group by mod(id, 2) order by 1"
+                                           << true << "0|26;1|24";
+    QTest::newRow("a view over the view") << "select sum(v) from (select v from " + view + ")"
+                                          << true << "50";
+    QTest::newRow("a WHERE of its own") << "select sum(v) from " + view + " where id > 1" << false
+                                        << "39";
+    QTest::newRow("routine value not read") << "select count(*) from " + view << false << "4";
+    QTest::newRow("not aggregating") << "select v from " + view + " order by v desc" << false
+                                     << "14;13;12;11";
+    QTest::newRow("the view limits its rows")
+        << "select sum(v) from (select qelta_cst.pkg_industrializado.valor_produto_acabado_kg_cx(id)"
+           " v from tst.t where rownum <= 2)"
+        << false << "23";
+}
+
+// An aggregating query over an inline view that calls a PL/SQL routine keeps the view a
+// subquery of its own (the routine runs per row before grouping) where nothing else of the
+// query would go into the view; the rows are the same either way.
+void TestOracleSql::routineViewsUnmerged() {
+    QFETCH(QString, sql);
+    QFETCH(bool, unmerged);
+    QFETCH(QString, rows);
+    OracleFixture f;
+    const RunResult r = f.run(sql);
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    QCOMPARE(r.rows, rows);
+    const qelta::db::CompiledStatement compiled = compileOracle(sql, 0, f.catalog);
+    QCOMPARE(compiled.steps.back().sql.contains(" LIMIT -1"), unmerged);
+}
+
 #include "tst_oracle_sql.moc"
