@@ -281,11 +281,17 @@ bool QueryTableModel::canFetchMore(const QModelIndex& parent) const {
     return !query_->allFetched() || query_->fetchedRowCount() > rows_;
 }
 
+// The last row (0-based) a view's request reads up to: the view's screen first, then batches.
+qint64 QueryTableModel::fetchTarget() const {
+    const int screen = screenRows ? screenRows() : 0;
+    return rows_ < screen ? qint64(screen) - 1 : qint64(rows_) + batch_ - 1;
+}
+
 void QueryTableModel::fetchMore(const QModelIndex& parent) {
     if (!canFetchMore(parent))
         return;
     try {
-        query_->fetchTo(qint64(rows_) + batch_ - 1);
+        query_->fetchTo(fetchTarget());
     } catch (...) {
         if (onError)
             onError();

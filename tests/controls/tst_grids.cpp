@@ -95,6 +95,22 @@ private slots:
         QVERIFY(!model.canFetchMore());
     }
 
+    void modelFillsTheViewsScreenFirst() {
+        auto q = openQuery(generated(1000));
+        QueryTableModel model;
+        model.setFetchBatch(50);
+        model.screenRows = [] { return 12; };
+        model.setQuery(q.get());
+        model.fetchMore(); // the screen, not a batch
+        QCOMPARE(model.rowCount(), 12);
+        model.fetchMore(); // scrolling on: batches
+        QCOMPARE(model.rowCount(), 62);
+        q->close();
+        q->open(); // a new result is read up to the screen again
+        model.fetchMore();
+        QCOMPARE(model.rowCount(), 12);
+    }
+
     void modelColumnsFollowTheQuery() {
         auto q = openQuery(generated(3));
         QueryTableModel model;
@@ -225,6 +241,26 @@ private slots:
         grid.hideColumnsNamed(QStringLiteral("GRUPO"));
         QVERIFY(grid.isColumnHidden(2));
         QVERIFY(!grid.isColumnHidden(1));
+    }
+
+    void gridReadsItsScreenOnOpening() {
+        auto q = openQuery(generated(100000));
+        DataGrid grid;
+        grid.resize(400, 300);
+        grid.setQuery(q.get());
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        for (int opening = 0; opening < 2; ++opening) {
+            QTRY_COMPARE(grid.queryModel()->rowCount(), grid.screenRows());
+            QCOMPARE(q->fetchedRowCount(), grid.screenRows());
+            // Every row in view is there, and the one fetched last is just out of sight.
+            const int last = grid.screenRows() - 1;
+            const QRect view = grid.viewport()->rect();
+            QVERIFY(grid.visualRect(grid.model()->index(last - 1, 0)).intersects(view));
+            QVERIFY(!grid.visualRect(grid.model()->index(last, 0)).intersects(view));
+            q->close();
+            q->open(); // reopened while shown
+        }
     }
 
     void scrollingFetchesRows() {
