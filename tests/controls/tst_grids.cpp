@@ -30,6 +30,14 @@ QString generated(int n) {
         .replace(QStringLiteral("%%"), QStringLiteral("%"));
 }
 
+// Shows `grid` over `query` at `size`; false when the window is not exposed.
+bool showOver(DataGrid& grid, db::Query* query, QSize size) {
+    grid.resize(size);
+    grid.setQuery(query);
+    grid.show();
+    return QTest::qWaitForWindowExposed(&grid);
+}
+
 QPoint cellCenter(DataGrid& grid, int displayRow, int column) {
     return grid.visualRect(grid.model()->index(displayRow, column)).center();
 }
@@ -217,10 +225,7 @@ private slots:
     void gridAndQueryKeepOneCurrentRow() {
         auto q = openQuery(generated(2000));
         DataGrid grid;
-        grid.resize(400, 300);
-        grid.setQuery(q.get());
-        grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(showOver(grid, q.get(), {400, 300}));
         QVERIFY(grid.queryModel()->rowCount() > 5); // the first screen was fetched
         QVERIFY(grid.queryModel()->rowCount() < 2000);
 
@@ -246,10 +251,7 @@ private slots:
     void gridReadsItsScreenOnOpening() {
         auto q = openQuery(generated(100000));
         DataGrid grid;
-        grid.resize(400, 300);
-        grid.setQuery(q.get());
-        grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(showOver(grid, q.get(), {400, 300}));
         for (int opening = 0; opening < 2; ++opening) {
             QTRY_COMPARE(grid.queryModel()->rowCount(), grid.screenRows());
             QCOMPARE(q->fetchedRowCount(), grid.screenRows());
@@ -266,10 +268,7 @@ private slots:
     void scrollingFetchesRows() {
         auto q = openQuery(generated(5000));
         DataGrid grid;
-        grid.resize(300, 200);
-        grid.setQuery(q.get());
-        grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(showOver(grid, q.get(), {300, 200}));
         const int first = grid.queryModel()->rowCount();
         grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
         QTRY_VERIFY(grid.queryModel()->rowCount() > first);
@@ -279,11 +278,8 @@ private slots:
     void multiRowSelection() {
         auto q = openQuery(generated(10));
         DataGrid grid;
-        grid.resize(400, 300);
         grid.setMultiSelect(true);
-        grid.setQuery(q.get());
-        grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(showOver(grid, q.get(), {400, 300}));
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellCenter(grid, 5, 1));
         QCOMPARE(grid.selectedRows(), QList<int>({5}));
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ControlModifier,
