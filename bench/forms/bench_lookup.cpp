@@ -165,8 +165,10 @@ struct DialogRun {
     int rowsInView = 0;
 };
 
-// Opens the dialog and times its opening, then the search by the key; cancels it.
-DialogRun dialogRun(TF_PesquisaGlobal5& dialog, const QString& sql, const QString& key) {
+// Opens the dialog and times its opening, then, when `search` is set, the search by the key;
+// cancels it.
+DialogRun dialogRun(TF_PesquisaGlobal5& dialog, const QString& sql, const QString& key,
+                    bool search) {
     DialogRun run;
     ScreenWatch watch(dialog);
     QTimer::singleShot(0, &dialog, [&] {
@@ -176,6 +178,10 @@ DialogRun dialogRun(TF_PesquisaGlobal5& dialog, const QString& sql, const QStrin
         run.open.rows = watch.rowsAt();
         run.fetchedOnOpen = dialog.Query.fetchedRowCount();
         run.rowsInView = watch.rowsInView();
+        if (!search) {
+            dialog.reject();
+            return;
+        }
         dialog.ComboBox1->setCurrentIndex(2);
         dialog.ComboBox2->setCurrentIndex(3); // "="
         dialog.Word_Search->setText(key);
@@ -228,17 +234,19 @@ void runSize(int rows, int runs) {
     TF_PesquisaGlobal5 dialog;
     dialog.resize(540, 438);
     // The first opening tells how many rows the grid reads for its screen; the query side reads
-    // as many.
-    const DialogRun first = dialogRun(dialog, sql, key);
+    // as many. Openings and searches are timed in separate rounds, so that an opening does not
+    // follow a search that has just scanned the whole result.
+    const DialogRun first = dialogRun(dialog, sql, key, true);
     const qint64 screenRows = first.fetchedOnOpen;
     Timing open = first.open, search = first.search;
     double baseOpen = 1e18, baseSearch = 1e18;
     for (int run = 0; run < runs; ++run) {
         baseOpen = std::min(baseOpen, queryFirstScreen(opening, screenRows));
+        keepBest(open, dialogRun(dialog, sql, key, false).open);
+    }
+    for (int run = 0; run < runs; ++run) {
         baseSearch = std::min(baseSearch, queryFirstScreen(searching, screenRows));
-        const DialogRun t = dialogRun(dialog, sql, key);
-        keepBest(open, t.open);
-        keepBest(search, t.search);
+        keepBest(search, dialogRun(dialog, sql, key, true).search);
     }
     std::printf("%9d rows  the grid shows %d rows and fetched %lld on opening; the query side "
                 "reads %lld\n",
