@@ -156,6 +156,11 @@ void QueryTableModel::dataSetEvent(db::Query&, Event event, qint64 row) {
         if (rows_ > 0 && !columns_.empty())
             emit dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1));
         return;
+    case Event::Destroyed:
+        // A window's query may go before the grids over it: the views are left empty.
+        query_ = nullptr;
+        rebuild();
+        return;
     }
 }
 

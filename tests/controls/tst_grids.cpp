@@ -119,6 +119,19 @@ private slots:
         QCOMPARE(model.rowCount(), 12);
     }
 
+    void modelOutlivesItsQuery() {
+        QueryTableModel model;
+        {
+            auto q = openQuery(generated(10));
+            model.setQuery(q.get());
+            QCOMPARE(model.rowCount(), 1);
+        }
+        QCOMPARE(model.query(), nullptr); // dropped, so the model's end does not touch it
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(model.columnCount(), 0);
+        QVERIFY(!model.canFetchMore());
+    }
+
     void modelColumnsFollowTheQuery() {
         auto q = openQuery(generated(3));
         QueryTableModel model;
