@@ -186,6 +186,7 @@ Query::Query(const QString& databaseName) : databaseName_(databaseName) {}
 Query::~Query()
 {
     closeCursor();
+    notify(DataSetObserver::Event::Destroyed);
 }
 
 void Query::setDatabaseName(const QString& alias)

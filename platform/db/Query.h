@@ -104,10 +104,12 @@ struct Bookmark {
 
 enum class DataSetState { Inactive, Browse, Edit };
 
-// Told about changes so that views over a query can follow it.
+// Told about changes so that views over a query can follow it. Destroyed is the last event: the
+// query is going away, and an observer drops it without calling it again (not even to remove
+// itself).
 class DataSetObserver {
 public:
-    enum class Event { Opened, Closed, Scrolled, RecordChanged, LayoutChanged };
+    enum class Event { Opened, Closed, Scrolled, RecordChanged, LayoutChanged, Destroyed };
     virtual ~DataSetObserver();
     virtual void dataSetEvent(Query& query, Event event, qint64 row) = 0;
 };

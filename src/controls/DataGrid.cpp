@@ -13,8 +13,24 @@
 
 namespace qelta::controls {
 
+namespace {
+
+// The row indicator column. Its width is fixed, so its size hint is that width: the plain header's
+// hint measures up to 200 row titles again whenever rows arrive, for a width it would not get.
+class RowIndicator : public QHeaderView {
+public:
+    explicit RowIndicator(QWidget* parent)
+        : QHeaderView(Qt::Vertical, parent) {
+        setHighlightSections(true); // as the table view's own vertical header
+    }
+    QSize sizeHint() const override { return {minimumWidth(), defaultSectionSize()}; }
+};
+
+} // namespace
+
 DataGrid::DataGrid(QWidget* parent)
     : QTableView(parent) {
+    setVerticalHeader(new RowIndicator(this));
     setEditTriggers(NoEditTriggers);
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
@@ -52,12 +68,20 @@ void DataGrid::setModels(QueryTableModel* model, GridFilterModel* order) {
     order_ = order;
     setModel(order ? static_cast<QAbstractItemModel*>(order) : model);
     routeErrors(model);
+    model->screenRows = [this] { return screenRows(); };
     connect(model, &QueryTableModel::currentRowChanged, this, &DataGrid::followQuery);
     followQuery(model->currentRow());
 }
 
 void DataGrid::routeErrors(QueryTableModel* model) {
     model->onError = [this] { module::Application::instance().handleCurrentException(this); };
+}
+
+int DataGrid::screenRows() const {
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    // The rows at least partly in view, and one more: the view asks for rows while its last one
+    // is in sight.
+    return (viewport()->height() + rowHeight - 1) / rowHeight + 1;
 }
 
 void DataGrid::setMultiSelect(bool on) {

@@ -62,6 +62,9 @@ public:
     int displayRowCount() const;
     int queryRowAt(int displayRow) const;
     int displayRowOf(int queryRow) const;
+    // The rows that fill the grid's screen, the last one just out of sight; the model's first
+    // fetch after an opening reads this many.
+    int screenRows() const;
 
     // The text painted across an empty grid.
     void setEmptyText(const QString& text) {

@@ -156,6 +156,11 @@ void QueryTableModel::dataSetEvent(db::Query&, Event event, qint64 row) {
         if (rows_ > 0 && !columns_.empty())
             emit dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1));
         return;
+    case Event::Destroyed:
+        // A window's query may go before the grids over it: the views are left empty.
+        query_ = nullptr;
+        rebuild();
+        return;
     }
 }
 
@@ -281,11 +286,17 @@ bool QueryTableModel::canFetchMore(const QModelIndex& parent) const {
     return !query_->allFetched() || query_->fetchedRowCount() > rows_;
 }
 
+// The last row (0-based) a view's request reads up to: the view's screen first, then batches.
+qint64 QueryTableModel::fetchTarget() const {
+    const int screen = screenRows ? screenRows() : 0;
+    return rows_ < screen ? qint64(screen) - 1 : qint64(rows_) + batch_ - 1;
+}
+
 void QueryTableModel::fetchMore(const QModelIndex& parent) {
     if (!canFetchMore(parent))
         return;
     try {
-        query_->fetchTo(qint64(rows_) + batch_ - 1);
+        query_->fetchTo(fetchTarget());
     } catch (...) {
         if (onError)
             onError();

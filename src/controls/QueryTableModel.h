@@ -58,6 +58,11 @@ public:
 
     // Rows fetched per request of a view.
     void setFetchBatch(int rows) { batch_ = qMax(1, rows); }
+    // The rows a view needs to fill its screen, its last row out of sight; set by the view. While
+    // fewer rows are known, a request fetches only up to them, so that an opening reads what the
+    // view shows and no more; later requests (scrolling) fetch a batch. Unset, every request
+    // fetches a batch.
+    std::function<int()> screenRows;
     // Reads the rest of the result (summaries over the whole result need it).
     void fetchAll();
 
@@ -93,6 +98,7 @@ private:
     void rebuild();
     void resolveFields();
     void announceFetched();
+    qint64 fetchTarget() const;
     void writeCheck(int row, int column, bool ticked);
     QVariant sortValue(const Variant& value) const;
 

@@ -30,6 +30,14 @@ QString generated(int n) {
         .replace(QStringLiteral("%%"), QStringLiteral("%"));
 }
 
+// Shows `grid` over `query` at `size`; false when the window is not exposed.
+bool showOver(DataGrid& grid, db::Query* query, QSize size) {
+    grid.resize(size);
+    grid.setQuery(query);
+    grid.show();
+    return QTest::qWaitForWindowExposed(&grid);
+}
+
 QPoint cellCenter(DataGrid& grid, int displayRow, int column) {
     return grid.visualRect(grid.model()->index(displayRow, column)).center();
 }
@@ -92,6 +100,35 @@ private slots:
 
         model.fetchAll();
         QCOMPARE(model.rowCount(), 100000);
+        QVERIFY(!model.canFetchMore());
+    }
+
+    void modelFillsTheViewsScreenFirst() {
+        auto q = openQuery(generated(1000));
+        QueryTableModel model;
+        model.setFetchBatch(50);
+        model.screenRows = [] { return 12; };
+        model.setQuery(q.get());
+        model.fetchMore(); // the screen, not a batch
+        QCOMPARE(model.rowCount(), 12);
+        model.fetchMore(); // scrolling on: batches
+        QCOMPARE(model.rowCount(), 62);
+        q->close();
+        q->open(); // a new result is read up to the screen again
+        model.fetchMore();
+        QCOMPARE(model.rowCount(), 12);
+    }
+
+    void modelOutlivesItsQuery() {
+        QueryTableModel model;
+        {
+            auto q = openQuery(generated(10));
+            model.setQuery(q.get());
+            QCOMPARE(model.rowCount(), 1);
+        }
+        QCOMPARE(model.query(), nullptr); // dropped, so the model's end does not touch it
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(model.columnCount(), 0);
         QVERIFY(!model.canFetchMore());
     }
 
@@ -201,10 +238,7 @@ private slots:
     void gridAndQueryKeepOneCurrentRow() {
         auto q = openQuery(generated(2000));
         DataGrid grid;
-        grid.resize(400, 300);
-        grid.setQuery(q.get());
-        grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(showOver(grid, q.get(), {400, 300}));
         QVERIFY(grid.queryModel()->rowCount() > 5); // the first screen was fetched
         QVERIFY(grid.queryModel()->rowCount() < 2000);
 
@@ -227,13 +261,27 @@ private slots:
         QVERIFY(!grid.isColumnHidden(1));
     }
 
+    void gridReadsItsScreenOnOpening() {
+        auto q = openQuery(generated(100000));
+        DataGrid grid;
+        QVERIFY(showOver(grid, q.get(), {400, 300}));
+        for (int opening = 0; opening < 2; ++opening) {
+            QTRY_COMPARE(grid.queryModel()->rowCount(), grid.screenRows());
+            QCOMPARE(q->fetchedRowCount(), grid.screenRows());
+            // Every row in view is there, and the one fetched last is just out of sight.
+            const int last = grid.screenRows() - 1;
+            const QRect view = grid.viewport()->rect();
+            QVERIFY(grid.visualRect(grid.model()->index(last - 1, 0)).intersects(view));
+            QVERIFY(!grid.visualRect(grid.model()->index(last, 0)).intersects(view));
+            q->close();
+            q->open(); // reopened while shown
+        }
+    }
+
     void scrollingFetchesRows() {
         auto q = openQuery(generated(5000));
         DataGrid grid;
-        grid.resize(300, 200);
-        grid.setQuery(q.get());
-        grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(showOver(grid, q.get(), {300, 200}));
         const int first = grid.queryModel()->rowCount();
         grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
         QTRY_VERIFY(grid.queryModel()->rowCount() > first);
@@ -243,11 +291,8 @@ private slots:
     void multiRowSelection() {
         auto q = openQuery(generated(10));
         DataGrid grid;
-        grid.resize(400, 300);
         grid.setMultiSelect(true);
-        grid.setQuery(q.get());
-        grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(showOver(grid, q.get(), {400, 300}));
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellCenter(grid, 5, 1));
         QCOMPARE(grid.selectedRows(), QList<int>({5}));
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ControlModifier,

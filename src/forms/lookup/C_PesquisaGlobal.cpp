@@ -7,37 +7,26 @@
 #include "module/MessageService.h"
 
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
-#include <QScreen>
-#include <QStyle>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 using namespace qelta;
 
 TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
 
 TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner)
-    : LookupDialog(owner)
-    , Query(QStringLiteral("Data_Base")) {
+    : LookupDialog(owner) {
     setObjectName(QStringLiteral("F_PesquisaGlobal"));
     resize(426, 336);
     buildControls();
     buildMenus();
-    connect(B_OK, &QToolButton::clicked, this, [this] { guarded([this] { B_OKClick(); }); });
-    connect(B_Cancela, &QToolButton::clicked, this,
-            [this] { guarded([this] { B_CancelaClick(); }); });
-    connect(B_Pesquisa, &QToolButton::clicked, this,
-            [this] { guarded([this] { B_PesquisaClick(); }); });
-    connect(DBGrid1, &QAbstractItemView::doubleClicked, this,
-            [this] { guarded([this] { DBGrid1DblClick(); }); });
-    connect(DBGrid1, &controls::DataGrid::titleClick, this,
-            [this](int column) { guarded([this, column] { DBGrid1TitleClick(column); }); });
+    onClicked(B_OK, [this] { B_OKClick(); });
+    onClicked(B_Cancela, [this] { B_CancelaClick(); });
+    onClicked(B_Pesquisa, [this] { B_PesquisaClick(); });
 }
 
 TF_PesquisaGlobal::~TF_PesquisaGlobal() {
@@ -46,16 +35,7 @@ TF_PesquisaGlobal::~TF_PesquisaGlobal() {
 }
 
 void TF_PesquisaGlobal::buildControls() {
-    ToolBar1 = new QWidget(this);
-    ToolBar1->setFixedHeight(30);
-    B_OK = speedButton(ToolBar1, QStringLiteral("&OK"));
-    B_Cancela = speedButton(ToolBar1, QStringLiteral("&Cancela"));
-    auto* bar = new QHBoxLayout(ToolBar1);
-    bar->setContentsMargins(2, 2, 2, 2);
-    bar->setSpacing(0);
-    bar->addWidget(B_OK);
-    bar->addWidget(B_Cancela);
-    bar->addStretch(1);
+    ToolBar1 = buildPlainToolBar();
 
     Panel1 = new QFrame(this);
     Panel1->setFixedHeight(62);
@@ -76,30 +56,15 @@ void TF_PesquisaGlobal::buildControls() {
     Word_Search = new QLineEdit(QStringLiteral("%"), Panel1);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
     Word_Search->setGeometry(6, 30, 311, 22);
-    B_Pesquisa = speedButton(Panel1, QStringLiteral("&Pesquisar"), 95);
-    B_Pesquisa->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    B_Pesquisa->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    B_Pesquisa->move(322, 28);
+    B_Pesquisa = searchButton(Panel1, 95, QPoint(322, 28));
 
-    DBGrid1 = new controls::DataGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setQuery(&Query);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(ToolBar1);
-    layout->addWidget(Panel1);
-    layout->addWidget(DBGrid1, 1);
+    DBGrid1 = buildQueryGrid([this] { DBGrid1DblClick(); },
+                             [this](int column) { DBGrid1TitleClick(column); });
+    stackParts({ToolBar1, Panel1, DBGrid1}, DBGrid1);
 }
 
 void TF_PesquisaGlobal::buildMenus() {
-    PopupMenu1 = new QMenu(this);
-    Pesquisar1 = menuItem(PopupMenu1, QStringLiteral("&Pesquisar"), QKeySequence(Qt::Key_F3),
-                          [this] { Pesquisar1Click(); });
-    OK1 = menuItem(PopupMenu1, QStringLiteral("OK"), QKeySequence(Qt::Key_Return),
-                   [this] { OK1Click(); });
-    Cancela1 = menuItem(PopupMenu1, QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape),
-                        [this] { Cancela1Click(); });
+    buildWindowMenu(QStringLiteral("&Pesquisar"), false, [this] { Pesquisar1Click(); });
     attachMenu(PopupMenu1, DBGrid1); // the grid's only: the form has no menu
 
     PopupMenu2 = new QMenu(this);
@@ -109,23 +74,15 @@ void TF_PesquisaGlobal::buildMenus() {
 }
 
 qelta::Variant TF_PesquisaGlobal::Open() {
-    if (QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
-    Variant result = Variant::null();
-    if (execModal() == Accepted && Query.active()) {
-        try {
-            std::vector<Variant> row;
-            for (int i = 0; i < Query.fieldCount(); ++i)
-                row.push_back(Query.field(i).value());
-            result = Query.field(ResultField - 1).value();
-            Results = std::move(row);
-        } catch (...) {
-            Query.close();
-            throw;
-        }
-    }
-    Query.close();
-    return result;
+    centreOnScreen();
+    return execAndRead([this] {
+        std::vector<Variant> row;
+        for (int i = 0; i < Query.fieldCount(); ++i)
+            row.push_back(Query.field(i).value());
+        Variant result = Query.field(ResultField - 1).value();
+        Results = std::move(row);
+        return result;
+    });
 }
 
 qelta::Variant TF_PesquisaGlobal::GetResults(int index) const {
@@ -135,11 +92,6 @@ qelta::Variant TF_PesquisaGlobal::GetResults(int index) const {
                                  .arg(index)
                                  .arg(Results.size()));
     return Results[size_t(index - 1)];
-}
-
-void TF_PesquisaGlobal::showEvent(QShowEvent* event) {
-    LookupDialog::showEvent(event);
-    guarded([this] { FormShow(); });
 }
 
 void TF_PesquisaGlobal::keyPressEvent(QKeyEvent* event) {
@@ -177,22 +129,6 @@ void TF_PesquisaGlobal::B_PesquisaClick() {
     setWordParameter();
     Query.close();
     Query.open();
-}
-
-void TF_PesquisaGlobal::B_OKClick() {
-    accept();
-}
-
-void TF_PesquisaGlobal::B_CancelaClick() {
-    reject();
-}
-
-void TF_PesquisaGlobal::OK1Click() {
-    B_OKClick();
-}
-
-void TF_PesquisaGlobal::Cancela1Click() {
-    B_CancelaClick();
 }
 
 void TF_PesquisaGlobal::DBGrid1DblClick() {

@@ -35,10 +35,9 @@ public:
     // Column `index` (1-based) of the last accepted row.
     qelta::Variant GetResults(int index) const;
 
-    // Components, named as the window's definition names them.
+    // Components, named as the window's definition names them (Query, B_OK, B_Cancela and the
+    // menus are the lookup dialog's).
     QWidget* ToolBar1;
-    QToolButton* B_OK;
-    QToolButton* B_Cancela;
     QFrame* Panel1;
     QLabel* Label1;
     QRadioButton* RadioButton1;
@@ -46,28 +45,17 @@ public:
     QRadioButton* RadioButton3;
     QToolButton* B_Pesquisa;
     qelta::controls::DataGrid* DBGrid1;
-    qelta::db::Query Query;
-    QMenu* PopupMenu1;
-    QAction* Pesquisar1;
-    QAction* OK1;
-    QAction* Cancela1;
-    QMenu* PopupMenu2;
     QAction* Pesquisar2;
 
     // Handlers.
-    void FormShow();
-    void B_OKClick();
-    void B_CancelaClick();
+    void FormShow() override;
     void B_PesquisaClick();
     void Pesquisar1Click();
     void Pesquisar2Click();
-    void OK1Click();
-    void Cancela1Click();
     void DBGrid1DblClick();
     void DBGrid1TitleClick(int column);
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

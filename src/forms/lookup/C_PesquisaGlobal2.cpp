@@ -5,14 +5,9 @@
 
 #include <QComboBox>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMenu>
 #include <QRadioButton>
-#include <QScreen>
-#include <QStyle>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 using namespace qelta;
 
@@ -29,21 +24,14 @@ QStringList operatorsContendoFirst() {
 } // namespace
 
 TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner)
-    : LookupDialog(owner)
-    , Query(QStringLiteral("Data_Base")) {
+    : LookupDialog(owner) {
     setObjectName(QStringLiteral("F_PesquisaGlobal2"));
     resize(705, 440);
     buildControls();
     buildMenus();
-    connect(B_OK, &QToolButton::clicked, this, [this] { guarded([this] { B_OKClick(); }); });
-    connect(B_Cancela, &QToolButton::clicked, this,
-            [this] { guarded([this] { B_CancelaClick(); }); });
-    connect(B_Pesquisa, &QToolButton::clicked, this,
-            [this] { guarded([this] { B_PesquisaClick(); }); });
-    connect(DBGrid1, &QAbstractItemView::doubleClicked, this,
-            [this] { guarded([this] { DBGrid1DblClick(); }); });
-    connect(DBGrid1, &controls::DataGrid::titleClick, this,
-            [this](int column) { guarded([this, column] { DBGrid1TitleClick(column); }); });
+    onClicked(B_OK, [this] { B_OKClick(); });
+    onClicked(B_Cancela, [this] { B_CancelaClick(); });
+    onClicked(B_Pesquisa, [this] { B_PesquisaClick(); });
 }
 
 TF_PesquisaGlobal2::~TF_PesquisaGlobal2() {
@@ -52,16 +40,7 @@ TF_PesquisaGlobal2::~TF_PesquisaGlobal2() {
 }
 
 void TF_PesquisaGlobal2::buildControls() {
-    ToolBar1 = new QWidget(this);
-    ToolBar1->setFixedHeight(30);
-    B_OK = speedButton(ToolBar1, QStringLiteral("&OK"));
-    B_Cancela = speedButton(ToolBar1, QStringLiteral("&Cancela"));
-    auto* bar = new QHBoxLayout(ToolBar1);
-    bar->setContentsMargins(2, 2, 2, 2);
-    bar->setSpacing(0);
-    bar->addWidget(B_OK);
-    bar->addWidget(B_Cancela);
-    bar->addStretch(1);
+    ToolBar1 = buildPlainToolBar();
 
     Panel1 = new QFrame(this);
     Panel1->setFixedHeight(51);
@@ -72,43 +51,22 @@ void TF_PesquisaGlobal2::buildControls() {
     ComboBox1->setGeometry(6, 3, 145, 22);
     ComboBox2->setGeometry(155, 3, 81, 22);
     Word_Search->setGeometry(240, 3, 250, 22);
-    B_Pesquisa = speedButton(Panel1, QStringLiteral("&Pesquisar"), 90);
-    B_Pesquisa->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    B_Pesquisa->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    B_Pesquisa->move(496, 1);
+    B_Pesquisa = searchButton(Panel1, 90, QPoint(496, 1));
     RadioMaiuscula->setGeometry(6, 29, 90, 18);
     RadioMinuscula->setGeometry(100, 29, 90, 18);
     RadioIdentico->setGeometry(194, 29, 90, 18);
 
-    DBGrid1 = new controls::DataGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setQuery(&Query);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(ToolBar1);
-    layout->addWidget(Panel1);
-    layout->addWidget(DBGrid1, 1);
+    DBGrid1 = buildQueryGrid([this] { DBGrid1DblClick(); },
+                             [this](int column) { DBGrid1TitleClick(column); });
+    stackParts({ToolBar1, Panel1, DBGrid1}, DBGrid1);
 }
 
 void TF_PesquisaGlobal2::buildMenus() {
-    PopupMenu1 = new QMenu(this);
-    Pesquisar1 = menuItem(PopupMenu1, QStringLiteral("&Pesquisar"), QKeySequence(Qt::Key_F3),
-                          [this] { Pesquisar1Click(); });
-    OK1 = menuItem(PopupMenu1, QStringLiteral("OK"), QKeySequence(Qt::Key_Return),
-                   [this] { OK1Click(); });
-    Cancela1 = menuItem(PopupMenu1, QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape),
-                        [this] { Cancela1Click(); });
+    buildWindowMenu(QStringLiteral("&Pesquisar"), false, [this] { Pesquisar1Click(); });
     attachMenu(PopupMenu1, this);
     attachMenu(PopupMenu1, DBGrid1);
-
-    PopupMenu2 = new QMenu(this);
-    Localizar1 = menuItem(PopupMenu2, QStringLiteral("&Localizar"), QKeySequence(Qt::Key_Return),
-                          [this] { Localizar1Click(); });
-    Panel1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Panel1, &QWidget::customContextMenuRequested, PopupMenu2,
-            [this](const QPoint& at) { PopupMenu2->popup(Panel1->mapToGlobal(at)); });
-    claimEnter(Panel1, Localizar1); // Enter in the search panel searches
+    // Enter in the search panel searches.
+    Localizar1 = buildAreaMenu(Panel1, QStringLiteral("&Localizar"), [this] { Localizar1Click(); });
 }
 
 qelta::Variant TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int DefaultField,
@@ -116,56 +74,18 @@ qelta::Variant TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int
     Query.close();
     Query.setSql(lookup::wrappedSql(QStringLiteral("SELECT * FROM ("), SQL, QStringLiteral(")")));
     Query.open();
+    offerSearch(Style == pgWordSearch, B_Pesquisa, Panel1);
     if (Style == pgWordSearch) {
-        B_Pesquisa->show();
-        Panel1->show();
-        Pesquisar1->setEnabled(true);
         fillColumnList(Query, DefaultField); // a ROWID column included
         selectOperator(DefaultOperator);
-    } else {
-        B_Pesquisa->hide();
-        Panel1->hide();
-        Pesquisar1->setEnabled(false);
     }
-    if (QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
-    Variant result = Variant::null();
-    if (execModal() == Accepted && Query.active()) {
-        try {
-            result = Query.field(ResultField - 1).value();
-        } catch (...) {
-            Query.close();
-            throw;
-        }
-    }
-    Query.close();
-    return result;
-}
-
-void TF_PesquisaGlobal2::showEvent(QShowEvent* event) {
-    LookupDialog::showEvent(event);
-    guarded([this] { FormShow(); });
+    centreOnScreen();
+    return execAndRead([&] { return Query.field(ResultField - 1).value(); });
 }
 
 void TF_PesquisaGlobal2::FormShow() {
     if (!Panel1->isHidden())
         Word_Search->setFocus();
-}
-
-void TF_PesquisaGlobal2::B_OKClick() {
-    accept();
-}
-
-void TF_PesquisaGlobal2::B_CancelaClick() {
-    reject();
-}
-
-void TF_PesquisaGlobal2::OK1Click() {
-    B_OKClick();
-}
-
-void TF_PesquisaGlobal2::Cancela1Click() {
-    B_CancelaClick();
 }
 
 void TF_PesquisaGlobal2::DBGrid1DblClick() {

@@ -6,12 +6,9 @@
 #pragma once
 
 #include "controls/DataGrid.h"
-#include "core/Variant.h"
-#include "db/Query.h"
 #include "forms/lookup/LookupDialog.h"
 
 class QFrame;
-class QMenu;
 
 class TF_PesquisaGlobal2 : public LookupDialog {
     Q_OBJECT
@@ -23,37 +20,23 @@ public:
     qelta::Variant Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator,
                         pgStyle Style);
 
-    // Components, named as the window's definition names them.
+    // Components, named as the window's definition names them (Query, B_OK, B_Cancela and the
+    // menus are the lookup dialog's).
     QWidget* ToolBar1;
-    QToolButton* B_OK;
-    QToolButton* B_Cancela;
     QFrame* Panel1;
     QToolButton* B_Pesquisa;
     qelta::controls::DataGrid* DBGrid1;
-    qelta::db::Query Query;
-    QMenu* PopupMenu1;
-    QAction* Pesquisar1;
-    QAction* OK1;
-    QAction* Cancela1;
-    QMenu* PopupMenu2;
     QAction* Localizar1;
 
     // Handlers.
-    void FormShow();
-    void B_OKClick();
-    void B_CancelaClick();
+    void FormShow() override;
     void B_PesquisaClick();
-    void OK1Click();
-    void Cancela1Click();
     void Pesquisar1Click();
     void Localizar1Click();
     void DBGrid1DblClick();
     void DBGrid1TitleClick(int column);
     void DBGrid1KeyDown(int key);
     void Word_SearchKeyDown(int key);
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();

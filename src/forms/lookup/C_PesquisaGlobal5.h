@@ -9,12 +9,9 @@
 #pragma once
 
 #include "controls/DataGrid.h"
-#include "core/Variant.h"
-#include "db/Query.h"
 #include "forms/lookup/LookupDialog.h"
 
 class QFrame;
-class QMenu;
 class QWidget;
 
 class TF_PesquisaGlobal5 : public LookupDialog {
@@ -28,30 +25,19 @@ public:
     qelta::Variant Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator,
                         pgStyle Style, const QString& OrderField);
 
-    // Components, named as the window's definition names them.
+    // Components, named as the window's definition names them (Query, B_OK, B_Cancela and the
+    // menus are the lookup dialog's).
     QFrame* Panel_ToolBar;
     QWidget* ToolBar2;
     QFrame* Bevel_Panel;
-    QToolButton* B_OK;
-    QToolButton* B_Cancela;
     QToolButton* B_Localiza;
     QFrame* Panel1;
     qelta::controls::DataGrid* DBGrid1;
-    qelta::db::Query Query;
-    QMenu* PopupMenu1;
-    QAction* Pesquisar1;
-    QAction* OK1;
-    QAction* Cancela1;
-    QMenu* PopupMenu2;
     QAction* Localizar1;
 
     // Handlers.
-    void FormShow();
-    void B_OKClick();
-    void B_CancelaClick();
+    void FormShow() override;
     void B_LocalizaClick();
-    void OK1Click();
-    void Cancela1Click();
     void Pesquisar1Click();
     void Localizar1Click();
     void DBGrid1DblClick();
@@ -61,7 +47,6 @@ public:
     void QueryAfterOpen();
 
 protected:
-    void showEvent(QShowEvent* event) override;
     // Steps of Open before the window is shown: the query text built and opened, the search
     // panel prepared for the style.
     void prepareOpen(const QString& SQL, int DefaultField, int DefaultOperator, pgStyle Style,

@@ -13,7 +13,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMenu>
 #include <QRadioButton>
 #include <QStyle>
 #include <QToolButton>
@@ -43,37 +42,24 @@ std::vector<GridColumn> designSlots() {
 } // namespace
 
 TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner)
-    : LookupDialog(owner)
-    , Query(QStringLiteral("Data_Base")) {
+    : LookupDialog(owner) {
     setObjectName(QStringLiteral("F_PesquisaGlobal5Report"));
     resize(526, 380);
     Query.setCachedUpdates(true); // the marks are edits of the cache, never applied
     buildToolBar();
     buildSearchPanel();
     buildGrid();
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(Panel_ToolBar);
-    layout->addWidget(Panel1);
-    layout->addWidget(cxGrid1, 1);
-    layout->addWidget(pnlMultiplasSelecao);
+    stackParts({Panel_ToolBar, Panel1, cxGrid1, pnlMultiplasSelecao}, cxGrid1);
     buildMenus();
 
-    auto click = [this](QToolButton* button, void (TF_PesquisaGlobal5Report::*handler)()) {
-        connect(button, &QToolButton::clicked, this,
-                [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
-    };
-    click(B_OK, &TF_PesquisaGlobal5Report::B_OKClick);
-    click(B_Cancela, &TF_PesquisaGlobal5Report::B_CancelaClick);
-    click(B_Localiza, &TF_PesquisaGlobal5Report::B_LocalizaClick);
-    click(b_SelecionarTodos, &TF_PesquisaGlobal5Report::b_SelecionarTodosClick);
-    click(b_DesmarcarTodos, &TF_PesquisaGlobal5Report::b_DesmarcarTodosClick);
-    click(b_InverterSelecao, &TF_PesquisaGlobal5Report::b_InverterSelecaoClick);
-    connect(chkAtivos, &QCheckBox::clicked, this,
-            [this] { guarded([this] { chkAtivosClick(); }); });
-    connect(chkInativos, &QCheckBox::clicked, this,
-            [this] { guarded([this] { chkInativosClick(); }); });
+    onClicked(B_OK, [this] { B_OKClick(); });
+    onClicked(B_Cancela, [this] { B_CancelaClick(); });
+    onClicked(B_Localiza, [this] { B_LocalizaClick(); });
+    onClicked(b_SelecionarTodos, [this] { b_SelecionarTodosClick(); });
+    onClicked(b_DesmarcarTodos, [this] { b_DesmarcarTodosClick(); });
+    onClicked(b_InverterSelecao, [this] { b_InverterSelecaoClick(); });
+    onClicked(chkAtivos, [this] { chkAtivosClick(); });
+    onClicked(chkInativos, [this] { chkInativosClick(); });
     connect(Word_Search, &QLineEdit::textChanged, this,
             [this] { guarded([this] { Word_SearchChange(); }); });
     connect(cxGrid1DBTableView1, &controls::GridTableView::doubleClicked, this,
@@ -87,33 +73,10 @@ TF_PesquisaGlobal5Report::~TF_PesquisaGlobal5Report() {
 }
 
 void TF_PesquisaGlobal5Report::buildToolBar() {
-    Panel_ToolBar = new QFrame(this);
-    Panel_ToolBar->setFixedHeight(37);
-    Panel_ToolBar->setAutoFillBackground(true);
-    QPalette white = Panel_ToolBar->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    Panel_ToolBar->setPalette(white);
-    ToolBar2 = new QWidget(Panel_ToolBar);
-    B_OK = speedButton(ToolBar2, QStringLiteral("&OK"));
-    QFont bold = B_OK->font();
-    bold.setBold(true);
-    B_OK->setFont(bold);
-    QPalette navy = B_OK->palette();
-    navy.setColor(QPalette::ButtonText, QColor(0, 0, 128));
-    B_OK->setPalette(navy);
-    B_Cancela = speedButton(ToolBar2, QStringLiteral("&Cancela"));
-    auto* divider = new QFrame(ToolBar2);
-    divider->setFrameStyle(QFrame::VLine | QFrame::Sunken);
-    divider->setFixedSize(8, 26);
-    B_Localiza = speedButton(ToolBar2, QStringLiteral("&Localizar"));
-    B_Localiza->setToolTip(QStringLiteral("Localiza um registro"));
-    B_Localiza->setEnabled(false);
-    auto* bar = new QHBoxLayout(ToolBar2);
-    bar->setContentsMargins(2, 2, 2, 2);
-    bar->setSpacing(0);
-    for (QWidget* w : std::initializer_list<QWidget*>{B_OK, B_Cancela, divider, B_Localiza})
-        bar->addWidget(w);
-    bar->addStretch(1);
+    const WordToolBar tools = buildWordToolBar();
+    Panel_ToolBar = tools.panel;
+    ToolBar2 = tools.bar;
+    B_Localiza = tools.localiza;
     auto* panel = new QVBoxLayout(Panel_ToolBar);
     panel->setContentsMargins(0, 0, 0, 0);
     panel->addWidget(ToolBar2);
@@ -200,23 +163,10 @@ void TF_PesquisaGlobal5Report::buildGrid() {
 }
 
 void TF_PesquisaGlobal5Report::buildMenus() {
-    PopupMenu1 = new QMenu(this);
-    Pesquisar1 = menuItem(PopupMenu1, QStringLiteral("&Localizar"), QKeySequence(Qt::Key_F3),
-                          [this] { Pesquisar1Click(); });
-    PopupMenu1->addSeparator();
-    OK1 = menuItem(PopupMenu1, QStringLiteral("OK"), QKeySequence(Qt::Key_Return),
-                   [this] { OK1Click(); });
-    Cancela1 = menuItem(PopupMenu1, QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape),
-                        [this] { Cancela1Click(); });
+    buildWindowMenu(QStringLiteral("&Localizar"), true, [this] { Pesquisar1Click(); });
     attachMenu(PopupMenu1, this); // the grid has no menu of its own: the form's serves it
-
-    PopupMenu2 = new QMenu(this);
-    Localizar1 = menuItem(PopupMenu2, QStringLiteral("Localizar"), QKeySequence(Qt::Key_Return),
-                          [this] { Localizar1Click(); });
-    Word_Search->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Word_Search, &QWidget::customContextMenuRequested, PopupMenu2,
-            [this](const QPoint& at) { PopupMenu2->popup(Word_Search->mapToGlobal(at)); });
-    claimEnter(Word_Search, Localizar1);
+    Localizar1 =
+        buildAreaMenu(Word_Search, QStringLiteral("Localizar"), [this] { Localizar1Click(); });
 }
 
 void TF_PesquisaGlobal5Report::FormCreate() {
@@ -255,9 +205,7 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::Open() {
             chkInativos->setVisible(!p.EscondeCheckAtivoInativo);
         }
         MontaConsulta();
-        B_Localiza->show();
-        Panel1->show();
-        Pesquisar1->setEnabled(true);
+        offerSearch(true, B_Localiza, Panel1);
         prepareSlots();
         Tag = 1;
         if (execModal() == Accepted) {
@@ -346,11 +294,6 @@ void TF_PesquisaGlobal5Report::readMarkedRows(QStringList& list) {
     }
 }
 
-void TF_PesquisaGlobal5Report::showEvent(QShowEvent* event) {
-    LookupDialog::showEvent(event);
-    guarded([this] { FormShow(); });
-}
-
 void TF_PesquisaGlobal5Report::FormShow() {
     Word_Search->setFocus();
     Word_Search->selectAll();
@@ -372,22 +315,6 @@ void TF_PesquisaGlobal5Report::done(int result) {
     setResult(result);
     FormCloseQuery();
     LookupDialog::done(result);
-}
-
-void TF_PesquisaGlobal5Report::B_OKClick() {
-    accept();
-}
-
-void TF_PesquisaGlobal5Report::B_CancelaClick() {
-    reject();
-}
-
-void TF_PesquisaGlobal5Report::OK1Click() {
-    B_OKClick();
-}
-
-void TF_PesquisaGlobal5Report::Cancela1Click() {
-    B_CancelaClick();
 }
 
 void TF_PesquisaGlobal5Report::Pesquisar1Click() {

@@ -11,7 +11,6 @@
 
 #include "controls/GridTableView.h"
 #include "core/Variant.h"
-#include "db/Query.h"
 #include "forms/lookup/LookupDialog.h"
 
 #include <QStringList>
@@ -19,7 +18,6 @@
 
 class QCheckBox;
 class QFrame;
-class QMenu;
 
 struct TParametrosPesquisa {
     QString Sql;
@@ -47,11 +45,10 @@ public:
     void MontaConsulta();
     void LimpaParametros();
 
-    // Components, named as the window's definition names them.
+    // Components, named as the window's definition names them (Query, B_OK, B_Cancela and the
+    // menus are the lookup dialog's).
     QFrame* Panel_ToolBar;
     QWidget* ToolBar2;
-    QToolButton* B_OK;
-    QToolButton* B_Cancela;
     QToolButton* B_Localiza;
     QFrame* Panel1;
     QFrame* Panel3;
@@ -66,12 +63,6 @@ public:
     QToolButton* b_SelecionarTodos;
     QToolButton* b_DesmarcarTodos;
     QToolButton* b_InverterSelecao;
-    qelta::db::Query Query;
-    QMenu* PopupMenu1;
-    QAction* Pesquisar1;
-    QAction* OK1;
-    QAction* Cancela1;
-    QMenu* PopupMenu2;
     QAction* Localizar1;
 
     // Column slots of the table view.
@@ -80,13 +71,9 @@ public:
 
     // Handlers.
     void FormCreate();
-    void FormShow();
+    void FormShow() override;
     bool FormCloseQuery();
-    void B_OKClick();
-    void B_CancelaClick();
     void B_LocalizaClick();
-    void OK1Click();
-    void Cancela1Click();
     void Pesquisar1Click();
     void Localizar1Click();
     void Word_SearchChange();
@@ -100,7 +87,6 @@ public:
     void b_InverterSelecaoClick();
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
 private:

@@ -22,8 +22,7 @@ TF_PesquisaMultiplaSelecao5::TF_PesquisaMultiplaSelecao5(QWidget* owner)
     B_SelecionarTudo = speedButton(ToolBar2, QStringLiteral("Selecionar &Tudo"), 120);
     auto* bar = static_cast<QHBoxLayout*>(ToolBar2->layout());
     bar->insertWidget(bar->indexOf(B_Cancela) + 1, B_SelecionarTudo);
-    connect(B_SelecionarTudo, &QToolButton::clicked, this,
-            [this] { guarded([this] { B_SelecionarTudoClick(); }); });
+    onClicked(B_SelecionarTudo, [this] { B_SelecionarTudoClick(); });
 }
 
 std::unique_ptr<QStringList> TF_PesquisaMultiplaSelecao5::Open(const QString& SQL, int ResultField,

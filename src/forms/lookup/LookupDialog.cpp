@@ -3,16 +3,22 @@
 // at once instead of waiting in a loop that nothing ends.
 #include "forms/lookup/LookupDialog.h"
 
+#include "controls/DataGrid.h"
 #include "core/Errors.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 QStringList lookupOperators() {
     return {QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
@@ -21,9 +27,31 @@ QStringList lookupOperators() {
 }
 
 LookupDialog::LookupDialog(QWidget* owner)
-    : QDialog(owner) {
+    : QDialog(owner)
+    , Query(QStringLiteral("Data_Base")) {
     setWindowTitle(QStringLiteral("Pesquisa "));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+}
+
+void LookupDialog::B_OKClick() {
+    accept();
+}
+
+void LookupDialog::B_CancelaClick() {
+    reject();
+}
+
+void LookupDialog::OK1Click() {
+    B_OKClick();
+}
+
+void LookupDialog::Cancela1Click() {
+    B_CancelaClick();
+}
+
+void LookupDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    guarded([this] { FormShow(); });
 }
 
 int LookupDialog::execModal() {
@@ -43,6 +71,133 @@ int LookupDialog::execModal() {
         loop.exec(QEventLoop::DialogExec);
     disconnect(connection);
     return result();
+}
+
+qelta::Variant LookupDialog::execAndRead(const std::function<qelta::Variant()>& read) {
+    qelta::Variant result = qelta::Variant::null();
+    if (execModal() == Accepted && Query.active()) {
+        try {
+            result = read();
+        } catch (...) {
+            Query.close();
+            throw;
+        }
+    }
+    Query.close();
+    return result;
+}
+
+void LookupDialog::onClicked(QAbstractButton* button, std::function<void()> handler) {
+    connect(button, &QAbstractButton::clicked, this,
+            [this, handler = std::move(handler)] { guarded(handler); });
+}
+
+QWidget* LookupDialog::buildPlainToolBar() {
+    auto* toolBar = new QWidget(this);
+    toolBar->setFixedHeight(30);
+    B_OK = speedButton(toolBar, QStringLiteral("&OK"));
+    B_Cancela = speedButton(toolBar, QStringLiteral("&Cancela"));
+    auto* bar = new QHBoxLayout(toolBar);
+    bar->setContentsMargins(2, 2, 2, 2);
+    bar->setSpacing(0);
+    bar->addWidget(B_OK);
+    bar->addWidget(B_Cancela);
+    bar->addStretch(1);
+    return toolBar;
+}
+
+LookupDialog::WordToolBar LookupDialog::buildWordToolBar() {
+    WordToolBar tools{};
+    tools.panel = new QFrame(this);
+    tools.panel->setFixedHeight(37);
+    tools.panel->setAutoFillBackground(true);
+    QPalette white = tools.panel->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    tools.panel->setPalette(white);
+    tools.bar = new QWidget(tools.panel);
+    B_OK = speedButton(tools.bar, QStringLiteral("&OK"));
+    QFont bold = B_OK->font();
+    bold.setBold(true);
+    B_OK->setFont(bold);
+    QPalette navy = B_OK->palette();
+    navy.setColor(QPalette::ButtonText, QColor(0, 0, 128));
+    B_OK->setPalette(navy);
+    B_Cancela = speedButton(tools.bar, QStringLiteral("&Cancela"));
+    auto* divider = new QFrame(tools.bar);
+    divider->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+    divider->setFixedSize(8, 26);
+    tools.localiza = speedButton(tools.bar, QStringLiteral("&Localizar"));
+    tools.localiza->setToolTip(QStringLiteral("Localiza um registro"));
+    tools.localiza->setEnabled(false);
+    auto* bar = new QHBoxLayout(tools.bar);
+    bar->setContentsMargins(2, 2, 2, 2);
+    bar->setSpacing(0);
+    for (QWidget* w : std::initializer_list<QWidget*>{B_OK, B_Cancela, divider, tools.localiza})
+        bar->addWidget(w);
+    bar->addStretch(1);
+    return tools;
+}
+
+QToolButton* LookupDialog::searchButton(QWidget* panel, int width, const QPoint& at) {
+    QToolButton* b = speedButton(panel, QStringLiteral("&Pesquisar"), width);
+    b->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->move(at);
+    return b;
+}
+
+qelta::controls::DataGrid* LookupDialog::buildQueryGrid(std::function<void()> doubleClick,
+                                                        std::function<void(int)> titleClick) {
+    auto* grid = new qelta::controls::DataGrid(this);
+    grid->setObjectName(QStringLiteral("DBGrid1"));
+    grid->setQuery(&Query);
+    connect(grid, &QAbstractItemView::doubleClicked, this,
+            [this, doubleClick = std::move(doubleClick)] { guarded(doubleClick); });
+    connect(grid, &qelta::controls::DataGrid::titleClick, this,
+            [this, titleClick = std::move(titleClick)](int column) {
+                guarded([&titleClick, column] { titleClick(column); });
+            });
+    return grid;
+}
+
+void LookupDialog::centreOnScreen() {
+    if (QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void LookupDialog::stackParts(std::initializer_list<QWidget*> parts, QWidget* stretched) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (QWidget* part : parts)
+        layout->addWidget(part, part == stretched ? 1 : 0);
+}
+
+void LookupDialog::buildWindowMenu(const QString& searchCaption, bool separated,
+                                   std::function<void()> search) {
+    PopupMenu1 = new QMenu(this);
+    Pesquisar1 = menuItem(PopupMenu1, searchCaption, QKeySequence(Qt::Key_F3), std::move(search));
+    if (separated)
+        PopupMenu1->addSeparator();
+    OK1 = menuItem(PopupMenu1, QStringLiteral("OK"), QKeySequence(Qt::Key_Return),
+                   [this] { OK1Click(); });
+    Cancela1 = menuItem(PopupMenu1, QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape),
+                        [this] { Cancela1Click(); });
+}
+
+QAction* LookupDialog::buildAreaMenu(QWidget* area, const QString& caption,
+                                     std::function<void()> handler) {
+    PopupMenu2 = new QMenu(this);
+    QAction* item = menuItem(PopupMenu2, caption, QKeySequence(Qt::Key_Return), std::move(handler));
+    popsUp(PopupMenu2, area);
+    claimEnter(area, item);
+    return item;
+}
+
+void LookupDialog::offerSearch(bool offered, QWidget* button, QWidget* panel) {
+    button->setVisible(offered);
+    panel->setVisible(offered);
+    Pesquisar1->setEnabled(offered);
 }
 
 QToolButton* LookupDialog::speedButton(QWidget* parent, const QString& caption, int width) {
@@ -74,6 +229,10 @@ void LookupDialog::attachMenu(QMenu* menu, QWidget* area) {
         action->setShortcutContext(context);
         area->addAction(action);
     }
+    popsUp(menu, area);
+}
+
+void LookupDialog::popsUp(QMenu* menu, QWidget* area) {
     area->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(area, &QWidget::customContextMenuRequested, menu,
             [area, menu](const QPoint& at) { menu->popup(area->mapToGlobal(at)); });

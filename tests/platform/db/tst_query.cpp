@@ -339,6 +339,13 @@ private slots:
         using E = DataSetObserver::Event;
         QCOMPARE(log.events, (QList<int>{int(E::Opened), int(E::Scrolled), int(E::RecordChanged),
                                          int(E::Closed)}));
+
+        // A query destroyed while observed closes, then says it is going away.
+        log.events.clear();
+        q->addObserver(&log);
+        q->open();
+        q.reset();
+        QCOMPARE(log.events, (QList<int>{int(E::Opened), int(E::Closed), int(E::Destroyed)}));
     }
 };
 
