@@ -1,8 +1,9 @@
 // EST026 benchmark: the est026 command over a generated demo plant, all companies and warehouses,
 // synthetic and analytic, run as a scheduler runs it (a process of its own, through the report
 // window's own run). est026 --timings tells the seconds of its stages, elapsed and processor (the
-// query from the click to the last row fetched, layout, PDF), and the memory it held before the
-// run; its peak resident memory comes from wait4. Then, in this process, the parts alone: the
+// query from the click to the last row fetched, layout, PDF), and its resident memory before the
+// run and at the peak (its own count: the ru_maxrss that wait4 gives counts the memory of this
+// process too, which the child shared until it started est026). Then, in this process, the parts alone: the
 // stock query fetched through Query with nothing on top, and the engine laying out and writing
 // the same rows held in memory. The whole run against the sum of its parts shows what the glue
 // between them costs; the run's peak memory above what it held before, against the same for the
@@ -116,7 +117,6 @@ Process runProcess(const QString& program, const QStringList& args, const QStrin
     p.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     p.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
             double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    p.peakMiB = double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
     QFile errors(errorFile);
     if (errors.open(QIODevice::ReadOnly))
         p.errors = QString::fromUtf8(errors.readAll());
@@ -140,7 +140,7 @@ Stages wholeRun(const QString& settings, int analytic, const QString& pdf, Proce
     static const QRegularExpression line(QStringLiteral(
         R"(query ([\d.]+) s \(cpu ([\d.]+) s\), layout ([\d.]+) s \(cpu ([\d.]+) s\), )"
         R"(PDF ([\d.]+) s \(cpu ([\d.]+) s\), .*; (\d+) pages, (\d+) rows; )"
-        R"(memory ([\d.]+) MiB before the run)"));
+        R"(memory ([\d.]+) MiB before the run, ([\d.]+) MiB at the peak)"));
     const QRegularExpressionMatch m = line.match(process.errors);
     Stages s;
     if (process.status != 0 || !m.hasMatch()) {
@@ -156,6 +156,7 @@ Stages wholeRun(const QString& settings, int analytic, const QString& pdf, Proce
     s.pdf = seconds(5);
     s.pages = m.captured(7).toInt();
     s.rows = m.captured(8).toLongLong();
+    process.peakMiB = m.captured(10).toDouble();
     s.memory = process.peakMiB - m.captured(9).toDouble();
     return s;
 }
@@ -193,8 +194,19 @@ TCabecalhoEstoque header(int analytic) {
     return c;
 }
 
-// The engine alone on the same rows copied into memory beforehand, writing its PDF as est026
-// does.
+// The logo of the company est026's session is in (the first), read once.
+QImage companyLogo() {
+    db::Query q(QStringLiteral("Data_Base"));
+    q.setText(QStringLiteral("SELECT LOGOTIPO FROM QELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1"));
+    q.open();
+    QImage logo;
+    if (!q.isEmpty() && !q.field(0).isNull())
+        logo.loadFromData(q.field(0).asBytes());
+    return logo;
+}
+
+// The engine alone on the same rows copied into memory beforehand, with the same logo on every
+// page, writing its PDF as est026 does.
 Stages engineAlone(int analytic, const QString& pdf) {
     auto q = openStock(analytic);
     report::MemoryPipeline rows(QStringLiteral("ppDBPipeline_Linha"), q->fieldNames());
@@ -208,8 +220,10 @@ Stages engineAlone(int analytic, const QString& pdf) {
     q.reset();
     Stages s;
     s.rows = rows.rowCount();
+    const QImage logo = companyLogo();
     EstoqueReportLayout layout(
-        rows, [analytic] { return header(analytic); }, nullptr);
+        rows, [analytic] { return header(analytic); },
+        [&logo] { return logo.isNull() ? nullptr : std::make_unique<QImage>(logo); });
     const auto figures = layout.ppReport_Linha().writePdf(pdf);
     s.pages = figures.pages;
     s.layout = figures.layout;

@@ -448,8 +448,14 @@ Report::OutputFigures Report::writePdf(const QString& fileName)
     const Stopwatch total;
     auto doc = std::make_shared<Document>(paper, orientation, pageDescription);
     // "Page N of M" needs M on the first page: a first run through the data counts the pages.
-    if (showsPageCount())
+    if (showsPageCount()) {
+        countingPages_ = true;
+        struct Counted {
+            bool& flag;
+            ~Counted() { flag = false; }
+        } counted{countingPages_};
         doc->setPageTotal(Generator(*this, doc).run(true));
+    }
     PdfOutput pdf(*this, fileName);
     Generator generator(*this, doc);
     generator.pageDone = [&](int index) {

@@ -155,6 +155,9 @@ public:
     // Whether an item shows the page count ("Page N of M"), known only once every page is laid
     // out.
     bool showsPageCount() const;
+    // True while writePdf's first run counts the pages: nothing is drawn then, so a handler may
+    // skip work that only changes what a page shows (a picture), never its height.
+    bool countingPages() const { return countingPages_; }
     // Prints the pages of the last generate() (generating first when there are none) on a set-up
     // printer, honouring its page range, so a print from the preview matches what it shows.
     // Throws Error when the printer cannot start.
@@ -177,6 +180,7 @@ private:
     DataPipeline* pipeline_ = nullptr;
     DeviceType device_ = DeviceType::Screen;
     std::shared_ptr<const Document> document_;
+    bool countingPages_ = false;
 };
 
 } // namespace qelta::report

@@ -279,6 +279,33 @@ private slots:
         }
     }
 
+    // Written page by page to PDF, the header is asked again while the pages are counted (its
+    // texts may make it taller), the logo only for the pages drawn.
+    void logoReadOnlyForPagesDrawn() {
+        auto pipeline = pipelineEmMemoria();
+        for (int i = 0; i < 200; ++i)
+            adicionaLinha(*pipeline, 1 + i / 60, 100 + i, QStringLiteral("PRODUTO %1").arg(i),
+                          Variant::real(2), Variant::real(40), Variant::real(10),
+                          Variant::real(400));
+        int pedidos = 0;
+        int logotipos = 0;
+        EstoqueReportLayout layout(
+            *pipeline,
+            [&] {
+                ++pedidos;
+                return cabecalhoPadrao();
+            },
+            [&] {
+                ++logotipos;
+                return std::unique_ptr<QImage>();
+            });
+        QTemporaryDir dir;
+        const auto figures = layout.ppReport_Linha().writePdf(dir.filePath("EST026.pdf"));
+        QVERIFY(figures.pages >= 3);
+        QCOMPARE(logotipos, figures.pages);
+        QCOMPARE(pedidos, 2 * (figures.pages + 1)); // and once per run before the first page
+    }
+
     // A long SIF list wraps and makes the header taller: the species list moves below it and the
     // first detail line below the grown header.
     void longSifListGrowsHeader() {

@@ -619,8 +619,12 @@ void TestReport::writesPdfPageByPage()
         dropPageCount(streamed);
     }
     int headers = 0;
+    int counting = 0; // headers laid out while the pages were only counted
     QList<int> progress;
-    streamed.report.pageHeader().beforePrint = [&](Band&) { ++headers; };
+    streamed.report.pageHeader().beforePrint = [&](Band&) {
+        ++headers;
+        counting += streamed.report.countingPages();
+    };
     streamed.report.onPageGenerated = [&](int pages) { progress << pages; };
     QCOMPARE(streamed.report.showsPageCount(), pageCount);
 
@@ -633,6 +637,8 @@ void TestReport::writesPdfPageByPage()
     QVERIFY(figures.layout.wall > 0 && figures.write.wall > 0);
     QVERIFY(!streamed.report.document()); // nothing kept
     QCOMPARE(headers, runsOfHandlers * figures.pages);
+    QCOMPARE(counting, (runsOfHandlers - 1) * figures.pages);
+    QVERIFY(!streamed.report.countingPages());
     QCOMPARE(progress.size(), figures.pages); // told once per page, the count aside
     QCOMPARE(progress.last(), figures.pages);
     const QString text = run("pdftotext", {"-layout", dir.filePath("streamed.pdf"), "-"});
