@@ -408,9 +408,11 @@ public:
     }
     void finish()
     {
-        if (!painter_.end())
-            throw Error(QStringLiteral("Report '%1': cannot finish the PDF file '%2'")
-                            .arg(report_.name, fileName_));
+        if (painter_.end())
+            return;
+        QFile::remove(fileName_);
+        throw Error(QStringLiteral("Report '%1': cannot finish the PDF file '%2'")
+                        .arg(report_.name, fileName_));
     }
 
 private:
