@@ -38,6 +38,7 @@ struct Est026Options {
     QString pdf;
     QString csv;
     QString screenshot; // a PNG of the window with its filters filled, before the run
+    bool timings = false; // the stages' times and the memory on standard error after the run
 };
 
 // Parses the arguments (the program name first); `--help` gives std::nullopt after printing the

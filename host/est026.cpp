@@ -8,7 +8,8 @@
 //
 // Every message the window would show and every error that reaches the module's exception hook
 // goes to standard error; the status is then 1 and no output file is left behind. A wrong
-// command line gives status 2 and the usage. Progress goes to standard error on a terminal.
+// command line gives status 2 and the usage. Progress goes to standard error on a terminal;
+// --timings adds, after a run, what each stage took and the memory it held.
 #include "CsvWriter.h"
 #include "Est026Options.h"
 #include "HostSession.h"
@@ -17,6 +18,8 @@
 #include "core/CommandLine.h"
 #include "core/DeploymentSettings.h"
 #include "core/Errors.h"
+#include "core/ProcessMemory.h"
+#include "core/Stopwatch.h"
 #include "db/Handle.h"
 #include "forms/base/U_Erro.h"
 #include "module/Application.h"
@@ -87,6 +90,36 @@ private:
         QString final, part;
     };
     std::vector<File> files_;
+};
+
+// What the run took, stage by stage. The query's stage runs from the click to the last row
+// fetched, so it holds the window's own steps before the query as well.
+struct Timings {
+    Stopwatch clock;
+    Seconds query, layout, pdf, csv;
+    int pages = 0;
+    qint64 rows = 0;
+    double residentBefore = 0;
+
+    void start() {
+        residentBefore = residentMiB();
+        clock.restart();
+    }
+    void print() const {
+        auto stage = [](const char* name, const Seconds& s) {
+            return QStringLiteral("%1 %2 s (cpu %3 s)")
+                .arg(QLatin1StringView(name))
+                .arg(s.wall, 0, 'f', 3)
+                .arg(s.cpu, 0, 'f', 3);
+        };
+        const QStringList stages{stage("query", query), stage("layout", layout), stage("PDF", pdf),
+                                 stage("CSV", csv)};
+        std::fprintf(stderr,
+                     "est026: %s; %d pages, %lld rows; memory %.1f MiB before the run, %.1f MiB "
+                     "at the peak\n",
+                     qPrintable(stages.join(QStringLiteral(", "))), pages,
+                     static_cast<long long>(rows), residentBefore, peakResidentMiB());
+    }
 };
 
 // What the window would have shown, counted; any of it makes the run a failure.
@@ -191,21 +224,35 @@ void fillFilters(TF_REstoqueFisicoValorizadoLumbari& f, const host::Est026Option
     f.setOpcaoRelatorio(o.analytic ? 1 : 0);
 }
 
+// Every row is fetched before the report reads them: the outputs need them all anyway, and the
+// query's time is then the query's alone. The PDF is written page by page as it is laid out.
 void writeOutputs(TF_REstoqueFisicoValorizadoLumbari& form, report::Report& report,
-                  const host::Est026Options& o, const Outputs& outputs) {
+                  const host::Est026Options& o, const Outputs& outputs, Timings& timings) {
+    timings.rows = form.Q_Linha.recordCount();
+    timings.query = timings.clock.lap();
     if (!o.pdf.isEmpty()) {
+        progress(QStringLiteral("counting pages"));
         report.onPageGenerated = [](int pages) { progress(QStringLiteral("page %1").arg(pages)); };
-        report.writePdf(outputs.part(o.pdf));
+        const report::Report::OutputFigures figures = report.writePdf(outputs.part(o.pdf));
+        timings.clock.restart();
+        timings.pages = figures.pages;
+        timings.layout = figures.layout;
+        timings.pdf = figures.write;
     }
-    if (!o.csv.isEmpty())
+    if (!o.csv.isEmpty()) {
         host::writeCsvFile(form.Q_Linha, outputs.part(o.csv));
+        timings.csv = timings.clock.lap();
+    }
 }
 
 // The window's own run, through its Visualiza button and the base's guard.
 void runReport(TF_REstoqueFisicoValorizadoLumbari& form, const host::Est026Options& o,
-               const Outputs& outputs, Shown& shown) {
-    form.SaidaEmArquivo = [&](report::Report& report) { writeOutputs(form, report, o, outputs); };
+               const Outputs& outputs, Shown& shown, Timings& timings) {
+    form.SaidaEmArquivo = [&](report::Report& report) {
+        writeOutputs(form, report, o, outputs, timings);
+    };
     progress(QStringLiteral("stock query"));
+    timings.start();
     try {
         form.B_Visualiza->Click();
     } catch (const Abort&) {
@@ -232,14 +279,17 @@ int runWindow(const host::Est026Options& o) {
         module::Application::instance().guard(form.get(), [&] { fillFilters(*form, o); });
     if (shown.count == 0 && !o.screenshot.isEmpty() && !form->grab().save(o.screenshot, "PNG"))
         shown.say(QStringLiteral("cannot write %1").arg(o.screenshot));
+    Timings timings;
     if (shown.count == 0)
-        runReport(*form, o, outputs, shown);
+        runReport(*form, o, outputs, shown, timings);
     form.reset();
     if (progressShown())
         std::fputc('\n', stderr);
     if (shown.count > 0)
         return 1;
     outputs.commit();
+    if (o.timings)
+        timings.print();
     return 0;
 }
 

@@ -1,11 +1,13 @@
-// EST026 benchmark: the whole report over a generated demo plant, all companies, synthetic and
-// analytic, as a run produces it: the stock query opened through Query on the "ORACLE" driver,
-// the report laid out over that open query, the pages written to PDF. Each stage is timed apart
-// (query, layout, PDF), with pages per second and the peak memory of the run. Then, in the same
-// process, the parts alone: the query fetched through Query with nothing on top, and the engine
-// laying out and writing the same rows held in memory. The whole run against the sum of its parts
-// shows what the glue between them costs; the run's peak memory against the memory the query's
-// rows take shows what the report adds on top of them.
+// EST026 benchmark: the est026 command over a generated demo plant, all companies and warehouses,
+// synthetic and analytic, run as a scheduler runs it (a process of its own, through the report
+// window's own run). est026 --timings tells the seconds of its stages, elapsed and processor (the
+// query from the click to the last row fetched, layout, PDF), and its resident memory before the
+// run and at the peak (its own count: the ru_maxrss that wait4 gives counts the memory of this
+// process too, which the child shared until it started est026). Then, in this process, the parts alone: the
+// stock query fetched through Query with nothing on top, and the engine laying out and writing
+// the same rows held in memory. The whole run against the sum of its parts shows what the glue
+// between them costs; the run's peak memory above what it held before, against the same for the
+// query alone, shows what the report adds on top of the query's rows.
 // Usage: bench_est026 [boxes] [database file] [PDF folder]   (default 200000 boxes in a temp
 // folder; an existing file is reused instead of generated; the PDFs are kept in the folder given).
 #include "DemoPlant.h"
@@ -13,7 +15,10 @@
 #include "StockQuery.h"
 
 #include "core/DateTime.h"
+#include "core/DeploymentSettings.h"
 #include "core/FormatSettings.h"
+#include "core/ProcessMemory.h"
+#include "core/Stopwatch.h"
 #include "db/Database.h"
 #include "db/Handle.h"
 #include "db/Query.h"
@@ -21,36 +26,24 @@
 #include "reports/EstoqueReportLayout.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <malloc.h>
+#include <spawn.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 using namespace qelta;
 
 namespace {
-
-// A memory figure of /proc/self/status in MiB: "VmHWM:" the peak resident memory since the last
-// reset, "VmRSS:" the resident memory now.
-double statusMiB(const std::string& key) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(key, 0) == 0)
-            return std::stod(line.substr(key.size())) / 1024.0;
-    return 0;
-}
-
-double peakMiB() {
-    return statusMiB("VmHWM:");
-}
-
-double currentMiB() {
-    return statusMiB("VmRSS:");
-}
 
 // Hands freed memory back to the system and restarts the peak, so that what a stage measures is
 // what it allocates itself.
@@ -59,9 +52,116 @@ void resetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-double seconds(const QElapsedTimer& t) {
-    return double(t.nsecsElapsed()) / 1e9;
+QString loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(u' ', 0, 2)
+                                       : QStringLiteral("?");
 }
+
+struct Stages {
+    Seconds query, layout, pdf;
+    int pages = 0;
+    qint64 rows = 0;
+    double memory = 0; // MiB the stage held at its peak above what the process held before
+    Seconds total() const { return query + layout + pdf; }
+};
+
+// ------------------------------------------------------------------ the whole run: est026
+
+struct Process {
+    int status = -1;
+    double wall = 0, cpu = 0, peakMiB = 0;
+    QString errors;
+};
+
+// The strings as the array of C strings that exec takes, ended by a null pointer.
+std::vector<char*> nullTerminated(std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    for (std::string& s : strings)
+        out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+// Runs a program with the environment given added, its standard error kept in `errorFile`.
+Process runProcess(const QString& program, const QStringList& args, const QStringList& env,
+                   const QString& errorFile) {
+    std::vector<std::string> argStrings{program.toStdString()};
+    for (const QString& a : args)
+        argStrings.push_back(a.toStdString());
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e)
+        envStrings.emplace_back(*e);
+    for (const QString& e : env)
+        envStrings.push_back(e.toStdString());
+    std::vector<char*> argv = nullTerminated(argStrings);
+    std::vector<char*> envp = nullTerminated(envStrings);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile.toLocal8Bit().constData(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    Process p;
+    const Stopwatch watch;
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed) {
+        p.errors = QStringLiteral("cannot start %1: %2").arg(program, qt_error_string(failed));
+        return p;
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    p.wall = watch.elapsed().wall;
+    p.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    p.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    QFile errors(errorFile);
+    if (errors.open(QIODevice::ReadOnly))
+        p.errors = QString::fromUtf8(errors.readAll());
+    return p;
+}
+
+// est026 on all companies and warehouses; its stages as its --timings line tells them.
+Stages wholeRun(const QString& settings, int analytic, const QString& pdf, Process& process) {
+    QStringList args{QStringLiteral("--company"),
+                     QStringLiteral("0"),
+                     QStringLiteral("--warehouse"),
+                     QStringLiteral("0"),
+                     QStringLiteral("--timings"),
+                     QStringLiteral("--pdf"),
+                     pdf};
+    if (analytic)
+        args << QStringLiteral("--analytic");
+    process =
+        runProcess(QStringLiteral(EST026), args, {QStringLiteral("QELTA_SETTINGS=") + settings},
+                   QFileInfo(settings).dir().filePath(QStringLiteral("est026.err")));
+    static const QRegularExpression line(QStringLiteral(
+        R"(query ([\d.]+) s \(cpu ([\d.]+) s\), layout ([\d.]+) s \(cpu ([\d.]+) s\), )"
+        R"(PDF ([\d.]+) s \(cpu ([\d.]+) s\), .*; (\d+) pages, (\d+) rows; )"
+        R"(memory ([\d.]+) MiB before the run, ([\d.]+) MiB at the peak)"));
+    const QRegularExpressionMatch m = line.match(process.errors);
+    Stages s;
+    if (process.status != 0 || !m.hasMatch()) {
+        std::fprintf(stderr, "est026 failed (status %d):\n%s\n", process.status,
+                     qPrintable(process.errors));
+        return s;
+    }
+    auto seconds = [&m](int wall) {
+        return Seconds{m.captured(wall).toDouble(), m.captured(wall + 1).toDouble()};
+    };
+    s.query = seconds(1);
+    s.layout = seconds(3);
+    s.pdf = seconds(5);
+    s.pages = m.captured(7).toInt();
+    s.rows = m.captured(8).toLongLong();
+    process.peakMiB = m.captured(10).toDouble();
+    s.memory = process.peakMiB - m.captured(9).toDouble();
+    return s;
+}
+
+// ------------------------------------------------------------------ the parts alone, here
 
 std::unique_ptr<db::Query> openStock(int analytic) {
     auto q = std::make_unique<db::Query>(QStringLiteral("Data_Base"));
@@ -70,6 +170,19 @@ std::unique_ptr<db::Query> openStock(int analytic) {
     q->open();
     q->recordCount(); // every row fetched: the query's part ends here
     return q;
+}
+
+// The query alone, and the memory its rows take above what the process held before.
+Stages queryAlone(int analytic) {
+    resetPeak();
+    const double before = residentMiB();
+    const Stopwatch watch;
+    const auto q = openStock(analytic);
+    Stages s;
+    s.query = watch.elapsed();
+    s.rows = q->recordCount();
+    s.memory = peakResidentMiB() - before;
+    return s;
 }
 
 TCabecalhoEstoque header(int analytic) {
@@ -81,64 +194,19 @@ TCabecalhoEstoque header(int analytic) {
     return c;
 }
 
-struct Stages {
-    double query = 0, layout = 0, pdf = 0;
-    int pages = 0;
-    qint64 rows = 0;
-    double peak = 0;
-    double total() const { return query + layout + pdf; }
-};
-
-// Lays out and writes the report over `pipeline`, timing the two stages apart.
-void layoutAndPdf(report::DataPipeline& pipeline, int analytic, const QString& pdf, Stages& s) {
-    EstoqueReportLayout layout(
-        pipeline, [analytic] { return header(analytic); }, nullptr);
-    QElapsedTimer t;
-    t.start();
-    const auto pages = layout.ppReport_Linha().generate();
-    s.layout = seconds(t);
-    s.pages = pages->pageCount();
-    t.restart();
-    layout.ppReport_Linha().writePdf(pdf, *pages);
-    s.pdf = seconds(t);
+// The logo of the company est026's session is in (the first), read once.
+QImage companyLogo() {
+    db::Query q(QStringLiteral("Data_Base"));
+    q.setText(QStringLiteral("SELECT LOGOTIPO FROM QELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1"));
+    q.open();
+    QImage logo;
+    if (!q.isEmpty() && !q.field(0).isNull())
+        logo.loadFromData(q.field(0).asBytes());
+    return logo;
 }
 
-// The stock query opened and fetched, timed, with the memory the process held before it.
-struct TimedQuery {
-    std::unique_ptr<db::Query> query;
-    Stages stages;
-    double memoryBefore = 0;
-};
-
-TimedQuery timedQuery(int analytic) {
-    resetPeak();
-    TimedQuery r;
-    r.memoryBefore = currentMiB();
-    QElapsedTimer t;
-    t.start();
-    r.query = openStock(analytic);
-    r.stages.query = seconds(t);
-    r.stages.rows = r.query->recordCount();
-    return r;
-}
-
-// The run as the window makes it: the report reads the open query.
-Stages wholeRun(int analytic, const QString& pdf) {
-    TimedQuery r = timedQuery(analytic);
-    report::QueryPipeline pipeline(QStringLiteral("ppDBPipeline_Linha"), *r.query);
-    layoutAndPdf(pipeline, analytic, pdf, r.stages);
-    r.stages.peak = peakMiB() - r.memoryBefore;
-    return r.stages;
-}
-
-// The query alone, and the memory its rows take above what the process held before.
-Stages queryAlone(int analytic, double& rowsMiB) {
-    TimedQuery r = timedQuery(analytic);
-    rowsMiB = peakMiB() - r.memoryBefore;
-    return r.stages;
-}
-
-// The engine alone on the same rows copied into memory beforehand.
+// The engine alone on the same rows copied into memory beforehand, with the same logo on every
+// page, writing its PDF as est026 does.
 Stages engineAlone(int analytic, const QString& pdf) {
     auto q = openStock(analytic);
     report::MemoryPipeline rows(QStringLiteral("ppDBPipeline_Linha"), q->fieldNames());
@@ -152,25 +220,61 @@ Stages engineAlone(int analytic, const QString& pdf) {
     q.reset();
     Stages s;
     s.rows = rows.rowCount();
-    layoutAndPdf(rows, analytic, pdf, s);
+    const QImage logo = companyLogo();
+    EstoqueReportLayout layout(
+        rows, [analytic] { return header(analytic); },
+        [&logo] { return logo.isNull() ? nullptr : std::make_unique<QImage>(logo); });
+    const auto figures = layout.ppReport_Linha().writePdf(pdf);
+    s.pages = figures.pages;
+    s.layout = figures.layout;
+    s.pdf = figures.write;
     return s;
 }
 
-void printFigures(const char* form, const Stages& whole, const Stages& query, const Stages& engine,
-                  double rowsMiB, qint64 pdfBytes) {
-    const double parts = query.query + engine.layout + engine.pdf;
-    std::printf("\n%s: %lld rows, %d pages, PDF %.1f MiB\n", form,
-                static_cast<long long>(whole.rows), whole.pages, pdfBytes / 1048576.0);
-    std::printf("  %-22s %9s %9s %9s %9s %9s\n", "", "query s", "layout s", "pdf s", "total s",
-                "pages/s");
-    std::printf("  %-22s %9.3f %9.3f %9.3f %9.3f %9.1f\n", "whole run", whole.query, whole.layout,
-                whole.pdf, whole.total(), whole.pages / whole.total());
-    std::printf("  %-22s %9.3f %9.3f %9.3f %9.3f %9.1f\n", "parts alone", query.query,
-                engine.layout, engine.pdf, parts, engine.pages / parts);
-    std::printf("  whole run / parts alone: %.3fx (goal within 1.15x)\n", whole.total() / parts);
-    std::printf("  memory above the process's own: run peak %.1f MiB, query rows alone %.1f MiB, "
-                "ratio %.2fx (goal within 2x)\n",
-                whole.peak, rowsMiB, rowsMiB > 0 ? whole.peak / rowsMiB : 0.0);
+void printStages(const char* what, double Seconds::*clock, const Stages& s) {
+    const double total = s.total().*clock;
+    std::printf("  %-22s %9.3f %9.3f %9.3f %9.3f %9.1f\n", what, s.query.*clock, s.layout.*clock,
+                s.pdf.*clock, total, s.pages / total);
+}
+
+void printFigures(const char* form, const Stages& whole, const Process& process,
+                  const Stages& query, const Stages& engine, qint64 pdfBytes) {
+    Stages parts = engine;
+    parts.query = query.query;
+    std::printf("\n%s: %lld rows, %d pages, PDF %.1f MiB (load average %s)\n", form,
+                static_cast<long long>(whole.rows), whole.pages, pdfBytes / 1048576.0,
+                qPrintable(loadAverage()));
+    if (whole.rows != query.rows || whole.pages != engine.pages)
+        std::printf(
+            "  NOTE: est026 gave %lld rows and %d pages, the parts %lld rows and %d pages\n",
+            static_cast<long long>(whole.rows), whole.pages, static_cast<long long>(query.rows),
+            engine.pages);
+    for (auto [clock, name] :
+         {std::pair{&Seconds::cpu, "processor"}, {&Seconds::wall, "elapsed"}}) {
+        std::printf("  %-22s %9s %9s %9s %9s %9s\n", name, "query s", "layout s", "pdf s",
+                    "total s", "pages/s");
+        printStages("est026 (whole run)", clock, whole);
+        printStages("parts alone", clock, parts);
+        std::printf("  whole run / parts alone, %s time: %.3fx (goal within 1.15x)\n", name,
+                    whole.total().*clock / (parts.total().*clock));
+    }
+    std::printf("  est026 process: %.3f s elapsed (%.3f s outside the run: start-up, session, "
+                "window), %.3f s cpu, peak resident %.1f MiB\n",
+                process.wall, process.wall - whole.total().wall, process.cpu, process.peakMiB);
+    std::printf("  memory above what each held before: est026 run peak %.1f MiB, query rows "
+                "alone %.1f MiB, ratio %.2fx (goal within 2x)\n",
+                whole.memory, query.memory, query.memory > 0 ? whole.memory / query.memory : 0.0);
+}
+
+// The deployment settings est026 reads: the plant, its user and the benchmark's role password.
+QString writeSettings(const QTemporaryDir& dir, const QString& plant) {
+    DeploymentSettings settings;
+    settings.server = QFileInfo(plant).absoluteFilePath();
+    settings.user = QStringLiteral("QELTA");
+    settings.rolePassword = bench::rolePassword();
+    const QString path = dir.filePath(QStringLiteral("est026.ini"));
+    settings.save(path);
+    return path;
 }
 
 } // namespace
@@ -193,6 +297,7 @@ int main(int argc, char** argv) {
                     bench::loadPlant(path, boxes));
     else
         std::printf("demo plant: %s reused\n", qPrintable(path));
+    const QString settings = writeSettings(dir, path);
 
     plantdb::registerPlantDriver();
     db::DbHandle handle = db::openHandle(
@@ -207,11 +312,11 @@ int main(int argc, char** argv) {
             const char* form = analytic ? "analytic" : "synthetic";
             const QString pdf = QDir(pdfFolder).filePath(QStringLiteral("EST026-%1.pdf").arg(form));
             // The parts first, so that the whole run does not find the file pages warmer.
-            double rowsMiB = 0;
-            const Stages query = queryAlone(analytic, rowsMiB);
+            const Stages query = queryAlone(analytic);
             const Stages engine = engineAlone(analytic, pdf);
-            const Stages whole = wholeRun(analytic, pdf);
-            printFigures(form, whole, query, engine, rowsMiB, QFile(pdf).size());
+            Process process;
+            const Stages whole = wholeRun(settings, analytic, pdf, process);
+            printFigures(form, whole, process, query, engine, QFile(pdf).size());
         }
     }
     db::closeHandle(handle);

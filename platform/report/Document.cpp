@@ -25,6 +25,11 @@ Page& Document::addPage()
     return pages_.back();
 }
 
+void Document::releasePage(int index)
+{
+    std::vector<DrawCommand>().swap(pages_.at(size_t(index)).commands);
+}
+
 int Document::fontIndex(const FontSpec& fontSpec)
 {
     for (size_t i = 0; i < fonts_.size(); ++i)
@@ -36,9 +41,10 @@ int Document::fontIndex(const FontSpec& fontSpec)
 
 int Document::addImage(const QImage& image)
 {
-    // The same picture on every page (a logo) is stored, and embedded in a PDF, once.
+    // The same picture on every page (a logo, even one read anew for each page) is stored, and
+    // embedded in a PDF, once.
     for (size_t i = 0; i < images_.size(); ++i)
-        if (images_[i].cacheKey() == image.cacheKey())
+        if (images_[i].cacheKey() == image.cacheKey() || images_[i] == image)
             return int(i);
     images_.push_back(image);
     return int(images_.size() - 1);
@@ -47,7 +53,7 @@ int Document::addImage(const QImage& image)
 QString Document::pageValue(const DrawCommand& command, int index) const
 {
     const QString number = QString::number(index + 1);
-    const QString count = QString::number(pageCount());
+    const QString count = QString::number(pageTotal_ >= 0 ? pageTotal_ : pageCount());
     switch (command.type) {
     case DrawCommand::Type::PageNumber:
         return number;

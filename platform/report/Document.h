@@ -56,6 +56,9 @@ public:
     QPageSize paper() const { return paper_; }
     QPageLayout::Orientation orientation() const { return orientation_; }
     int pageCount() const { return int(pages_.size()); }
+    // The page count pages show while the document is still being laid out (pages written as
+    // they are laid out); until set, the pages laid out so far.
+    void setPageTotal(int pages) { pageTotal_ = pages; }
     const Page& page(int index) const { return pages_.at(size_t(index)); }
 
     // Paints page `index` (0-based) onto the painter, the paper's corner at the painter's origin,
@@ -70,6 +73,8 @@ public:
 
     // --- building (used by the generator)
     Page& addPage();
+    // Frees the drawing of a page already written out; it then paints as an empty page.
+    void releasePage(int index);
     int fontIndex(const FontSpec& fontSpec);
     int addImage(const QImage& image);
     const std::vector<FontSpec>& fonts() const { return fonts_; }
@@ -80,6 +85,7 @@ private:
     QSizeF pageSize_;
     QString pageDescription_;
     std::vector<Page> pages_;
+    int pageTotal_ = -1;
     std::vector<FontSpec> fonts_;
     std::vector<QImage> images_;
 };

@@ -11,6 +11,7 @@
 #include "report/PageFlow.h"
 #include "report/Pipeline.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -43,7 +44,12 @@ public:
         , flow_(0, 0)
     {
     }
-    void run();
+    // Lays out the whole report and returns its page count; pages go to the document unless
+    // `countOnly`, in which case nothing is drawn (only the bands' handlers and heights run, so
+    // the pages break exactly where a full run breaks them).
+    int run(bool countOnly = false);
+    // Told with each page's index once the page is complete.
+    std::function<void(int)> pageDone;
 
     // FieldBinder
     int field(const QString& fieldName, const QString& where) override;
@@ -87,6 +93,8 @@ private:
     };
     std::vector<Moved> moved_;
     const Moved* moved(const Item* item) const;
+    bool countOnly_ = false;
+    int pages_ = 0;
 };
 
 const Generator::Moved* Generator::moved(const Item* item) const
@@ -173,8 +181,9 @@ void Generator::openGroups(int level, bool firstRecord)
     }
 }
 
-void Generator::run()
+int Generator::run(bool countOnly)
 {
+    countOnly_ = countOnly;
     bindItems();
     printed_ = now();
     for (DBCalc* calc : calcs_)
@@ -207,6 +216,7 @@ void Generator::run()
         closeGroups(0);
     printBand(report_.summary());
     finishPage();
+    return pages_;
 }
 
 double Generator::measure(Band& band)
@@ -235,6 +245,8 @@ double Generator::measure(Band& band)
 
 void Generator::emitBand(Band& band, double top)
 {
+    if (countOnly_)
+        return;
     const double left = report_.margins.left();
     for (const auto& item : band.items()) {
         if (!item->visible)
@@ -278,7 +290,9 @@ void Generator::reprintOpenGroupHeaders()
 
 void Generator::startPage()
 {
-    page_ = &document_->addPage();
+    ++pages_;
+    if (!countOnly_)
+        page_ = &document_->addPage();
     const QSizeF paper = report_.pageSizeMm();
     const double top = report_.margins.top();
     Band& footer = report_.pageFooter();
@@ -302,8 +316,12 @@ void Generator::finishPage()
         measure(footer);
         emitBand(footer, flow_.bottom());
     }
+    if (countOnly_)
+        return;
     if (report_.onPageGenerated)
-        report_.onPageGenerated(document_->pageCount());
+        report_.onPageGenerated(pages_);
+    if (pageDone)
+        pageDone(pages_ - 1);
 }
 
 } // namespace
@@ -357,34 +375,112 @@ void Report::setPrintDialog(PrintDialog dialog)
     printDialog() = std::move(dialog);
 }
 
-void Report::writePdf(const QString& fileName)
+namespace {
+
+// A PDF file open for painting pages one after the other. A file that could not be finished is
+// removed, so a failed output leaves no half-written report behind.
+class PdfOutput {
+public:
+    PdfOutput(const Report& report, const QString& fileName)
+        : report_(report)
+        , fileName_(fileName)
+        , writer_(fileName)
+    {
+        writer_.setPageLayout(QPageLayout(report.paper, report.orientation, QMarginsF()));
+        writer_.setTitle(report.documentName);
+        writer_.setCreator(QStringLiteral("Qelta"));
+        if (!painter_.begin(&writer_))
+            throw Error(QStringLiteral("Report '%1': cannot write the PDF file '%2'")
+                            .arg(report.name, fileName));
+    }
+    ~PdfOutput()
+    {
+        if (!painter_.isActive())
+            return;
+        painter_.end();
+        QFile::remove(fileName_);
+    }
+    void write(const Document& pages, int index)
+    {
+        if (written_++ > 0)
+            writer_.newPage();
+        pages.paintPage(index, painter_);
+    }
+    void finish()
+    {
+        if (painter_.end())
+            return;
+        QFile::remove(fileName_);
+        throw Error(QStringLiteral("Report '%1': cannot finish the PDF file '%2'")
+                        .arg(report_.name, fileName_));
+    }
+
+private:
+    const Report& report_;
+    QString fileName_;
+    QPdfWriter writer_;
+    QPainter painter_;
+    int written_ = 0;
+};
+
+void requireFileName(const Report& report, const QString& fileName)
 {
     if (fileName.isEmpty())
-        throw Error(QStringLiteral("Report '%1': no file name for the PDF output").arg(name));
-    const auto doc = generate();
-    writePdf(fileName, *doc);
+        throw Error(
+            QStringLiteral("Report '%1': no file name for the PDF output").arg(report.name));
+}
+
+} // namespace
+
+bool Report::showsPageCount() const
+{
+    for (Band* band : allBands(const_cast<Report&>(*this)))
+        for (const auto& item : band->items())
+            if (const auto* value = dynamic_cast<const SystemVariable*>(item.get()))
+                if (value->kind == SystemValue::PageCount ||
+                    value->kind == SystemValue::PageDescription)
+                    return true;
+    return false;
+}
+
+Report::OutputFigures Report::writePdf(const QString& fileName)
+{
+    requireFileName(*this, fileName);
+    OutputFigures figures;
+    const Stopwatch total;
+    auto doc = std::make_shared<Document>(paper, orientation, pageDescription);
+    // "Page N of M" needs M on the first page: a first run through the data counts the pages.
+    if (showsPageCount()) {
+        countingPages_ = true;
+        struct Counted {
+            bool& flag;
+            ~Counted() { flag = false; }
+        } counted{countingPages_};
+        doc->setPageTotal(Generator(*this, doc).run(true));
+    }
+    PdfOutput pdf(*this, fileName);
+    Generator generator(*this, doc);
+    generator.pageDone = [&](int index) {
+        const Stopwatch writing;
+        pdf.write(*doc, index);
+        doc->releasePage(index);
+        figures.write += writing.elapsed();
+    };
+    figures.pages = generator.run();
+    const Stopwatch finishing;
+    pdf.finish();
+    figures.write += finishing.elapsed();
+    figures.layout = total.elapsed() - figures.write;
+    return figures;
 }
 
 void Report::writePdf(const QString& fileName, const Document& pages) const
 {
-    if (fileName.isEmpty())
-        throw Error(QStringLiteral("Report '%1': no file name for the PDF output").arg(name));
-    QPdfWriter writer(fileName);
-    writer.setPageLayout(QPageLayout(paper, orientation, QMarginsF()));
-    writer.setTitle(documentName);
-    writer.setCreator(QStringLiteral("Qelta"));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw Error(
-            QStringLiteral("Report '%1': cannot write the PDF file '%2'").arg(name, fileName));
-    for (int i = 0; i < pages.pageCount(); ++i) {
-        if (i > 0)
-            writer.newPage();
-        pages.paintPage(i, painter);
-    }
-    if (!painter.end())
-        throw Error(
-            QStringLiteral("Report '%1': cannot finish the PDF file '%2'").arg(name, fileName));
+    requireFileName(*this, fileName);
+    PdfOutput pdf(*this, fileName);
+    for (int i = 0; i < pages.pageCount(); ++i)
+        pdf.write(pages, i);
+    pdf.finish();
 }
 
 void Report::printTo(QPrinter& printer)
@@ -425,9 +521,13 @@ void Report::print()
             screenDevice(doc);
         return;
     }
-    case DeviceType::PdfFile:
-        writePdf(outputFileName);
+    case DeviceType::PdfFile: {
+        // Printing keeps its pages (document()), as the preview and a later print expect.
+        requireFileName(*this, outputFileName);
+        const auto doc = generate();
+        writePdf(outputFileName, *doc);
         return;
+    }
     case DeviceType::Printer: {
         const auto doc = generate();
         QPrinter printer(QPrinter::HighResolution);

@@ -19,6 +19,7 @@
 // band may change items' captions and visibility just before they print.
 #pragma once
 
+#include "core/Stopwatch.h"
 #include "report/Document.h"
 #include "report/Items.h"
 
@@ -137,9 +138,26 @@ public:
     // Generates and sends the pages to the device: the screen (the attached screen device is told),
     // the printer (after the print dialog when showPrintDialog) or the PDF file outputFileName.
     void print();
-    void writePdf(const QString& fileName);
+    // Writes the report to a PDF file page by page, each page painted as soon as it is laid out
+    // and then let go, so a report of thousands of pages holds one page at a time. When a page
+    // shows the page count, a first run through the data counts the pages (the bands' handlers
+    // run in both). Keeps no pages: document() stays as the last generate() left it. A run that
+    // fails leaves no file. Gives the pages and how the time divided between laying them out
+    // and writing them.
+    struct OutputFigures {
+        int pages = 0;
+        Seconds layout; // the count included
+        Seconds write;
+    };
+    OutputFigures writePdf(const QString& fileName);
     // Writes pages already generated (the PDF step alone, when a caller times or reports it).
     void writePdf(const QString& fileName, const Document& pages) const;
+    // Whether an item shows the page count ("Page N of M"), known only once every page is laid
+    // out.
+    bool showsPageCount() const;
+    // True while writePdf's first run counts the pages: nothing is drawn then, so a handler may
+    // skip work that only changes what a page shows (a picture), never its height.
+    bool countingPages() const { return countingPages_; }
     // Prints the pages of the last generate() (generating first when there are none) on a set-up
     // printer, honouring its page range, so a print from the preview matches what it shows.
     // Throws Error when the printer cannot start.
@@ -162,6 +180,7 @@ private:
     DataPipeline* pipeline_ = nullptr;
     DeviceType device_ = DeviceType::Screen;
     std::shared_ptr<const Document> document_;
+    bool countingPages_ = false;
 };
 
 } // namespace qelta::report

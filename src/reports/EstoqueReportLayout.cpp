@@ -309,8 +309,11 @@ void EstoqueReportLayout::ppReport_LinhaBeforePrint() {
 
 void EstoqueReportLayout::ppHeaderBand2BeforePrint() {
     Itens& i = *itens_;
-    std::unique_ptr<QImage> logotipo = logotipo_ ? logotipo_() : nullptr;
-    i.ppImage2->picture = logotipo ? *logotipo : QImage();
+    // The logo is read for the pages drawn, not while a PDF's pages are only being counted.
+    if (!report_.countingPages()) {
+        std::unique_ptr<QImage> logotipo = logotipo_ ? logotipo_() : nullptr;
+        i.ppImage2->picture = logotipo ? *logotipo : QImage();
+    }
 
     const TCabecalhoEstoque c = cabecalho_();
     i.pplabelCamara->caption = codigoDescricao(c.Camara);

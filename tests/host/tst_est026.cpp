@@ -117,6 +117,28 @@ private slots:
         QCOMPARE(files(), QStringList{"a.pdf"});
     }
 
+    // --timings: one line after a run, its pages and rows those of the files written; none after
+    // a refusal.
+    void timingsAfterTheRun() {
+        const Outcome r =
+            est026({"--analytic", "--timings", "--pdf", path("t.pdf"), "--csv", path("t.csv")});
+        QCOMPARE(r.status, 0);
+        static const QRegularExpression line(QStringLiteral(
+            R"(^est026: query [\d.]+ s \(cpu [\d.]+ s\), layout [\d.]+ s \(cpu [\d.]+ s\), )"
+            R"(PDF [\d.]+ s \(cpu [\d.]+ s\), CSV [\d.]+ s \(cpu [\d.]+ s\); (\d+) pages, )"
+            R"((\d+) rows; memory [\d.]+ MiB before the run, [\d.]+ MiB at the peak\n$)"));
+        const QRegularExpressionMatch m = line.match(r.errors.section(u'\n', -2));
+        QVERIFY2(m.hasMatch(), qPrintable(r.errors));
+        QCOMPARE(m.captured(1).toInt(), pdfText(path("t.pdf")).count(u'\f'));
+        QFile csv(path("t.csv"));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(m.captured(2).toInt(), csv.readAll().count("\r\n") - 1);
+
+        const Outcome refused = est026({"--days", "10,5", "--timings", "--csv", path("t.csv")});
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(!refused.errors.contains(QStringLiteral(" pages, ")), qPrintable(refused.errors));
+    }
+
     void wrongCommandLines_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("said");

@@ -111,6 +111,15 @@ void adicionaLinha(MemoryPipeline& p, int linha, int produto, const QString& des
               Variant::string(QStringLiteral("(0) - Todas ")), Variant::string("QELTA")});
 }
 
+// 200 products in four lines: a few pages.
+std::unique_ptr<MemoryPipeline> variasPaginas() {
+    auto pipeline = pipelineEmMemoria();
+    for (int i = 0; i < 200; ++i)
+        adicionaLinha(*pipeline, 1 + i / 60, 100 + i, QStringLiteral("PRODUTO %1").arg(i),
+                      Variant::real(2), Variant::real(40), Variant::real(10), Variant::real(400));
+    return pipeline;
+}
+
 } // namespace
 
 class tst_EstoqueReportLayout : public QObject {
@@ -243,11 +252,7 @@ private slots:
 
     // The header asks the window at every page, and the logo is read anew every time.
     void headerAndLogoAskedAtEachPage() {
-        auto pipeline = pipelineEmMemoria();
-        for (int i = 0; i < 200; ++i)
-            adicionaLinha(*pipeline, 1 + i / 60, 100 + i, QStringLiteral("PRODUTO %1").arg(i),
-                          Variant::real(2), Variant::real(40), Variant::real(10),
-                          Variant::real(400));
+        auto pipeline = variasPaginas();
         int pedidos = 0;
         int logotipos = 0;
         EstoqueReportLayout layout(
@@ -278,6 +283,29 @@ private slots:
             });
             QCOMPARE(temImagem, page % 2 == 0);
         }
+    }
+
+    // Written page by page to PDF, the header is asked again while the pages are counted (its
+    // texts may make it taller), the logo only for the pages drawn.
+    void logoReadOnlyForPagesDrawn() {
+        auto pipeline = variasPaginas();
+        int pedidos = 0;
+        int logotipos = 0;
+        EstoqueReportLayout layout(
+            *pipeline,
+            [&] {
+                ++pedidos;
+                return cabecalhoPadrao();
+            },
+            [&] {
+                ++logotipos;
+                return std::unique_ptr<QImage>();
+            });
+        QTemporaryDir dir;
+        const auto figures = layout.ppReport_Linha().writePdf(dir.filePath("EST026.pdf"));
+        QVERIFY(figures.pages >= 3);
+        QCOMPARE(logotipos, figures.pages);
+        QCOMPARE(pedidos, 2 * (figures.pages + 1)); // and once per run before the first page
     }
 
     // A long SIF list wraps and makes the header taller: the species list moves below it and the

@@ -11,6 +11,7 @@
 #include "db/Query.h"
 #include "db/SqliteDriver.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QImage>
@@ -143,6 +144,11 @@ private slots:
     void overlongTextIsCutAtItsBox();
     void pageHeaderFieldsShowTheCurrentRecord();
     void writesPdfWithEmbeddedFonts();
+    void writesPdfPageByPage_data();
+    void writesPdfPageByPage();
+    void failedPdfLeavesNoFile_data();
+    void failedPdfLeavesNoFile();
+    void logoReadAnewIsStoredOnce();
     void printsThroughPrinter();
     void readsQueryPipeline();
 };
@@ -582,6 +588,150 @@ void TestReport::writesPdfWithEmbeddedFonts()
     QVERIFY(families.contains("LiberationSans-Bold"));
     QVERIFY(families.contains("LiberationSans"));
     QVERIFY(families.contains("LiberationSans-Italic"));
+}
+
+// The listing's footer shows the print date instead of "Página N de M".
+void dropPageCount(Listing& l)
+{
+    static_cast<SystemVariable*>(l.report.pageFooter().items().front().get())->kind =
+        SystemValue::PrintDate;
+}
+
+// Written as laid out, the PDF prints what the pages of generate() print, "Página N de M"
+// included; the pages are not kept, and handlers run again only for the count.
+void TestReport::writesPdfPageByPage_data()
+{
+    QTest::addColumn<bool>("pageCount");
+    QTest::addColumn<int>("runsOfHandlers"); // per page
+    QTest::newRow("page description") << true << 2;
+    QTest::newRow("no page count") << false << 1;
+}
+
+void TestReport::writesPdfPageByPage()
+{
+    QFETCH(bool, pageCount);
+    QFETCH(int, runsOfHandlers);
+    QTemporaryDir dir;
+    Listing kept(numberedRows(230, 40));
+    Listing streamed(numberedRows(230, 40));
+    if (!pageCount) {
+        dropPageCount(kept);
+        dropPageCount(streamed);
+    }
+    int headers = 0;
+    int counting = 0; // headers laid out while the pages were only counted
+    QList<int> progress;
+    streamed.report.pageHeader().beforePrint = [&](Band&) {
+        ++headers;
+        counting += streamed.report.countingPages();
+    };
+    streamed.report.onPageGenerated = [&](int pages) { progress << pages; };
+    QCOMPARE(streamed.report.showsPageCount(), pageCount);
+
+    const auto figures = streamed.report.writePdf(dir.filePath("streamed.pdf"));
+    const auto doc = kept.report.generate();
+    kept.report.writePdf(dir.filePath("kept.pdf"), *doc);
+
+    QCOMPARE(figures.pages, doc->pageCount());
+    QVERIFY(figures.pages >= 4);
+    QVERIFY(figures.layout.wall > 0 && figures.write.wall > 0);
+    QVERIFY(!streamed.report.document()); // nothing kept
+    QCOMPARE(headers, runsOfHandlers * figures.pages);
+    QCOMPARE(counting, (runsOfHandlers - 1) * figures.pages);
+    QVERIFY(!streamed.report.countingPages());
+    QCOMPARE(progress.size(), figures.pages); // told once per page, the count aside
+    QCOMPARE(progress.last(), figures.pages);
+    const QString text = run("pdftotext", {"-layout", dir.filePath("streamed.pdf"), "-"});
+    QCOMPARE(text, run("pdftotext", {"-layout", dir.filePath("kept.pdf"), "-"}));
+    QCOMPARE(text.contains(QStringLiteral("Página 1 de %1").arg(figures.pages)), pageCount);
+}
+
+// Rows that break off before row `failAt`, as a lost connection would.
+class BreaksOff : public DataPipeline {
+public:
+    BreaksOff(DataPipeline& rows, int failAt)
+        : DataPipeline(rows.name())
+        , rows_(rows)
+        , failAt_(failAt) {}
+    void first() override
+    {
+        read_ = 0;
+        rows_.first();
+    }
+    void next() override
+    {
+        if (++read_ == failAt_)
+            throw qelta::Error(QStringLiteral("connection lost"));
+        rows_.next();
+    }
+    bool eof() const override { return rows_.eof(); }
+    int fieldIndex(const QString& name) const override { return rows_.fieldIndex(name); }
+    Variant value(int field) const override { return rows_.value(field); }
+
+private:
+    DataPipeline& rows_;
+    int failAt_;
+    int read_ = 0;
+};
+
+// A run that fails, before the first page or after some were written, leaves no file behind.
+void TestReport::failedPdfLeavesNoFile_data()
+{
+    QTest::addColumn<bool>("pageCount");
+    QTest::addColumn<int>("failAt"); // 0: a field the pipeline does not have
+    QTest::newRow("missing field") << true << 0;
+    QTest::newRow("missing field, no count") << false << 0;
+    QTest::newRow("rows break off") << true << 150;
+    QTest::newRow("rows break off, no count") << false << 150;
+}
+
+void TestReport::failedPdfLeavesNoFile()
+{
+    QFETCH(bool, pageCount);
+    QFETCH(int, failAt);
+    QTemporaryDir dir;
+    Listing l(numberedRows(230, 40));
+    if (!pageCount)
+        dropPageCount(l);
+    BreaksOff rows(*l.pipeline, failAt);
+    l.report.setPipeline(&rows);
+    if (failAt == 0)
+        l.report.detail().add<DBText>("ppDBText99", MmRect{100, 0, 20, 3}, "VALOR", font(7));
+    int written = 0;
+    l.report.onPageGenerated = [&](int pages) { written = pages; };
+    QVERIFY_THROWS_EXCEPTION(qelta::Error, l.report.writePdf(dir.filePath("failed.pdf")));
+    QCOMPARE(written > 0, failAt > 0 && !pageCount); // pages were written before the break
+    QVERIFY(QDir(dir.path()).isEmpty());
+}
+
+// A logo read anew for every page is one picture in the document, and so in the PDF.
+void TestReport::logoReadAnewIsStoredOnce()
+{
+    Listing l(numberedRows(230, 40));
+    auto* logo = l.report.pageHeader().add<Image>("logo", MmRect{150, 0, 20, 8});
+    l.report.pageHeader().beforePrint = [&](Band&) {
+        logo->picture = QImage(8, 4, QImage::Format_RGB32);
+        logo->picture.fill(Qt::darkRed);
+    };
+    const auto doc = l.report.generate();
+    QVERIFY(doc->pageCount() >= 4);
+    for (int page = 0; page < doc->pageCount(); ++page) {
+        const auto& cmds = doc->page(page).commands;
+        const auto image = std::find_if(cmds.begin(), cmds.end(), [](const DrawCommand& c) {
+            return c.type == DrawCommand::Type::Image;
+        });
+        QVERIFY(image != cmds.end());
+        QCOMPARE(image->image, 0);
+    }
+    QTemporaryDir dir;
+    l.report.writePdf(dir.filePath("logo.pdf"), *doc);
+    const QStringList images =
+        run("pdfimages", {"-list", dir.filePath("logo.pdf")}).split('\n', Qt::SkipEmptyParts);
+    QSet<QString> objects; // the object column: pages showing one picture name one object
+    for (const QString& line : images.mid(2))
+        objects << line.simplified().split(' ').value(10);
+    QCOMPARE(images.size() - 2, doc->pageCount());
+    QCOMPARE(objects.size(), 1);
 }
 
 void TestReport::printsThroughPrinter()
