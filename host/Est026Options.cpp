@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <cstdio>
 
@@ -134,6 +135,15 @@ void readTypes(const QCommandLineParser& parser, Est026Options& o) {
     }
 }
 
+// An output is written beside its target and renamed over it, which would replace a device such
+// as /dev/null or fail on a folder: only a regular file, or none yet, may be named.
+void refuseSpecialOutput(const char* option, const QString& path) {
+    const QFileInfo target(path);
+    if (!path.isEmpty() && target.exists() && !target.isFile())
+        throw UsageError(QStringLiteral("--%1: %2 is not a regular file")
+                             .arg(QLatin1String(option), path));
+}
+
 void readFilters(const QCommandLineParser& parser, Est026Options& o) {
     auto set = [&](const char* name) { return parser.isSet(QString::fromLatin1(name)); };
     if (set("company"))
@@ -214,6 +224,8 @@ std::optional<Est026Options> parseEst026Options(const QStringList& arguments) {
         throw UsageError(QStringLiteral("an output is needed: --pdf FILE, --csv FILE or both"));
     if (!o.pdf.isEmpty() && o.pdf == o.csv)
         throw UsageError(QStringLiteral("--pdf and --csv name the same file"));
+    refuseSpecialOutput("pdf", o.pdf);
+    refuseSpecialOutput("csv", o.csv);
     return o;
 }
 

@@ -151,6 +151,9 @@ private slots:
             << QStringList{"--line", "1a", "--csv", "x.csv"} << "--line:";
         QTest::newRow("one-day") << QStringList{"--days", "5", "--csv", "x.csv"} << "--days:";
         QTest::newRow("same-file") << QStringList{"--pdf", "x", "--csv", "x"} << "same file";
+        QTest::newRow("device") << QStringList{"--pdf", "/dev/null"}
+                                << "--pdf: /dev/null is not a regular file";
+        QTest::newRow("folder") << QStringList{"--csv", "/tmp"} << "--csv: /tmp is not a regular file";
         QTest::newRow("stray-argument")
             << QStringList{"--pdf", "x.pdf", "extra"} << "unexpected argument extra";
     }
