@@ -62,7 +62,9 @@ QDateTime toQDateTime(DateTime value)
         ms -= qint64(MillisecondsPerDay);
         date = date.addDays(value >= 0 ? 1 : -1);
     }
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)));
+    // A day number is a wall-clock date and time with no zone: taken as local time, a midnight
+    // that daylight saving skips (as Brazil's clocks did) would be no date-time at all.
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::UTC);
 }
 
 DateTime now() { return fromQDateTime(QDateTime::currentDateTime()); }

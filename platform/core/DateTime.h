@@ -18,6 +18,7 @@ DateTime fromQDate(const QDate& date);
 DateTime fromQDateTime(const QDateTime& dateTime);
 // An invalid date for NaN, infinities and numbers beyond 01/01/0001 .. 31/12/9999.
 QDate toQDate(DateTime value);
+// The same wall-clock date and time, in UTC so that no daylight-saving rule moves it.
 QDateTime toQDateTime(DateTime value);
 // The workstation's local date and time.
 DateTime now();

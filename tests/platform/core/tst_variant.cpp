@@ -104,8 +104,25 @@ private slots:
         QCOMPARE(encodeDate(1900, 1, 1), 2.0);
         QCOMPARE(encodeDateTime(2024, 3, 5, 18, 0, 0) - encodeDateTime(2024, 3, 5, 15, 0, 0), 0.125);
         QCOMPARE(toQDateTime(encodeDateTime(2024, 3, 5, 12, 0, 0)),
-                 QDateTime(QDate(2024, 3, 5), QTime(12, 0)));
+                 QDateTime(QDate(2024, 3, 5), QTime(12, 0), Qt::UTC));
         QCOMPARE(toQDate(-1.0), QDate(1899, 12, 29));
+    }
+
+    // Day numbers are wall-clock times: a midnight that daylight saving skipped in the plant's
+    // zone (Brazil, 4 November 2018) is still that date-time, and its text (the CSV's) is whole.
+    void midnightSkippedByDaylightSaving()
+    {
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "America/Sao_Paulo");
+        const QDateTime midnight = toQDateTime(encodeDate(2018, 11, 4));
+        const QString halfPast = toQDateTime(encodeDateTime(2018, 11, 4, 0, 30, 0))
+                                     .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (zone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+        QVERIFY(midnight.isValid());
+        QCOMPARE(halfPast, QStringLiteral("2018-11-04 00:30:00"));
     }
 };
 
