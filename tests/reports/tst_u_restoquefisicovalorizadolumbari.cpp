@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
+#include <iterator>
 
 using qelta::module::MessageIcon;
 
@@ -102,6 +103,13 @@ private slots:
                  (QStringList{"<Todas>", "<Todas>", "<Todos>", "<Todos>", "<Todos>"}));
         QVERIFY(form_->chkTendal->isChecked() && form_->chkDesossa->isChecked() &&
                 form_->chkMiudos->isChecked() && form_->chkSubProduto->isChecked());
+        // Side by side, each wide enough for its caption and clear of the next one.
+        const QCheckBox* const kinds[] = {form_->chkTendal, form_->chkDesossa, form_->chkMiudos,
+                                          form_->chkSubProduto};
+        for (const QCheckBox* kind : kinds)
+            QVERIFY2(kind->width() >= kind->sizeHint().width(), qPrintable(kind->text()));
+        for (int i = 1; i < int(std::size(kinds)); ++i)
+            QVERIFY(kinds[i]->x() > kinds[i - 1]->geometry().right());
         QVERIFY(!form_->ckbMixProduto->isChecked() && form_->edtMixProduto->isReadOnly() &&
                 !form_->btnMixProduto->isEnabled() && form_->txtMixProduto->isHidden());
         QVERIFY(form_->edtDataBase->isEmpty() && !form_->edtDataBase->isEnabled());
