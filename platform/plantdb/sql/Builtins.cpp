@@ -17,6 +17,14 @@ namespace {
 
 using Handler = Typed (*)(Emitter&, const Expr&, std::vector<Typed>&);
 
+// Analytic-only functions need OVER (...); ranking and offsets need an ordering inside it.
+[[noreturn]] void missingOver(SourcePos pos) {
+    fail(QStringLiteral("ORA-30484: missing OVER clause for this analytic function"), pos);
+}
+[[noreturn]] void missingOverOrderBy(SourcePos pos) {
+    fail(QStringLiteral("ORA-30485: missing ORDER BY expression in the OVER clause"), pos);
+}
+
 struct Builtin {
     int minArgs;
     int maxArgs;
@@ -276,10 +284,9 @@ Typed listagg(Emitter& em, const Expr& e, std::vector<Typed>& a) {
 // The ranking and offset functions exist only as analytic functions.
 Typed rankFn(const char* function, const Expr& e) {
     if (!e.over)
-        fail(QStringLiteral("ORA-30484: missing window specification for this function"), e.pos);
+        missingOver(e.pos);
     if (e.over->orderBy.empty() && qstrcmp(function, "row_number") != 0)
-        fail(QStringLiteral("ORA-30485: missing ORDER BY expression in the window specification"),
-             e.pos);
+        missingOverOrderBy(e.pos);
     Typed t = typed(QString::fromLatin1(function) + QStringLiteral("()"), OracleType::Number);
     t.integral = true;
     return t;
@@ -297,8 +304,7 @@ Typed denseRank(Emitter&, const Expr& e, std::vector<Typed>&) {
 // LAG / LEAD(x[, offset[, default]]): the default takes the value's type.
 Typed offsetFn(Emitter& em, const Expr& e, std::vector<Typed>& a, const char* function) {
     if (!e.over || e.over->orderBy.empty())
-        fail(QStringLiteral("ORA-30485: missing ORDER BY expression in the window specification"),
-             e.pos);
+        missingOverOrderBy(e.pos);
     if (a.size() > 1)
         a[1] = em.toNumber(a[1], e.pos);
     if (a.size() > 2)
@@ -507,7 +513,7 @@ bool Emitter::builtin(const QString& name, const Expr& call, Scope& scope, Typed
     if ((call.star && !aggregateStar) || (!aggregateStar && (n < b.minArgs || n > b.maxArgs)))
         fail(QStringLiteral("ORA-00909: invalid number of arguments"), call.pos);
     if (call.over && !analytic(name))
-        fail(QStringLiteral("ORA-30484: missing window specification for this function"), call.pos);
+        fail(QStringLiteral("ORA-30484: this function takes no OVER clause"), call.pos);
     if (call.withinGroup && name != QLatin1String("LISTAGG"))
         fail(QStringLiteral("ORA-30491: missing ORDER BY clause"), call.pos);
     if (call.distinct && !QStringList{"COUNT", "SUM", "AVG", "MIN", "MAX"}.contains(name))

@@ -408,7 +408,7 @@ const char* const cases[][6] = {
     {"select kind, sum(qty) from tst.u group by rollup(kind) order by 1", "", "", "",
      "X|6;Y|13;NULL|19", ""},
     {"select rank() from tst.t", "", "", "", "",
-     "ORA-30484: missing window specification for this function"},
+     "ORA-30484: missing OVER clause for this analytic function"},
     // Oracle's errors where SQLite would say something else
     {"select id from tst.t union select name from tst.t", "", "", "", "",
      "ORA-01790: expression must have same datatype as corresponding expression at line 1, column "
