@@ -75,10 +75,6 @@ SourceTable baseTable(SourceTable t, const CatalogTable& table, bool aliased) {
 }
 } // namespace
 
-// Where an inline view's SQL may take " LIMIT -1"; the query block holding the view decides
-// (keepViewUnmerged) once it has emitted its own parts.
-constexpr QChar UnmergedMark = u'\x03';
-
 void Emitter::addFromItem(const FromItem& f, Scope& scope, const Scope* parent) {
     SourceTable t;
     if (f.derived) {
@@ -87,8 +83,9 @@ void Emitter::addFromItem(const FromItem& f, Scope& scope, const Scope* parent) 
         t.matchable = f.alias.has_value();
         t.qualifier = f.alias ? f.alias->key() : QStringLiteral("ORA$D%1").arg(++generatedAliases_);
         t.sqlAlias = quoteIdentifier(t.qualifier);
-        t.fromSql = u'(' + q.sql + (q.limitable ? QString(UnmergedMark) : QString()) +
-                    QStringLiteral(") AS ") + t.sqlAlias;
+        t.fromSql = u'(' + q.sql + QStringLiteral(") AS ") + t.sqlAlias;
+        if (q.limitable) // the query block holding the view chooses (keepsViewUnmerged)
+            t.unmergedFromSql = u'(' + q.sql + QStringLiteral(" LIMIT -1) AS ") + t.sqlAlias;
         scope.tables.push_back(std::move(t));
         return;
     }
@@ -373,6 +370,8 @@ EmittedQuery Emitter::select(const Select& s, const Scope* parent,
     QStringList items;
     std::vector<std::pair<QString, Typed>> aliases;
     selectList(s, scope, items, out.columns, aliases);
+    if (keepsViewUnmerged(s, scope, routineColumnReads_ > routineReadsBefore))
+        from = scope.tables[0].unmergedFromSql;
     QString sql;
     if (s.rollup)
         sql = rollup(s, scope, groupValues, block);
@@ -389,8 +388,7 @@ EmittedQuery Emitter::select(const Select& s, const Scope* parent,
         else
             sql += QStringLiteral(" ORDER BY ") + orderByClause(*orderBy, &scope, out.columns);
     }
-    out.sql = keepViewUnmerged(s, std::move(sql), routineColumnReads_ > routineReadsBefore) +
-              (limitInside ? QString() : limit);
+    out.sql = std::move(sql) + (limitInside ? QString() : limit);
     out.limitable = limitInside || limit.isEmpty();
     return out;
 }
@@ -400,17 +398,17 @@ EmittedQuery Emitter::select(const Select& s, const Scope* parent,
 // PL/SQL routine among those values then runs once per row in group order, and a routine that
 // reads the row's own table (the unit value of a box) reads it at random. " LIMIT -1" (no limit)
 // keeps such a view a subquery SQLite steps through in its own order, computing each value once
-// per row before the sort. It is written for an aggregating block whose only FROM item is the
-// view and that has no WHERE of its own (no condition SQLite could have moved into the view),
-// when the block reads a view column calling a routine: the same rows and the same routine
-// calls, in scan order.
-QString Emitter::keepViewUnmerged(const Select& s, QString sql, bool readsRoutineValues) const {
+// per row before the sort. It is chosen for an aggregating block whose only FROM item is the
+// view (without a row limit of its own) and that has no WHERE of its own (no condition SQLite
+// could have moved into the view), when the block's select list, grouping or HAVING reads a view
+// column calling a routine: the same rows and the same routine calls, in scan order.
+bool Emitter::keepsViewUnmerged(const Select& s, const Scope& scope,
+                                bool readsRoutineValues) const {
     bool aggregates = !s.groupBy.empty() || s.having;
     for (const SelectItem& item : s.items)
         aggregates = aggregates || (item.expr && containsAggregate(*item.expr));
-    const bool unmerged = readsRoutineValues && aggregates && !s.where && s.from.size() == 1 &&
-                          s.from[0].derived;
-    return sql.replace(UnmergedMark, unmerged ? QStringLiteral(" LIMIT -1") : QString());
+    return readsRoutineValues && aggregates && !s.where && s.from.size() == 1 &&
+           !scope.tables[0].unmergedFromSql.isEmpty();
 }
 
 // GROUP BY ROLLUP (a, b): the rows grouped by a and b, then by a alone with b NULL, then the

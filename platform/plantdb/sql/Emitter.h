@@ -52,6 +52,9 @@ struct SourceTable {
     bool matchable = true;
     QString sqlAlias; // quoted alias used in the emitted SQL
     QString fromSql;  // the FROM item as emitted
+    // An inline view without a row limit of its own, kept a subquery SQLite does not merge
+    // (" LIMIT -1", no limit); empty for other FROM items.
+    QString unmergedFromSql;
     bool baseTable = false;
     bool view = false;
     bool dual = false;
@@ -130,7 +133,7 @@ private:
                    QStringList items,
                    const std::function<QString(const QStringList&, qsizetype)>& block);
     Typed node(const Expr& e, Scope& scope);
-    QString keepViewUnmerged(const Select& s, QString sql, bool readsRoutineValues) const;
+    bool keepsViewUnmerged(const Select& s, const Scope& scope, bool readsRoutineValues) const;
     void addFromItem(const FromItem& f, Scope& scope, const Scope* parent);
     void selectList(const Select& s, Scope& scope, QStringList& sqlItems,
                     std::vector<ColumnDef>& columns,
