@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <algorithm>
 
 namespace qelta::controls {
@@ -68,7 +69,10 @@ void DataGrid::setModels(QueryTableModel* model, GridFilterModel* order) {
     order_ = order;
     setModel(order ? static_cast<QAbstractItemModel*>(order) : model);
     routeErrors(model);
-    model->screenRows = [this] { return screenRows(); };
+    // The model may outlive the grid (another view over it then fetches batches).
+    model->screenRows = [grid = QPointer<DataGrid>(this)] {
+        return grid ? grid->screenRows() : 0;
+    };
     connect(model, &QueryTableModel::currentRowChanged, this, &DataGrid::followQuery);
     followQuery(model->currentRow());
 }
