@@ -529,6 +529,10 @@ bool Emitter::builtin(const QString& name, const Expr& call, Scope& scope, Typed
         out.inexact =
             out.inexact || (inexact && out.type == OracleType::Number && b.handler != round &&
                             b.handler != trunc && b.handler != count && b.handler != cast);
+        if (hashGrouping_ && &scope == hashGrouping_->scope && aggregateDepth_ == 1 &&
+            isAggregate(call))
+            out.sql = hashGrouping_->aggregateColumn(name, call.star,
+                                                     args.empty() ? QString() : args[0].sql);
         if (call.withinGroup)
             out.sql.insert(out.sql.size() - 1, withinGroup(*call.withinGroup, scope));
         if (call.over)

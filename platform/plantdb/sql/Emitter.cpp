@@ -349,6 +349,10 @@ EmittedQuery Emitter::select(const Select& s, const Scope* parent,
         groupValues << value.sql;
         groups << decimal(value).sql;
     }
+    if (groupsInHashTable(s, orderBy, limitInside, from))
+        if (std::optional<EmittedQuery> hashed =
+                hashGrouped(s, scope, orderBy, {from, where, groups, groupValues, routineReadsBefore}))
+            return *hashed;
     const QString having = s.having ? expr(*s.having, scope).sql : QString();
     // One query block over the FROM items, grouped by the first `groupCount` group expressions.
     const auto block = [&](const QStringList& items, qsizetype groupCount) {
@@ -698,8 +702,7 @@ void Emitter::blockSteps(const Statement& s, std::vector<db::CompiledStep>& step
     }
 }
 
-db::CompiledStep Emitter::step(const QString& sqlWithMarkers) const {
-    db::CompiledStep out;
+QString placeBinds(const QString& sqlWithMarkers, std::vector<int>& positions) {
     QString sql;
     sql.reserve(sqlWithMarkers.size());
     QChar quote;
@@ -714,14 +717,19 @@ db::CompiledStep Emitter::step(const QString& sqlWithMarkers) const {
             sql += c;
         } else if (c == QChar(1)) {
             int end = sqlWithMarkers.indexOf(QChar(2), i);
-            out.parameters.push_back(sqlWithMarkers.mid(i + 1, end - i - 1).toInt());
+            positions.push_back(sqlWithMarkers.mid(i + 1, end - i - 1).toInt());
             sql += u'?';
             i = end;
         } else {
             sql += c;
         }
     }
-    out.sql = sql.toUtf8();
+    return sql;
+}
+
+db::CompiledStep Emitter::step(const QString& sqlWithMarkers) const {
+    db::CompiledStep out;
+    out.sql = placeBinds(sqlWithMarkers, out.parameters).toUtf8();
     return out;
 }
 

@@ -16,6 +16,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace qelta::plantdb::sql {
 
@@ -84,6 +85,25 @@ struct EmittedQuery {
     bool limitable = false;
 };
 
+// A query block grouped through ORA$GROUPS (HashGroups.h) while its HAVING, select list and ORDER
+// BY are emitted: they read the grouped rows, whose columns are the group values and then one per
+// distinct aggregate. `loose` counts columns of the block read outside both, which the grouped
+// rows do not have (a column inside a group expression the block could not recognise whole).
+struct HashGrouping {
+    const Scope* scope = nullptr;
+    QStringList groupValues; // the group expressions as the block emits them
+    QStringList values;      // what the aggregates read, after the group values
+    QStringList outputs;     // the aggregates' columns: "S12", "C12", "R", ...
+    int loose = 0;
+
+    QString keyColumn(qsizetype k) const;
+    QString aggregateColumn(const QString& function, bool star, const QString& argument);
+};
+
+// Thrown while a block is emitted for ORA$GROUPS when it cannot be: the block is emitted again
+// and grouped by SQLite.
+struct NotHashable {};
+
 // A WITH definition as FROM items see it: its name (upper case) and columns.
 struct CommonTableDef {
     QString name;
@@ -133,6 +153,23 @@ private:
                    QStringList items,
                    const std::function<QString(const QStringList&, qsizetype)>& block);
     Typed node(const Expr& e, Scope& scope);
+    // Grouping through ORA$GROUPS (Grouping.cpp)
+    struct GroupedBlock {
+        QString from;
+        QStringList where;
+        QStringList groups;      // as the rows are grouped (computed numbers as decimals)
+        QStringList groupValues; // as the block's expressions emit them
+        int routineReadsBefore = 0;
+    };
+    bool groupsInHashTable(const Select& s, const std::vector<OrderItem>* orderBy,
+                           bool limitInside, const QString& from) const;
+    std::optional<EmittedQuery> hashGrouped(const Select& s, Scope& scope,
+                                            const std::vector<OrderItem>* orderBy,
+                                            const GroupedBlock& block);
+    QString hashGroupedSql(const Select& s, Scope& scope, const GroupedBlock& block,
+                           const HashGrouping& g, const QStringList& items, const QString& having,
+                           const QString& order);
+    Typed groupedRowsExpr(const Expr& e, Scope& scope);
     bool keepsViewUnmerged(const Select& s, const Scope& scope, bool readsRoutineValues) const;
     void addFromItem(const FromItem& f, Scope& scope, const Scope* parent);
     void selectList(const Select& s, Scope& scope, QStringList& sqlItems,
@@ -174,6 +211,8 @@ private:
     // While a ROLLUP level's select list is emitted: the group expressions it rolls up, which
     // read as NULL outside aggregates.
     const QStringList* nulledGroups_ = nullptr;
+    // While a block grouped through ORA$GROUPS emits what reads its groups.
+    HashGrouping* hashGrouping_ = nullptr;
     int aggregateDepth_ = 0;
     int generatedAliases_ = 0;
     // Counts of emitted routine calls and of reads of columns whose value calls one; a query
@@ -182,6 +221,9 @@ private:
     int routineColumnReads_ = 0;
 };
 
+// `sql` with every bind marker outside quotes turned into "?"; `positions` gets their input
+// positions in text order.
+QString placeBinds(const QString& sql, std::vector<int>& positions);
 // "name" with inner double quotes doubled.
 QString quoteIdentifier(const QString& name);
 // 'text' with inner single quotes doubled.

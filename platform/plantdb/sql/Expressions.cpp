@@ -441,6 +441,8 @@ Typed Emitter::inQuery(const Expr& e, Scope& scope) {
 // ---- dispatch --------------------------------------------------------------------------------
 
 Typed Emitter::expr(const Expr& e, Scope& scope) {
+    if (hashGrouping_)
+        return groupedRowsExpr(e, scope);
     if (!nulledGroups_ || aggregateDepth_ > 0)
         return node(e, scope);
     // a ROLLUP level: a rolled-up group expression outside aggregates is NULL

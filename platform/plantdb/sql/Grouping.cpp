@@ -6,6 +6,7 @@
 
 #include "Diagnostics.h"
 #include "Emitter.h"
+#include "HashGroups.h"
 
 namespace qelta::plantdb::sql {
 
@@ -116,6 +117,192 @@ void Emitter::checkGrouping(const Select& s, Scope& scope, const std::vector<Ord
         if (const Expr* bad = ungrouped(e, scope, groups))
             fail(message, bad->pos);
     }
+}
+
+
+// ---- grouping in a hash table ----------------------------------------------------------------
+//
+// A block with GROUP BY is emitted as the statement of its rows (FROM and WHERE, the group
+// expressions, what the aggregates read) handed to ORA$GROUPS, which groups them in one pass; the
+// block's select list, HAVING (a WHERE there) and ORDER BY read the grouped rows. A block is
+// grouped that way when it has FROM items, plain aggregates (COUNT, SUM, AVG, MIN, MAX without
+// DISTINCT, none nested or analytic) and no ROWNUM limit; otherwise, or when the grouped rows
+// cannot answer a column it reads, SQLite groups it by sorting.
+
+namespace {
+
+bool plainAggregates(const Expr& e) {
+    if (e.over || e.withinGroup || (isAggregate(e) && e.distinct))
+        return false;
+    if (isAggregate(e) && e.name[0].key() == QLatin1String("LISTAGG"))
+        return false;
+    return std::all_of(e.args.begin(), e.args.end(),
+                       [](const ExprPtr& a) { return plainAggregates(*a); });
+}
+
+// Sets a pointer for a scope and restores it on the way out, also when emitting throws.
+template <typename T> class Setting {
+public:
+    Setting(T& variable, T value)
+        : variable_(variable)
+        , saved_(variable) {
+        variable_ = value;
+    }
+    ~Setting() { variable_ = saved_; }
+    Setting(const Setting&) = delete;
+    Setting& operator=(const Setting&) = delete;
+
+private:
+    T& variable_;
+    T saved_;
+};
+
+} // namespace
+
+QString HashGrouping::keyColumn(qsizetype k) const {
+    return QStringLiteral("\"ORA$G\".\"C%1\"").arg(k);
+}
+
+QString HashGrouping::aggregateColumn(const QString& function, bool star, const QString& argument) {
+    QString output = QStringLiteral("R");
+    if (!star) {
+        qsizetype v = values.indexOf(argument);
+        if (v < 0) {
+            v = values.size();
+            values << argument;
+        }
+        static const QHash<QString, QChar> letters{
+            {QStringLiteral("COUNT"), u'C'}, {QStringLiteral("SUM"), u'S'},
+            {QStringLiteral("AVG"), u'A'},   {QStringLiteral("MIN"), u'm'},
+            {QStringLiteral("MAX"), u'M'}};
+        output = letters.value(function) + QString::number(groupValues.size() + v);
+    }
+    qsizetype o = outputs.indexOf(output);
+    if (o < 0) {
+        o = outputs.size();
+        outputs << output;
+    }
+    return keyColumn(groupValues.size() + o);
+}
+
+bool Emitter::groupsInHashTable(const Select& s, const std::vector<OrderItem>* orderBy,
+                                bool limitInside, const QString& from) const {
+    if (hashGrouping_ || s.groupBy.empty() || s.groupBy.size() > size_t(HashGroupMaxKeys) ||
+        s.rollup || limitInside || from.isEmpty() || !nestedAggregates(s).empty() ||
+        (s.having && !plainAggregates(*s.having)))
+        return false;
+    for (const SelectItem& item : s.items)
+        if (item.star || !plainAggregates(*item.expr))
+            return false;
+    if (orderBy)
+        for (const OrderItem& o : *orderBy)
+            if (!plainAggregates(*o.expr))
+                return false;
+    return true;
+}
+
+// What a grouped block reads from its groups: an aggregate of the block its column of the grouped
+// rows (the aggregate's own arguments feed the rows), a group expression its key column. A column
+// of the block read by a subquery must be a group value; otherwise the block is not grouped here.
+Typed Emitter::groupedRowsExpr(const Expr& e, Scope& scope) {
+    HashGrouping& g = *hashGrouping_;
+    if (aggregateDepth_ > 0)
+        return node(e, scope);
+    const bool own = &scope == g.scope;
+    if (own && isAggregate(e)) {
+        const Setting<int> inside(aggregateDepth_, aggregateDepth_ + 1);
+        return node(e, scope);
+    }
+    const int looseBefore = g.loose;
+    Typed t = node(e, scope);
+    if (e.kind == ExprKind::Placeholder || e.kind == ExprKind::String ||
+        e.kind == ExprKind::Number)
+        return t;
+    bool blockColumn = false;
+    if (e.kind == ExprKind::Name) {
+        const std::optional<ResolvedColumn> r = resolveColumn(e, scope);
+        blockColumn = r && r->scope == g.scope;
+        if (!blockColumn)
+            return t;
+    } else if (!own) {
+        return t;
+    }
+    if (const qsizetype k = g.groupValues.indexOf(t.sql); k >= 0) {
+        g.loose = looseBefore; // the group value covers the columns inside it
+        t.sql = g.keyColumn(k);
+        t.inexact = false;
+        return t;
+    }
+    if (blockColumn && !own)
+        throw NotHashable{};
+    g.loose += blockColumn;
+    return t;
+}
+
+std::optional<EmittedQuery> Emitter::hashGrouped(const Select& s, Scope& scope,
+                                                 const std::vector<OrderItem>* orderBy,
+                                                 const GroupedBlock& block) {
+    HashGrouping g;
+    g.scope = &scope;
+    g.groupValues = block.groupValues;
+    EmittedQuery out;
+    QStringList items;
+    QString having, order;
+    std::vector<std::pair<QString, Typed>> aliases;
+    try {
+        Setting<HashGrouping*> grouping(hashGrouping_, &g);
+        having = s.having ? expr(*s.having, scope).sql : QString();
+        selectList(s, scope, items, out.columns, aliases);
+        scope.selectAliases = &aliases;
+        {
+            // Oracle's grouping rule reads the block as written
+            const Setting<HashGrouping*> asWritten(hashGrouping_, nullptr);
+            checkGrouping(s, scope, orderBy);
+        }
+        if (orderBy && !orderBy->empty())
+            order = orderByClause(*orderBy, &scope, out.columns);
+    } catch (const NotHashable&) {
+        scope.selectAliases = nullptr;
+        return std::nullopt;
+    }
+    scope.selectAliases = nullptr;
+    if (g.loose > 0 || g.groupValues.size() + g.outputs.size() > HashGroupMaxColumns)
+        return std::nullopt;
+    out.sql = hashGroupedSql(s, scope, block, g, items, having, order);
+    if (out.sql.isEmpty())
+        return std::nullopt;
+    out.limitable = true;
+    return out;
+}
+
+// The block over ORA$GROUPS; empty when its rows' statement takes more binds than the function.
+QString Emitter::hashGroupedSql(const Select& s, Scope& scope, const GroupedBlock& block,
+                                const HashGrouping& g, const QStringList& items,
+                                const QString& having, const QString& order) {
+    const QString& from = keepsViewUnmerged(s, scope, routineColumnReads_ > block.routineReadsBefore)
+                              ? scope.tables[0].unmergedFromSql
+                              : block.from;
+    QString rows = QStringLiteral("SELECT ") + (block.groups + g.values).join(QStringLiteral(", ")) +
+                   QStringLiteral(" FROM ") + from;
+    if (!block.where.isEmpty())
+        rows += QStringLiteral(" WHERE ") + block.where.join(QStringLiteral(" AND "));
+    std::vector<int> binds;
+    rows = placeBinds(rows, binds);
+    if (binds.size() > size_t(HashGroupMaxParameters))
+        return QString();
+    QString arguments = quoteString(rows) + QStringLiteral(", '") +
+                        QString::number(g.groupValues.size()) + u';' +
+                        g.outputs.join(u',') + u'\'';
+    for (int position : binds)
+        arguments += QStringLiteral(", ") + QChar(1) + QString::number(position) + QChar(2);
+    QString sql = QStringLiteral("SELECT ") + (s.distinct ? QStringLiteral("DISTINCT ") : QString()) +
+                  items.join(QStringLiteral(", ")) + QStringLiteral(" FROM \"ORA$GROUPS\"(") +
+                  arguments + QStringLiteral(") AS \"ORA$G\"");
+    if (!having.isEmpty())
+        sql += QStringLiteral(" WHERE ") + having;
+    if (!order.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + order;
+    return sql;
 }
 
 } // namespace qelta::plantdb::sql

@@ -6,6 +6,7 @@
 // call on bind values once per statement instead of once per row.
 
 #include "FunctionGuard.h"
+#include "HashGroups.h"
 #include "OracleFormat.h"
 #include "OracleNumber.h"
 #include "OracleSql.h"
@@ -829,6 +830,7 @@ void registerOracleFunctions(sqlite3* db, NlsSettings* nls) {
                                listAggFinal, nullptr);
     sqlite3_create_function_v2(db, "ORA$TOO_MANY_ROWS", 0, SQLITE_UTF8, nls, tooManyRows, nullptr,
                                nullptr, nullptr);
+    sql::registerHashGroups(db);
     // Oracle's LIKE tells upper from lower case.
     sqlite3_exec(db, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
 }

@@ -30,6 +30,8 @@ private slots:
     void functionFailures();
     void routineViewsUnmerged_data();
     void routineViewsUnmerged();
+    void groupsInHashTable_data();
+    void groupsInHashTable();
 };
 
 namespace {
@@ -844,6 +846,87 @@ void TestOracleSql::routineViewsUnmerged() {
     QCOMPARE(r.rows, rows);
     const qelta::db::CompiledStatement compiled = compileOracle(sql, 0, f.catalog);
     QCOMPARE(compiled.steps.back().sql.contains(" LIMIT -1"), unmerged);
+}
+
+
+void TestOracleSql::groupsInHashTable_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("binds");
+    QTest::addColumn<bool>("hashed");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("error");
+    const auto row = [](const char* name, const char* sql, const char* binds, bool hashed,
+                        const char* rows, const char* error = "") {
+        QTest::newRow(name) << QString::fromUtf8(sql) << QString::fromUtf8(binds) << hashed
+                            << QString::fromUtf8(rows) << QString::fromUtf8(error);
+    };
+    row("NULLs are one group",
+        "select k, count(*) from (select null k from dual union all select null from dual union "
+        "all select 1 from dual) group by k order by k",
+        "", true, "1|1;NULL|2");
+    row("an integer and a real of one value are one group",
+        "select k, count(*) from (select 1 k from dual union all select 1.0 from dual union all "
+        "select 0.5 + 0.5 from dual) group by k",
+        "", true, "1|3");
+    row("texts by their bytes",
+        "select k, count(*) from (select 'a' k from dual union all select 'A' from dual union all "
+        "select 'a' from dual) group by k order by k",
+        "", true, "A|1;a|2");
+    row("aggregates of numbers",
+        "select kind, count(*), count(qty), sum(qty), avg(qty), min(qty), max(t_id) from tst.u "
+        "group by kind order by kind",
+        "", true, "X|2|2|6|3|1|9;Y|2|2|13|6.5|6|2");
+    row("aggregates skip NULLs; texts and dates",
+        "select mod(id, 2) k, count(amount), sum(amount), min(name), max(name), max(d) from tst.t "
+        "group by mod(id, 2) order by k",
+        "", true, "0|1|7|Beta|Beta|46040;1|2|14.5|Alpha|alpha|46032");
+    row("a group of NULL values", "select id, sum(amount), count(amount) from tst.t where id = 2 group by id",
+        "", true, "2|NULL|0");
+    row("no rows, no groups", "select kind, count(*) from tst.u where qty > 100 group by kind", "",
+        true, "");
+    row("HAVING and ORDER BY read aggregates not selected",
+        "select kind from tst.u group by kind having count(*) > 1 order by sum(qty) desc", "", true,
+        "Y;X");
+    row("binds in the select list and the condition",
+        "select mod(id, 2) + ? k, count(*) from tst.t where id > ? group by mod(id, 2) order by 1",
+        "#10;#1", true, "10|2;11|1");
+    row("more binds than SQLite leaves to the table",
+        "select kind, count(*) from tst.u where qty > ? and qty > ? and qty > ? and qty > ? and "
+        "qty > ? and qty > ? and qty > ? and qty > ? and qty > ? and qty > ? and qty > ? and qty > "
+        "? and qty > ? and qty > ? and qty > ? and qty > ? and qty > ? and qty > ? and qty > ? "
+        "group by kind order by kind",
+        "#0;#0;#0;#0;#0;#0;#0;#0;#0;#0;#0;#0;#0;#0;#0;#0;#0;#0;#4", true, "X|1;Y|2");
+    row("a subquery reading a group value",
+        "select u.kind, (select max(w.label) from tst.w w where w.kind = u.kind) l from tst.u u "
+        "group by u.kind order by 1",
+        "", true, "X|Xis;Y|NULL");
+    row("a column inside a group expression read alone is grouped by SQLite",
+        "select kind || t_id, count(*) from tst.u group by kind, kind || t_id order by 1", "", false,
+        "X1|1;X9|1;Y1|1;Y2|1");
+    row("a subquery reading a column that is not grouped is grouped by SQLite",
+        "select u.kind, (select count(*) from tst.w w where w.kind = u.kind || u.t_id) c from "
+        "tst.u u group by u.kind, u.kind || u.t_id order by 1, 2",
+        "", false, "X|0;X|0;Y|0;Y|0");
+    row("DISTINCT aggregates are grouped by SQLite",
+        "select kind, count(distinct t_id) from tst.u group by kind order by kind", "", false,
+        "X|2;Y|2");
+    row("a failure in the grouped rows is the statement's",
+        "select kind, sum(to_number(kind)) from tst.u group by kind", "", true, "",
+        "ORA-01722: invalid number");
+}
+
+// GROUP BY blocks are grouped in a hash table (ORA$GROUPS) with SQLite's grouping semantics,
+// and by SQLite's sort where the grouped rows cannot answer the block.
+void TestOracleSql::groupsInHashTable() {
+    QFETCH(QString, sql);
+    QFETCH(QString, binds);
+    QFETCH(bool, hashed);
+    QFETCH(QString, rows);
+    QFETCH(QString, error);
+    OracleFixture f;
+    check(f.run(sql, bindsOf(binds)), QString(), rows, error);
+    const qelta::db::CompiledStatement compiled = compileOracle(sql, int(sql.count(u'?')), f.catalog);
+    QCOMPARE(compiled.steps.back().sql.contains("ORA$GROUPS"), hashed);
 }
 
 #include "tst_oracle_sql.moc"
