@@ -131,13 +131,15 @@ void Emitter::checkGrouping(const Select& s, Scope& scope, const std::vector<Ord
 
 namespace {
 
-bool plainAggregates(const Expr& e) {
-    if (e.over || e.withinGroup || (isAggregate(e) && e.distinct))
+bool plainAggregates(const Expr& e, bool insideAggregate = false) {
+    const bool aggregate = isAggregate(e);
+    if (e.over || e.withinGroup || (aggregate && (e.distinct || insideAggregate)))
         return false;
-    if (isAggregate(e) && e.name[0].key() == QLatin1String("LISTAGG"))
+    if (aggregate && e.name[0].key() == QLatin1String("LISTAGG"))
         return false;
-    return std::all_of(e.args.begin(), e.args.end(),
-                       [](const ExprPtr& a) { return plainAggregates(*a); });
+    return std::all_of(e.args.begin(), e.args.end(), [&](const ExprPtr& a) {
+        return plainAggregates(*a, insideAggregate || aggregate);
+    });
 }
 
 // Sets a pointer for a scope and restores it on the way out, also when emitting throws.
@@ -249,6 +251,10 @@ std::optional<EmittedQuery> Emitter::hashGrouped(const Select& s, Scope& scope,
     QStringList items;
     QString having, order;
     std::vector<std::pair<QString, Typed>> aliases;
+    // what a subquery left half emitted would leave behind when NotHashable unwinds it
+    const size_t commonTables = commonTables_.size();
+    const Setting<const QStringList*> nulledGroups(nulledGroups_, nulledGroups_);
+    const Setting<int> aggregateDepth(aggregateDepth_, aggregateDepth_);
     try {
         Setting<HashGrouping*> grouping(hashGrouping_, &g);
         having = s.having ? expr(*s.having, scope).sql : QString();
@@ -263,6 +269,7 @@ std::optional<EmittedQuery> Emitter::hashGrouped(const Select& s, Scope& scope,
             order = orderByClause(*orderBy, &scope, out.columns);
     } catch (const NotHashable&) {
         scope.selectAliases = nullptr;
+        commonTables_.resize(commonTables);
         return std::nullopt;
     }
     scope.selectAliases = nullptr;

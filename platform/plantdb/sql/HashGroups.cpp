@@ -195,7 +195,7 @@ private:
     void writeKey(const Cell& c, int k, std::uint64_t& realKeys);
     std::size_t findOrAdd(std::uint64_t hash, std::uint64_t realKeys);
     void grow();
-    void add(Sum& s, const Cell& c) const;
+    void add(Sum& s, const Cell& c, bool summed) const;
     void keep(Extreme& e, const Cell& c, bool maximum);
     Cell extremeCell(const Extreme& e) const;
     void keyResult(sqlite3_context* ctx, const Group& g, int k) const;
@@ -204,6 +204,7 @@ private:
     int keys_ = 0;
     std::vector<Output> outputs_;
     std::vector<int> sumColumns_;     // statement columns with a Sum state, in state order
+    std::vector<bool> summed_;        // per Sum state: whether SUM or AVG reads it (or COUNT only)
     std::vector<int> extremeColumns_; // statement columns with an Extreme state, and whether MAX
     std::vector<bool> extremeIsMax_;
     Records records_;
@@ -239,7 +240,11 @@ bool Grouping::parseShape(const char* shape, int columns) {
                 states.push_back(o.column);
                 if (&states == &extremeColumns_)
                     extremeIsMax_.push_back(o.stat == 'M');
+                else
+                    summed_.push_back(false);
             }
+            if (o.stat == 'S' || o.stat == 'A')
+                summed_[std::size_t(o.state)] = true;
         }
         outputs_.push_back(o);
         if (*p == ',')
@@ -311,10 +316,12 @@ std::size_t Grouping::findOrAdd(std::uint64_t hash, std::uint64_t realKeys) {
     return index;
 }
 
-void Grouping::add(Sum& s, const Cell& c) const {
+void Grouping::add(Sum& s, const Cell& c, bool summed) const {
     if (c.tag == NullTag)
         return;
     ++s.count;
+    if (!summed)
+        return;
     double x = c.real;
     if (c.tag == IntegerTag) {
         x = double(c.integer);
@@ -377,7 +384,7 @@ int Grouping::accumulate(sqlite3* db, sqlite3_stmt* stmt, std::string& error) {
         ++records_.group(g).rows;
         Sum* sums = records_.sums(g);
         for (std::size_t i = 0; i < sumColumns_.size(); ++i)
-            add(sums[i], cellOf(stmt, sumColumns_[i]));
+            add(sums[i], cellOf(stmt, sumColumns_[i]), summed_[i]);
         Extreme* extremes = records_.extremes(g);
         for (std::size_t i = 0; i < extremeColumns_.size(); ++i)
             keep(extremes[i], cellOf(stmt, extremeColumns_[i]), extremeIsMax_[i]);

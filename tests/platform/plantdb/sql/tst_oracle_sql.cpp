@@ -877,9 +877,9 @@ void TestOracleSql::groupsInHashTable_data() {
         "group by kind order by kind",
         "", true, "X|2|2|6|3|1|9;Y|2|2|13|6.5|6|2");
     row("aggregates skip NULLs; texts and dates",
-        "select mod(id, 2) k, count(amount), sum(amount), min(name), max(name), max(d) from tst.t "
-        "group by mod(id, 2) order by k",
-        "", true, "0|1|7|Beta|Beta|46040;1|2|14.5|Alpha|alpha|46032");
+        "select mod(id, 2) k, count(amount), sum(amount), count(name), min(name), max(name), "
+        "max(d) from tst.t group by mod(id, 2) order by k",
+        "", true, "0|1|7|1|Beta|Beta|46040;1|2|14.5|2|Alpha|alpha|46032");
     row("a group of NULL values", "select id, sum(amount), count(amount) from tst.t where id = 2 group by id",
         "", true, "2|NULL|0");
     row("no rows, no groups", "select kind, count(*) from tst.u where qty > 100 group by kind", "",
