@@ -119,7 +119,6 @@ void Emitter::checkGrouping(const Select& s, Scope& scope, const std::vector<Ord
     }
 }
 
-
 // ---- grouping in a hash table ----------------------------------------------------------------
 //
 // A block with GROUP BY is emitted as the statement of its rows (FROM and WHERE, the group
@@ -142,7 +141,7 @@ bool plainAggregates(const Expr& e, bool insideAggregate = false) {
     });
 }
 
-// Sets a pointer for a scope and restores it on the way out, also when emitting throws.
+// Sets a variable for a scope and restores it on the way out, also when emitting throws.
 template <typename T> class Setting {
 public:
     Setting(T& variable, T value)

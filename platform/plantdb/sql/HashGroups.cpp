@@ -98,9 +98,7 @@ public:
         return *reinterpret_cast<Group*>(chunks_[i / PerChunk].get() + (i % PerChunk) * size_);
     }
     Sum* sums(std::size_t i) const { return reinterpret_cast<Sum*>(&group(i) + 1); }
-    Extreme* extremes(std::size_t i) const {
-        return reinterpret_cast<Extreme*>(sums(i) + sums_);
-    }
+    Extreme* extremes(std::size_t i) const { return reinterpret_cast<Extreme*>(sums(i) + sums_); }
     std::size_t add() {
         if (count_ % PerChunk == 0)
             chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(PerChunk * size_));
@@ -166,7 +164,9 @@ bool wholeInteger(double r, std::int64_t& out) {
 // SQLite's order of two values that are not NULL: numbers, then texts, then blobs; numbers by
 // value (an INTEGER and a REAL exactly), texts and blobs byte by byte.
 int compareCells(const Cell& a, const Cell& b) {
-    const auto rank = [](Tag t) { return t == IntegerTag || t == RealTag ? 0 : t == TextTag ? 1 : 2; };
+    const auto rank = [](Tag t) {
+        return t == IntegerTag || t == RealTag ? 0 : t == TextTag ? 1 : 2;
+    };
     if (rank(a.tag) != rank(b.tag))
         return rank(a.tag) < rank(b.tag) ? -1 : 1;
     if (rank(a.tag) == 0) {
@@ -230,7 +230,8 @@ bool Grouping::parseShape(const char* shape, int columns) {
                 std::strchr("CSAmM", o.stat) == nullptr)
                 return false;
             p = end;
-            std::vector<int>& states = o.stat == 'm' || o.stat == 'M' ? extremeColumns_ : sumColumns_;
+            std::vector<int>& states =
+                o.stat == 'm' || o.stat == 'M' ? extremeColumns_ : sumColumns_;
             for (size_t i = 0; i < states.size() && o.state < 0; ++i)
                 if (states[i] == o.column &&
                     (&states == &sumColumns_ || extremeIsMax_[i] == (o.stat == 'M')))
