@@ -32,13 +32,17 @@ struct Output {
 };
 
 // What SUM, AVG and COUNT of one column keep per group.
+// An INTEGER sum while every value was one; from the first other value (or an overflow) on, a
+// compensated REAL sum, high + low, of every value.
 struct Sum {
-    double high = 0; // Neumaier sum of every value as a REAL
+    union {
+        std::int64_t integer = 0;
+        double high;
+    };
     double low = 0;
-    std::int64_t integer = 0;
     std::uint32_t count = 0;
-    bool approximate = false; // some value was not an INTEGER
-    bool overflow = false;
+    bool approximate = false;
+    bool overflow = false; // the INTEGER sum went past 64 bits: SUM fails, AVG goes on
 };
 
 // MIN or MAX of one column per group: NullTag until a value comes.
@@ -54,10 +58,17 @@ struct Extreme {
 
 // The head of a group's record; its Sum and then its Extreme states follow it.
 struct Group {
-    const char* key; // in the grouping's arena
-    std::uint32_t keyLength = 0;
+    const char* key;            // in the grouping's arena: its length (4 bytes), then its bytes
     std::uint64_t realKeys = 0; // keys whose first value was a REAL holding a whole number
     std::int64_t rows = 0;
+
+    // the length and the bytes together, as hashed and compared
+    std::size_t size() const {
+        std::uint32_t length;
+        std::memcpy(&length, key, sizeof length);
+        return sizeof length + length;
+    }
+    const char* keyBytes() const { return key + sizeof(std::uint32_t); }
 };
 
 // Bytes that never move once handed out, so growing copies nothing already there.
@@ -209,7 +220,7 @@ private:
     std::vector<bool> extremeIsMax_;
     Records records_;
     Arena arena_;        // keys, and texts kept by MIN and MAX
-    std::string rowKey_; // the current row's key bytes
+    std::string rowKey_; // the current row's key: its length, then its bytes
     // A slot per group and as many free: the high half of the key's hash, then the group's
     // index + 1 (0 for a free slot), so that probing reads no record but the one that matches.
     std::vector<std::uint64_t> table_;
@@ -283,7 +294,7 @@ void Grouping::grow() {
             continue;
         // the slot keeps the hash's high half; the low half is the key's again
         const Group& g = records_.group((slot & 0xFFFFFFFFu) - 1);
-        std::size_t i = qHashBits(g.key, g.keyLength) & mask;
+        std::size_t i = qHashBits(g.key, g.size()) & mask;
         while (table[i] != 0)
             i = (i + 1) & mask;
         table[i] = slot;
@@ -302,8 +313,7 @@ std::size_t Grouping::findOrAdd(std::uint64_t hash, std::uint64_t realKeys) {
             continue;
         const std::size_t index = (table_[i] & 0xFFFFFFFFu) - 1;
         const Group& g = records_.group(index);
-        if (g.keyLength == rowKey_.size() &&
-            std::memcmp(g.key, rowKey_.data(), rowKey_.size()) == 0)
+        if (g.size() == rowKey_.size() && std::memcmp(g.key, rowKey_.data(), rowKey_.size()) == 0)
             return index;
     }
     if (records_.count() >= 0xFFFFFFFEu)
@@ -312,7 +322,6 @@ std::size_t Grouping::findOrAdd(std::uint64_t hash, std::uint64_t realKeys) {
     table_[i] = high | (index + 1);
     Group& g = records_.group(index);
     g.key = arena_.copy(rowKey_.data(), rowKey_.size());
-    g.keyLength = std::uint32_t(rowKey_.size());
     g.realKeys = realKeys;
     return index;
 }
@@ -323,17 +332,23 @@ void Grouping::add(Sum& s, const Cell& c, bool summed) const {
     ++s.count;
     if (!summed)
         return;
-    double x = c.real;
-    if (c.tag == IntegerTag) {
-        x = double(c.integer);
-        if (!s.approximate && !s.overflow &&
-            __builtin_add_overflow(s.integer, c.integer, &s.integer))
-            s.approximate = s.overflow = true;
-    } else {
-        if (c.tag != RealTag) // a text or blob: its numeric prefix, as SQLite reads it
-            x = std::strtod(std::string(c.bytes, c.length).c_str(), nullptr);
+    if (c.tag == IntegerTag && !s.approximate) {
+        std::int64_t sum;
+        if (!__builtin_add_overflow(s.integer, c.integer, &sum)) {
+            s.integer = sum;
+            return;
+        }
+        s.overflow = true;
+    }
+    if (!s.approximate) {
+        s.high = double(s.integer);
         s.approximate = true;
     }
+    double x = c.real;
+    if (c.tag == IntegerTag)
+        x = double(c.integer);
+    else if (c.tag != RealTag) // a text or blob: its numeric prefix, as SQLite reads it
+        x = std::strtod(std::string(c.bytes, c.length).c_str(), nullptr);
     const double t = s.high + x;
     s.low += std::fabs(s.high) >= std::fabs(x) ? (s.high - t) + x : (x - t) + s.high;
     s.high = t;
@@ -377,10 +392,12 @@ int Grouping::accumulate(sqlite3* db, sqlite3_stmt* stmt, std::string& error) {
     int rc;
     std::vector<Cell> values(std::size_t(sqlite3_column_count(stmt)));
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        rowKey_.clear();
+        rowKey_.assign(sizeof(std::uint32_t), '\0');
         std::uint64_t realKeys = 0;
         for (int k = 0; k < keys_; ++k)
             writeKey(cellOf(stmt, k), k, realKeys);
+        const std::uint32_t length = std::uint32_t(rowKey_.size() - sizeof length);
+        std::memcpy(rowKey_.data(), &length, sizeof length);
         const std::size_t g = findOrAdd(qHashBits(rowKey_.data(), rowKey_.size()), realKeys);
         ++records_.group(g).rows;
         Sum* sums = records_.sums(g);
@@ -396,7 +413,7 @@ int Grouping::accumulate(sqlite3* db, sqlite3_stmt* stmt, std::string& error) {
 }
 
 void Grouping::keyResult(sqlite3_context* ctx, const Group& g, int k) const {
-    const char* p = g.key;
+    const char* p = g.keyBytes();
     for (int i = 0;; ++i) {
         const Tag tag = Tag(*p++);
         std::uint32_t length = 0;
@@ -458,7 +475,7 @@ void Grouping::outputResult(sqlite3_context* ctx, std::size_t g, const Output& o
     else if (s.count == 0)
         sqlite3_result_null(ctx);
     else if (o.stat == 'A')
-        sqlite3_result_double(ctx, (s.high + s.low) / s.count);
+        sqlite3_result_double(ctx, (s.approximate ? s.high + s.low : double(s.integer)) / s.count);
     else if (s.overflow)
         sqlite3_result_error(ctx, "integer overflow", -1);
     else if (s.approximate)

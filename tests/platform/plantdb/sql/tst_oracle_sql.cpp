@@ -880,6 +880,18 @@ void TestOracleSql::groupsInHashTable_data() {
         "select mod(id, 2) k, count(amount), sum(amount), count(name), min(name), max(name), "
         "max(d) from tst.t group by mod(id, 2) order by k",
         "", true, "0|1|7|1|Beta|Beta|46040;1|2|14.5|2|Alpha|alpha|46032");
+    row("a sum of integers goes on in REAL from a value that is not one",
+        "select k, sum(x), avg(x) from (select 1 k, 2 x from dual union all select 1, 0.5 from "
+        "dual union all select 1, 3 from dual) group by k",
+        "", true, "1|5.5|1.83333333333");
+    row("an integer sum past 64 bits fails as SQLite's own",
+        "select k, avg(x), sum(x) from (select 1 k, 9223372036854775807 x from dual union all "
+        "select 1, 1 from dual) group by k",
+        "", true, "", "integer overflow");
+    row("an average of integers past 64 bits does not",
+        "select k, avg(x) from (select 1 k, 9223372036854775807 x from dual union all select 1, 1 "
+        "from dual) group by k",
+        "", true, "1|4.61168601843e+18");
     row("a group of NULL values", "select id, sum(amount), count(amount) from tst.t where id = 2 group by id",
         "", true, "2|NULL|0");
     row("no rows, no groups", "select kind, count(*) from tst.u where qty > 100 group by kind", "",
