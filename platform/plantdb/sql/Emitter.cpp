@@ -702,6 +702,10 @@ void Emitter::blockSteps(const Statement& s, std::vector<db::CompiledStep>& step
     }
 }
 
+QString bindMarker(int position) {
+    return QChar(1) + QString::number(position) + QChar(2);
+}
+
 QString placeBinds(const QString& sqlWithMarkers, std::vector<int>& positions) {
     QString sql;
     sql.reserve(sqlWithMarkers.size());

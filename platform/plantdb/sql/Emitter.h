@@ -221,8 +221,9 @@ private:
     int routineColumnReads_ = 0;
 };
 
-// `sql` with every bind marker outside quotes turned into "?"; `positions` gets their input
-// positions in text order.
+// The marker of the value bound at input `position` while a step is built, and `sql` with every
+// marker outside quotes turned into "?" (`positions` gets their input positions in text order).
+QString bindMarker(int position);
 QString placeBinds(const QString& sql, std::vector<int>& positions);
 // "name" with inner double quotes doubled.
 QString quoteIdentifier(const QString& name);

@@ -481,7 +481,7 @@ Typed Emitter::node(const Expr& e, Scope& scope) {
     case ExprKind::Placeholder: {
         if (e.placeholder < 0)
             fail(QStringLiteral("ORA-01008: not all variables bound"), e.pos);
-        Typed t = literal(QChar(1) + QString::number(e.placeholder) + QChar(2), OracleType::Null);
+        Typed t = literal(bindMarker(e.placeholder), OracleType::Null);
         const OracleType bound = size_t(e.placeholder) < parameterTypes_.size()
                                      ? parameterTypes_[size_t(e.placeholder)]
                                      : OracleType::Null;

@@ -8,6 +8,8 @@
 #include "Emitter.h"
 #include "HashGroups.h"
 
+#include <QScopedValueRollback>
+
 namespace qelta::plantdb::sql {
 
 namespace {} // namespace
@@ -141,23 +143,6 @@ bool plainAggregates(const Expr& e, bool insideAggregate = false) {
     });
 }
 
-// Sets a variable for a scope and restores it on the way out, also when emitting throws.
-template <typename T> class Setting {
-public:
-    Setting(T& variable, T value)
-        : variable_(variable)
-        , saved_(variable) {
-        variable_ = value;
-    }
-    ~Setting() { variable_ = saved_; }
-    Setting(const Setting&) = delete;
-    Setting& operator=(const Setting&) = delete;
-
-private:
-    T& variable_;
-    T saved_;
-};
-
 } // namespace
 
 QString HashGrouping::keyColumn(qsizetype k) const {
@@ -211,7 +196,7 @@ Typed Emitter::groupedRowsExpr(const Expr& e, Scope& scope) {
         return node(e, scope);
     const bool own = &scope == g.scope;
     if (own && isAggregate(e)) {
-        const Setting<int> inside(aggregateDepth_, aggregateDepth_ + 1);
+        const QScopedValueRollback<int> inside(aggregateDepth_, aggregateDepth_ + 1);
         return node(e, scope);
     }
     const int looseBefore = g.loose;
@@ -252,16 +237,16 @@ std::optional<EmittedQuery> Emitter::hashGrouped(const Select& s, Scope& scope,
     std::vector<std::pair<QString, Typed>> aliases;
     // what a subquery left half emitted would leave behind when NotHashable unwinds it
     const size_t commonTables = commonTables_.size();
-    const Setting<const QStringList*> nulledGroups(nulledGroups_, nulledGroups_);
-    const Setting<int> aggregateDepth(aggregateDepth_, aggregateDepth_);
+    const QScopedValueRollback<const QStringList*> nulledGroups(nulledGroups_);
+    const QScopedValueRollback<int> aggregateDepth(aggregateDepth_);
     try {
-        Setting<HashGrouping*> grouping(hashGrouping_, &g);
+        const QScopedValueRollback<HashGrouping*> grouping(hashGrouping_, &g);
         having = s.having ? expr(*s.having, scope).sql : QString();
         selectList(s, scope, items, out.columns, aliases);
         scope.selectAliases = &aliases;
         {
             // Oracle's grouping rule reads the block as written
-            const Setting<HashGrouping*> asWritten(hashGrouping_, nullptr);
+            const QScopedValueRollback<HashGrouping*> asWritten(hashGrouping_, nullptr);
             checkGrouping(s, scope, orderBy);
         }
         if (orderBy && !orderBy->empty())
@@ -300,7 +285,7 @@ QString Emitter::hashGroupedSql(const Select& s, Scope& scope, const GroupedBloc
                         QString::number(g.groupValues.size()) + u';' +
                         g.outputs.join(u',') + u'\'';
     for (int position : binds)
-        arguments += QStringLiteral(", ") + QChar(1) + QString::number(position) + QChar(2);
+        arguments += QStringLiteral(", ") + bindMarker(position);
     QString sql = QStringLiteral("SELECT ") + (s.distinct ? QStringLiteral("DISTINCT ") : QString()) +
                   items.join(QStringLiteral(", ")) + QStringLiteral(" FROM \"ORA$GROUPS\"(") +
                   arguments + QStringLiteral(") AS \"ORA$G\"");

@@ -203,6 +203,8 @@ public:
     void result(sqlite3_context* ctx, std::size_t g, int c) const;
 
 private:
+    int sumState(int column, bool summed);
+    int extremeState(int column, bool maximum);
     void writeKey(const Cell& c, int k, std::uint64_t& realKeys);
     std::size_t findOrAdd(std::uint64_t hash, std::uint64_t realKeys);
     void grow();
@@ -214,10 +216,18 @@ private:
 
     int keys_ = 0;
     std::vector<Output> outputs_;
-    std::vector<int> sumColumns_;     // statement columns with a Sum state, in state order
-    std::vector<bool> summed_;        // per Sum state: whether SUM or AVG reads it (or COUNT only)
-    std::vector<int> extremeColumns_; // statement columns with an Extreme state, and whether MAX
-    std::vector<bool> extremeIsMax_;
+    // The states a group keeps, in the order of its record: a Sum per column that COUNT, SUM or
+    // AVG read (summed unless COUNT alone reads it), an Extreme per column and MIN or MAX.
+    struct SumState {
+        int column;
+        bool summed;
+    };
+    struct ExtremeState {
+        int column;
+        bool maximum;
+    };
+    std::vector<SumState> sumStates_;
+    std::vector<ExtremeState> extremeStates_;
     Records records_;
     Arena arena_;        // keys, and texts kept by MIN and MAX
     std::string rowKey_; // the current row's key: its length, then its bytes
@@ -241,22 +251,9 @@ bool Grouping::parseShape(const char* shape, int columns) {
                 std::strchr("CSAmM", o.stat) == nullptr)
                 return false;
             p = end;
-            std::vector<int>& states =
-                o.stat == 'm' || o.stat == 'M' ? extremeColumns_ : sumColumns_;
-            for (size_t i = 0; i < states.size() && o.state < 0; ++i)
-                if (states[i] == o.column &&
-                    (&states == &sumColumns_ || extremeIsMax_[i] == (o.stat == 'M')))
-                    o.state = int(i);
-            if (o.state < 0) {
-                o.state = int(states.size());
-                states.push_back(o.column);
-                if (&states == &extremeColumns_)
-                    extremeIsMax_.push_back(o.stat == 'M');
-                else
-                    summed_.push_back(false);
-            }
-            if (o.stat == 'S' || o.stat == 'A')
-                summed_[std::size_t(o.state)] = true;
+            o.state = o.stat == 'm' || o.stat == 'M'
+                          ? extremeState(o.column, o.stat == 'M')
+                          : sumState(o.column, o.stat == 'S' || o.stat == 'A');
         }
         outputs_.push_back(o);
         if (*p == ',')
@@ -264,8 +261,26 @@ bool Grouping::parseShape(const char* shape, int columns) {
         else if (*p)
             return false;
     }
-    records_.setShape(sumColumns_.size(), extremeColumns_.size());
+    records_.setShape(sumStates_.size(), extremeStates_.size());
     return keys_ + int(outputs_.size()) <= HashGroupMaxColumns;
+}
+
+int Grouping::sumState(int column, bool summed) {
+    for (std::size_t i = 0; i < sumStates_.size(); ++i)
+        if (sumStates_[i].column == column) {
+            sumStates_[i].summed = sumStates_[i].summed || summed;
+            return int(i);
+        }
+    sumStates_.push_back({column, summed});
+    return int(sumStates_.size() - 1);
+}
+
+int Grouping::extremeState(int column, bool maximum) {
+    for (std::size_t i = 0; i < extremeStates_.size(); ++i)
+        if (extremeStates_[i].column == column && extremeStates_[i].maximum == maximum)
+            return int(i);
+    extremeStates_.push_back({column, maximum});
+    return int(extremeStates_.size() - 1);
 }
 
 void Grouping::writeKey(const Cell& c, int k, std::uint64_t& realKeys) {
@@ -401,11 +416,11 @@ int Grouping::accumulate(sqlite3* db, sqlite3_stmt* stmt, std::string& error) {
         const std::size_t g = findOrAdd(qHashBits(rowKey_.data(), rowKey_.size()), realKeys);
         ++records_.group(g).rows;
         Sum* sums = records_.sums(g);
-        for (std::size_t i = 0; i < sumColumns_.size(); ++i)
-            add(sums[i], cellOf(stmt, sumColumns_[i]), summed_[i]);
+        for (std::size_t i = 0; i < sumStates_.size(); ++i)
+            add(sums[i], cellOf(stmt, sumStates_[i].column), sumStates_[i].summed);
         Extreme* extremes = records_.extremes(g);
-        for (std::size_t i = 0; i < extremeColumns_.size(); ++i)
-            keep(extremes[i], cellOf(stmt, extremeColumns_[i]), extremeIsMax_[i]);
+        for (std::size_t i = 0; i < extremeStates_.size(); ++i)
+            keep(extremes[i], cellOf(stmt, extremeStates_[i].column), extremeStates_[i].maximum);
     }
     if (rc != SQLITE_DONE)
         error = sqlite3_errmsg(db);
