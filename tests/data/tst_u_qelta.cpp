@@ -1,7 +1,7 @@
 // The database helper routines on a demo plant: company name and logo, the single-value lookup,
 // the session's company and clock, the scratch parameter table by value type, and the switching
 // of tagged SQL fragments.
-#include "../PlantFixture.h"
+#include "../HostSessionFixture.h"
 #include "HostSession.h"
 
 #include "core/Errors.h"
@@ -19,9 +19,7 @@ Q_DECLARE_METATYPE(qelta::Variant)
 class tst_U_Qelta : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<fixture::Plant> plant_;
-    db::DbHandle handle_ = nullptr;
-    std::unique_ptr<db::Database> database_;
+    std::unique_ptr<fixture::HostSession> session_;
 
     void run(const QString& sql)
     {
@@ -45,18 +43,12 @@ private slots:
         formatSettings() = FormatSettings::fromLocaleName(QStringLiteral("pt_BR"),
                                                           QStringLiteral("en_US"));
         formatSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy");
-        plant_ = std::make_unique<fixture::Plant>();
-        handle_ = plant_->openHostHandle();
-        host::prepareSession(handle_, plant_->settings.rolePassword, 1);
-        database_ = std::make_unique<db::Database>();
-        database_->setDatabaseName(QStringLiteral("Data_Base"));
-        database_->setHandle(handle_);
+        session_ = std::make_unique<fixture::HostSession>();
     }
 
     void cleanupTestCase()
     {
-        database_.reset();
-        db::closeHandle(handle_);
+        session_.reset();
     }
 
     void nomeEmpresa_data()
@@ -92,12 +84,12 @@ private slots:
 
     void logotipoEmpresaSwallowsDatabaseErrors()
     {
-        database_->setHandle(nullptr);
-        database_->driverName = QStringLiteral("ORACLE");
-        database_->setParams(db::ParamList({QStringLiteral("SERVER NAME=") +
-                                            plant_->dir.filePath(QStringLiteral("none.db"))}));
+        session_->database->setHandle(nullptr);
+        session_->database->driverName = QStringLiteral("ORACLE");
+        session_->database->setParams(db::ParamList({QStringLiteral("SERVER NAME=") +
+                                            session_->plant.dir.filePath(QStringLiteral("none.db"))}));
         QVERIFY(!LogotipoEmpresa()); // cannot even connect: still no message, no bitmap
-        database_->setHandle(handle_);
+        session_->database->setHandle(session_->handle);
     }
 
     void buscaValor_data()

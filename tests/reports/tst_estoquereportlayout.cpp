@@ -2,7 +2,7 @@
 // with pdftotext: the page header's filter texts, the synthetic and analytic forms, blank cells
 // for zero counts and weights, and group and grand totals equal to the query's own sums. Rows held
 // in memory serve where the demo plant cannot give the case (zero weights, many pages).
-#include "../PlantFixture.h"
+#include "../HostSessionFixture.h"
 #include "HostSession.h"
 #include "StockQuery.h"
 #include "core/DateTime.h"
@@ -130,17 +130,11 @@ private slots:
         formatSettings() =
             FormatSettings::fromLocaleName(QStringLiteral("pt_BR"), QStringLiteral("en_US"));
         formatSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy");
-        plant_ = std::make_unique<fixture::Plant>(300);
-        handle_ = plant_->openHostHandle();
-        host::prepareSession(handle_, plant_->settings.rolePassword, 1);
-        database_ = std::make_unique<db::Database>();
-        database_->setDatabaseName(QStringLiteral("Data_Base"));
-        database_->setHandle(handle_);
+        session_ = std::make_unique<fixture::HostSession>(300);
     }
 
     void cleanupTestCase() {
-        database_.reset();
-        db::closeHandle(handle_);
+        session_.reset();
     }
 
     // Each filter line of the page header, and the captions shown or hidden with the boxes.
@@ -464,9 +458,7 @@ private:
         return QString::fromUtf8(p.readAllStandardOutput());
     }
 
-    std::unique_ptr<fixture::Plant> plant_;
-    db::DbHandle handle_{};
-    std::unique_ptr<db::Database> database_;
+    std::unique_ptr<fixture::HostSession> session_;
     QTemporaryDir dir_;
     int pdfs_ = 0;
 };

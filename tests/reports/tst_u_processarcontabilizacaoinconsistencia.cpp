@@ -1,7 +1,7 @@
 // The accounting-inconsistency list on real widgets against a demo plant: the window and its tool
 // bar, the heading texts from the database, the grid with its footer count under a Brazilian
 // locale, and the printed list, through the print dialog, read back from the PDF.
-#include "../PlantFixture.h"
+#include "../HostSessionFixture.h"
 #include "../forms/ModalProbe.h"
 #include "HostSession.h"
 
@@ -46,9 +46,7 @@ QString today() {
 class tst_U_ProcessarContabilizacaoInconsistencia : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<fixture::Plant> plant_;
-    db::DbHandle handle_ = nullptr;
-    std::unique_ptr<db::Database> database_;
+    std::unique_ptr<fixture::HostSession> session_;
 
     // Records the pending inconsistencies of a company, as the error window has them recorded.
     void record(int empresa) {
@@ -59,7 +57,7 @@ class tst_U_ProcessarContabilizacaoInconsistencia : public QObject {
 
     // Prints through B_Imprime with a print dialog that sends the pages to a PDF file.
     QString printToPdf(TF_ProcessarContabilizacaoInconsistencia& form, const QString& name) {
-        const QString path = plant_->dir.filePath(name);
+        const QString path = session_->plant.dir.filePath(name);
         report::Report::setPrintDialog([path](QPrinter& printer, const report::Report&, int) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(path);
@@ -75,17 +73,11 @@ private slots:
         formatSettings() =
             FormatSettings::fromLocaleName(QStringLiteral("pt_BR"), QStringLiteral("pt_BR"));
         formatSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy");
-        plant_ = std::make_unique<fixture::Plant>();
-        handle_ = plant_->openHostHandle();
-        host::prepareSession(handle_, plant_->settings.rolePassword, 1);
-        database_ = std::make_unique<db::Database>();
-        database_->setDatabaseName(QStringLiteral("Data_Base"));
-        database_->setHandle(handle_);
+        session_ = std::make_unique<fixture::HostSession>();
     }
 
     void cleanupTestCase() {
-        database_.reset();
-        db::closeHandle(handle_);
+        session_.reset();
     }
 
     void cleanup() {

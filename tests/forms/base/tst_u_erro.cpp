@@ -3,7 +3,7 @@
 // breaks, the copy command's text is exact, the accounting path records, lists and clears the
 // inconsistencies, and the window copes with a failed translation and with errors that arrive
 // while it is shown.
-#include "../../PlantFixture.h"
+#include "../../HostSessionFixture.h"
 #include "../ModalProbe.h"
 #include "HostSession.h"
 
@@ -62,9 +62,7 @@ void raiseMessage(const QString& message) {
 class tst_U_Erro : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<fixture::Plant> plant_;
-    db::DbHandle handle_ = nullptr;
-    std::unique_ptr<db::Database> database_;
+    std::unique_ptr<fixture::HostSession> session_;
     std::unique_ptr<TF_Erro> erro_;
     QList<Shown> shown_;
 
@@ -81,12 +79,7 @@ private slots:
         formatSettings() =
             FormatSettings::fromLocaleName(QStringLiteral("pt_BR"), QStringLiteral("pt_BR"));
         formatSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy");
-        plant_ = std::make_unique<fixture::Plant>();
-        handle_ = plant_->openHostHandle();
-        host::prepareSession(handle_, plant_->settings.rolePassword, 1);
-        database_ = std::make_unique<db::Database>();
-        database_->setDatabaseName(QStringLiteral("Data_Base"));
-        database_->setHandle(handle_);
+        session_ = std::make_unique<fixture::HostSession>();
         // Readable messages of this test: line breaks of every kind, and none at all.
         runSql(QStringLiteral("insert into qelta.mensagem_erro (id_mensagem, padrao, mensagem) "
                               "values (900, 'QUEBRAS', 'um' || chr(10) || 'dois' || chr(13) || "
@@ -102,8 +95,7 @@ private slots:
     void cleanupTestCase() {
         module::Application::instance().setOnException({});
         erro_.reset();
-        database_.reset();
-        db::closeHandle(handle_);
+        session_.reset();
     }
 
     void init() {
@@ -278,14 +270,14 @@ private slots:
 
     // The database cannot be reached for the message: the raw text is shown all the same.
     void failedTranslationShowsRawMessage() {
-        database_->setHandle(nullptr);
-        database_->driverName = QStringLiteral("ORACLE");
-        database_->setParams(db::ParamList(
-            {QStringLiteral("SERVER NAME=") + plant_->dir.filePath(QStringLiteral("none.db"))}));
+        session_->database->setHandle(nullptr);
+        session_->database->driverName = QStringLiteral("ORACLE");
+        session_->database->setParams(db::ParamList(
+            {QStringLiteral("SERVER NAME=") + session_->plant.dir.filePath(QStringLiteral("none.db"))}));
         ModalProbe<TF_Erro> probe(readAndClose());
         raiseMessage(QStringLiteral("ORA-03113: end-of-file on communication channel"));
-        database_->close();
-        database_->setHandle(handle_);
+        session_->database->close();
+        session_->database->setHandle(session_->handle);
         QCOMPARE(shown_.size(), 1);
         QCOMPARE(shown_[0].memo, QStringLiteral("ORA-03113: end-of-file on communication channel"));
         QVERIFY(shown_[0].tecnica.startsWith(

@@ -3,7 +3,7 @@
 // title-click ordering, ROWID per member, the search-less style, defaults beyond the lists, the
 // state carried between calls, the report lookup's active filter, marks and lists, the
 // multiple-selection lookup and the two older members.
-#include "../../PlantFixture.h"
+#include "../../HostSessionFixture.h"
 #include "HostSession.h"
 
 #include "core/Errors.h"
@@ -119,9 +119,7 @@ void doubleClick(QAbstractItemView* grid, int row, int column) {
 class tst_Lookup : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<fixture::Plant> plant_;
-    db::DbHandle handle_ = nullptr;
-    std::unique_ptr<db::Database> database_;
+    std::unique_ptr<fixture::HostSession> session_;
     QStringList errors_;
     QList<module::MessageRequest> boxes_;
 
@@ -129,12 +127,7 @@ private slots:
     void initTestCase() {
         formatSettings() =
             FormatSettings::fromLocaleName(QStringLiteral("pt_BR"), QStringLiteral("en_US"));
-        plant_ = std::make_unique<fixture::Plant>(50);
-        handle_ = plant_->openHostHandle();
-        host::prepareSession(handle_, plant_->settings.rolePassword, 1);
-        database_ = std::make_unique<db::Database>();
-        database_->setDatabaseName(QStringLiteral("Data_Base"));
-        database_->setHandle(handle_);
+        session_ = std::make_unique<fixture::HostSession>(50);
         module::Application::instance().setOnException(
             [this](QObject*, const std::exception& e) { errors_ << QString::fromUtf8(e.what()); });
         module::MessageService::setResponder([this](const module::MessageRequest& request) {
@@ -149,8 +142,7 @@ private slots:
         delete F_PesquisaGlobal5;
         delete F_PesquisaGlobal5Report;
         QVERIFY(!F_PesquisaGlobal5 && !F_PesquisaGlobal5Report); // references cleared
-        database_.reset();
-        db::closeHandle(handle_);
+        session_.reset();
     }
 
     void init() {
