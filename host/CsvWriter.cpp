@@ -67,13 +67,4 @@ void writeCsv(qelta::db::Query& query, QIODevice& out) {
     }
 }
 
-void writeCsvFile(qelta::db::Query& query, const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw qelta::Error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-    writeCsv(query, file);
-    if (!file.flush())
-        throw qelta::Error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-}
-
 } // namespace host

@@ -17,7 +17,6 @@ namespace host {
 
 // Writes every row of the open query, from its first; throws qelta::Error when writing fails.
 void writeCsv(qelta::db::Query& query, QIODevice& out);
-void writeCsvFile(qelta::db::Query& query, const QString& path);
 
 // One value as a CSV field (exposed for tests).
 QString csvField(const qelta::db::Query& query, int column);

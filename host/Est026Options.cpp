@@ -3,6 +3,7 @@
 #include "Est026Options.h"
 
 #include "core/CommandLine.h"
+#include "core/OutputFile.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>
@@ -144,6 +145,37 @@ void refuseSpecialOutput(const char* option, const QString& path) {
                              .arg(QLatin1String(option), path));
 }
 
+// Two outputs on one file would have one overwrite the other: names are compared by the file
+// they reach (./x and x, a link and its file), not as texts.
+void refuseSharedOutputs(const std::vector<std::pair<const char*, QString>>& outputs) {
+    for (size_t i = 0; i < outputs.size(); ++i)
+        for (size_t j = i + 1; j < outputs.size(); ++j) {
+            const auto& [first, firstPath] = outputs[i];
+            const auto& [second, secondPath] = outputs[j];
+            if (firstPath.isEmpty() || secondPath.isEmpty())
+                continue;
+            const QString identity = qelta::OutputFile::identity(firstPath);
+            if (!identity.isEmpty() && identity == qelta::OutputFile::identity(secondPath))
+                throw UsageError(QStringLiteral("--%1 and --%2 name the same file: give each "
+                                                "output a file of its own")
+                                     .arg(QLatin1String(first), QLatin1String(second)));
+        }
+}
+
+// QCommandLineParser gives an option missing its value the next argument, even another option
+// ("--csv --analytic" would write a file named "--analytic"): no value may look like an option.
+void refuseOptionsAsValues(const QCommandLineParser& parser) {
+    for (const OptionSpec& spec : Specs) {
+        const QString name = QString::fromLatin1(spec.name);
+        if (!spec.valueName || !parser.isSet(name))
+            continue;
+        for (const QString& value : parser.values(name))
+            if (value.startsWith(QStringLiteral("--")))
+                throw UsageError(QStringLiteral("--%1: a value is needed (%2), not the option %3")
+                                     .arg(name, QLatin1String(spec.valueName), value));
+    }
+}
+
 void readFilters(const QCommandLineParser& parser, Est026Options& o) {
     auto set = [&](const char* name) { return parser.isSet(QString::fromLatin1(name)); };
     if (set("company"))
@@ -210,6 +242,7 @@ std::optional<Est026Options> parseEst026Options(const QStringList& arguments) {
     if (!parser.positionalArguments().isEmpty())
         throw UsageError(QStringLiteral("unexpected argument %1")
                              .arg(parser.positionalArguments().constFirst()));
+    refuseOptionsAsValues(parser);
     Est026Options o;
     o.database = parser.value(QStringLiteral("db"));
     o.user = parser.value(QStringLiteral("user")).trimmed();
@@ -222,10 +255,10 @@ std::optional<Est026Options> parseEst026Options(const QStringList& arguments) {
     o.timings = parser.isSet(QStringLiteral("timings"));
     if (o.pdf.isEmpty() && o.csv.isEmpty())
         throw UsageError(QStringLiteral("an output is needed: --pdf FILE, --csv FILE or both"));
-    if (!o.pdf.isEmpty() && o.pdf == o.csv)
-        throw UsageError(QStringLiteral("--pdf and --csv name the same file"));
     refuseSpecialOutput("pdf", o.pdf);
     refuseSpecialOutput("csv", o.csv);
+    refuseSpecialOutput("screenshot", o.screenshot);
+    refuseSharedOutputs({{"pdf", o.pdf}, {"csv", o.csv}, {"screenshot", o.screenshot}});
     return o;
 }
 

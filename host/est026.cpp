@@ -18,6 +18,7 @@
 #include "core/CommandLine.h"
 #include "core/DeploymentSettings.h"
 #include "core/Errors.h"
+#include "core/OutputFile.h"
 #include "core/ProcessMemory.h"
 #include "core/Stopwatch.h"
 #include "db/Handle.h"
@@ -28,6 +29,8 @@
 #include "reports/U_REstoqueFisicoValorizadoLumbari.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
@@ -52,44 +55,43 @@ void progress(const QString& text) {
         std::fprintf(stderr, "\rest026: %-40s", qPrintable(text));
 }
 
-// Output files are written beside their final names and moved there only when the whole run
-// succeeded, so a failed run leaves nothing (and an older file of that name as it was).
+// The outputs asked for, each written into a temporary file beside its target and moved there
+// only when the whole run succeeded, all together: a failed or interrupted run leaves nothing
+// (and an older file of each name as it was).
 class Outputs {
 public:
     explicit Outputs(const host::Est026Options& o) {
-        if (!o.pdf.isEmpty())
-            files_.push_back({o.pdf, partName(o.pdf)});
-        if (!o.csv.isEmpty())
-            files_.push_back({o.csv, partName(o.csv)});
+        for (const QString* target : {&o.pdf, &o.csv, &o.screenshot})
+            if (!target->isEmpty())
+                files_.push_back(std::make_unique<OutputFile>(*target));
     }
-    ~Outputs() {
-        for (const auto& f : files_)
-            QFile::remove(f.part);
-    }
-    QString part(const QString& final) const {
-        for (const auto& f : files_)
-            if (f.final == final)
-                return f.part;
-        return {};
+    QFile& device(const QString& target) const { return output(target).device(); }
+    // Writes one output; a write the device refused (a full disk) is told as the output's
+    // failure, naming the file the user gave, its folder and the reason, not as the writer's.
+    template <class Write> auto write(const QString& target, Write&& write) const {
+        OutputFile& file = output(target);
+        try {
+            return write(file.device());
+        } catch (const Error&) {
+            file.checkWrites();
+            throw;
+        }
     }
     void commit() {
-        for (const auto& f : files_) {
-            QFile::remove(f.final);
-            if (!QFile::rename(f.part, f.final))
-                throw Error(QStringLiteral("cannot write %1").arg(f.final));
-        }
+        std::vector<OutputFile*> all;
+        for (const auto& f : files_)
+            all.push_back(f.get());
+        OutputFile::commitAll(all);
     }
 
 private:
-    static QString partName(const QString& final) {
-        const QFileInfo info(final);
-        return info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-               QStringLiteral(".part-%1").arg(QCoreApplication::applicationPid());
+    OutputFile& output(const QString& target) const {
+        for (const auto& f : files_)
+            if (f->target() == target)
+                return *f;
+        throw Error(QStringLiteral("%1 is no output of this run").arg(target));
     }
-    struct File {
-        QString final, part;
-    };
-    std::vector<File> files_;
+    std::vector<std::unique_ptr<OutputFile>> files_;
 };
 
 // What the run took, stage by stage. The query's stage runs from the click to the last row
@@ -233,14 +235,15 @@ void writeOutputs(TF_REstoqueFisicoValorizadoLumbari& form, report::Report& repo
     if (!o.pdf.isEmpty()) {
         progress(QStringLiteral("counting pages"));
         report.onPageGenerated = [](int pages) { progress(QStringLiteral("page %1").arg(pages)); };
-        const report::Report::OutputFigures figures = report.writePdf(outputs.part(o.pdf));
+        const report::Report::OutputFigures figures =
+            outputs.write(o.pdf, [&](QFile& file) { return report.writePdf(file); });
         timings.clock.restart();
         timings.pages = figures.pages;
         timings.layout = figures.layout;
         timings.pdf = figures.write;
     }
     if (!o.csv.isEmpty()) {
-        host::writeCsvFile(form.Q_Linha, outputs.part(o.csv));
+        outputs.write(o.csv, [&](QFile& file) { host::writeCsv(form.Q_Linha, file); });
         timings.csv = timings.clock.lap();
     }
 }
@@ -277,8 +280,9 @@ int runWindow(const host::Est026Options& o) {
     form->Exibe(false); // shown offscreen: its defaults load as they do on a screen
     if (shown.count == 0)
         module::Application::instance().guard(form.get(), [&] { fillFilters(*form, o); });
-    if (shown.count == 0 && !o.screenshot.isEmpty() && !form->grab().save(o.screenshot, "PNG"))
-        shown.say(QStringLiteral("cannot write %1").arg(o.screenshot));
+    if (shown.count == 0 && !o.screenshot.isEmpty() &&
+        !form->grab().save(&outputs.device(o.screenshot), "PNG"))
+        shown.say(QStringLiteral("cannot write the picture %1").arg(o.screenshot));
     Timings timings;
     if (shown.count == 0)
         runReport(*form, o, outputs, shown, timings);
@@ -334,6 +338,15 @@ int run(const QApplication& app) {
 int main(int argc, char** argv) {
     // The window is real but nobody looks at it.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Run from a scheduler there is no session and so no runtime folder: Qt would warn about it
+    // on standard error, which carries this command's own lines only, and fall back to a shared
+    // path. A private folder of the run's own, removed at its end, stands in.
+    std::optional<QTemporaryDir> runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        runtime.emplace(QDir::tempPath() + QStringLiteral("/est026-runtime-XXXXXX"));
+        if (runtime->isValid())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
+    }
     QApplication app(argc, argv);
     return runProgram(
         "est026", [&] { return run(app); },

@@ -7,6 +7,7 @@
 
 #include "core/DateTime.h"
 #include "core/Errors.h"
+#include "core/OutputFile.h"
 #include "report/LayoutContext.h"
 #include "report/PageFlow.h"
 #include "report/Pipeline.h"
@@ -377,47 +378,55 @@ void Report::setPrintDialog(PrintDialog dialog)
 
 namespace {
 
-// A PDF file open for painting pages one after the other. A file that could not be finished is
-// removed, so a failed output leaves no half-written report behind.
+// A PDF device open for painting pages one after the other. Qt's writer does not report a
+// failed write, so the device is asked after every page and at the end: a full disk stops the
+// run there instead of yielding a cut file.
 class PdfOutput {
 public:
-    PdfOutput(const Report& report, const QString& fileName)
+    PdfOutput(const Report& report, QIODevice& device)
         : report_(report)
-        , fileName_(fileName)
-        , writer_(fileName)
+        , device_(device)
+        , writer_(&device)
     {
         writer_.setPageLayout(QPageLayout(report.paper, report.orientation, QMarginsF()));
         writer_.setTitle(report.documentName);
         writer_.setCreator(QStringLiteral("Qelta"));
         if (!painter_.begin(&writer_))
-            throw Error(QStringLiteral("Report '%1': cannot write the PDF file '%2'")
-                            .arg(report.name, fileName));
+            fail(QStringLiteral("cannot start the PDF"));
     }
     ~PdfOutput()
     {
-        if (!painter_.isActive())
-            return;
-        painter_.end();
-        QFile::remove(fileName_);
+        if (painter_.isActive())
+            painter_.end();
     }
     void write(const Document& pages, int index)
     {
         if (written_++ > 0)
             writer_.newPage();
         pages.paintPage(index, painter_);
+        checkDevice();
     }
     void finish()
     {
-        if (painter_.end())
-            return;
-        QFile::remove(fileName_);
-        throw Error(QStringLiteral("Report '%1': cannot finish the PDF file '%2'")
-                        .arg(report_.name, fileName_));
+        if (!painter_.end())
+            fail(QStringLiteral("cannot finish the PDF"));
+        checkDevice();
     }
 
 private:
+    void checkDevice() const
+    {
+        auto* file = qobject_cast<QFileDevice*>(&device_);
+        if (file && file->error() != QFileDevice::NoError)
+            fail(QStringLiteral("cannot write the PDF: %1").arg(file->errorString()));
+    }
+    [[noreturn]] void fail(const QString& what) const
+    {
+        throw Error(QStringLiteral("Report '%1': %2").arg(report_.name, what));
+    }
+
     const Report& report_;
-    QString fileName_;
+    QIODevice& device_;
     QPdfWriter writer_;
     QPainter painter_;
     int written_ = 0;
@@ -446,6 +455,22 @@ bool Report::showsPageCount() const
 Report::OutputFigures Report::writePdf(const QString& fileName)
 {
     requireFileName(*this, fileName);
+    OutputFile file(fileName);
+    OutputFigures figures;
+    try {
+        figures = writePdf(file.device());
+    } catch (const Error&) {
+        file.checkWrites(); // a refused write is told as the file's, with the system's reason
+        throw;
+    }
+    const Stopwatch committing;
+    file.commit(); // the file's sync belongs to writing it
+    figures.write += committing.elapsed();
+    return figures;
+}
+
+Report::OutputFigures Report::writePdf(QIODevice& device)
+{
     OutputFigures figures;
     const Stopwatch total;
     auto doc = std::make_shared<Document>(paper, orientation, pageDescription);
@@ -458,7 +483,7 @@ Report::OutputFigures Report::writePdf(const QString& fileName)
         } counted{countingPages_};
         doc->setPageTotal(Generator(*this, doc).run(true));
     }
-    PdfOutput pdf(*this, fileName);
+    PdfOutput pdf(*this, device);
     Generator generator(*this, doc);
     generator.pageDone = [&](int index) {
         const Stopwatch writing;
@@ -477,10 +502,17 @@ Report::OutputFigures Report::writePdf(const QString& fileName)
 void Report::writePdf(const QString& fileName, const Document& pages) const
 {
     requireFileName(*this, fileName);
-    PdfOutput pdf(*this, fileName);
-    for (int i = 0; i < pages.pageCount(); ++i)
-        pdf.write(pages, i);
-    pdf.finish();
+    OutputFile file(fileName);
+    try {
+        PdfOutput pdf(*this, file.device());
+        for (int i = 0; i < pages.pageCount(); ++i)
+            pdf.write(pages, i);
+        pdf.finish();
+    } catch (const Error&) {
+        file.checkWrites();
+        throw;
+    }
+    file.commit();
 }
 
 void Report::printTo(QPrinter& printer)

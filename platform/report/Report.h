@@ -29,6 +29,7 @@
 #include <memory>
 #include <vector>
 
+class QIODevice;
 class QPrinter;
 
 namespace qelta::report {
@@ -141,15 +142,19 @@ public:
     // Writes the report to a PDF file page by page, each page painted as soon as it is laid out
     // and then let go, so a report of thousands of pages holds one page at a time. When a page
     // shows the page count, a first run through the data counts the pages (the bands' handlers
-    // run in both). Keeps no pages: document() stays as the last generate() left it. A run that
-    // fails leaves no file. Gives the pages and how the time divided between laying them out
-    // and writing them.
+    // run in both). Keeps no pages: document() stays as the last generate() left it. The file
+    // is complete or not there: written beside its name and moved there when every write
+    // succeeded (an older file stays as it was after a failure). Gives the pages and how the
+    // time divided between laying them out and writing them.
     struct OutputFigures {
         int pages = 0;
         Seconds layout; // the count included
         Seconds write;
     };
     OutputFigures writePdf(const QString& fileName);
+    // The same into an open device (a caller that commits several files together). Every write
+    // is checked: a device that fails (a full disk) stops the run with an Error.
+    OutputFigures writePdf(QIODevice& device);
     // Writes pages already generated (the PDF step alone, when a caller times or reports it).
     void writePdf(const QString& fileName, const Document& pages) const;
     // Whether an item shows the page count ("Page N of M"), known only once every page is laid

@@ -39,7 +39,8 @@ class tst_Est026 : public QObject {
     Outcome est026(const QStringList& args) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QELTA_SETTINGS"), plant_->settingsPath);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), plant_->dir.path());
+        // As a scheduler starts it: no session, so no runtime folder.
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         QProcess p;
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(out_.path());
@@ -104,8 +105,8 @@ private slots:
     }
 
     void analyticRunWithFilters() {
-        const Outcome r =
-            est026({"--analytic", "--chamber", "-1", "--contract", "-1", "--pdf", path("a.pdf")});
+        const Outcome r = est026({"--analytic", "--chamber", "-1", "--contract", "-1", "--pdf",
+                                  path("a.pdf"), "--screenshot", path("a.png")});
         QCOMPARE(r.errors, QString());
         QCOMPARE(r.status, 0);
         const QString text = pdfText(path("a.pdf"));
@@ -114,7 +115,10 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Documento")));
         QVERIFY(text.contains(QStringLiteral("-1 - <Sem Câmara>")));
         QVERIFY(text.contains(QStringLiteral("-1 - <Sem Contrato>")));
-        QCOMPARE(files(), QStringList{"a.pdf"});
+        QCOMPARE(files(), (QStringList{"a.pdf", "a.png"}));
+        QFile picture(path("a.png"));
+        QVERIFY(picture.open(QIODevice::ReadOnly));
+        QCOMPARE(picture.read(8), QByteArray("\x89PNG\r\n\x1a\n"));
     }
 
     // --timings: one line after a run, its pages and rows those of the files written; none after
@@ -151,6 +155,16 @@ private slots:
             << QStringList{"--line", "1a", "--csv", "x.csv"} << "--line:";
         QTest::newRow("one-day") << QStringList{"--days", "5", "--csv", "x.csv"} << "--days:";
         QTest::newRow("same-file") << QStringList{"--pdf", "x", "--csv", "x"} << "same file";
+        QTest::newRow("same-file-two-ways")
+            << QStringList{"--pdf", "./x.out", "--csv", "x.out"}
+            << "--pdf and --csv name the same file";
+        QTest::newRow("picture-over-the-report")
+            << QStringList{"--pdf", "x.pdf", "--screenshot", "../" + QDir(out_.path()).dirName() +
+                                                                 "/x.pdf"}
+            << "--pdf and --screenshot name the same file";
+        QTest::newRow("option-for-a-value")
+            << QStringList{"--csv", "--analytic"} << "--csv: a value is needed (file), not the "
+                                                     "option --analytic";
         QTest::newRow("device") << QStringList{"--pdf", "/dev/null"}
                                 << "--pdf: /dev/null is not a regular file";
         QTest::newRow("folder") << QStringList{"--csv", "/tmp"} << "--csv: /tmp is not a regular file";
@@ -167,8 +181,58 @@ private slots:
         QCOMPARE(files(), QStringList());
     }
 
+    // Two names of one existing file (a link to it among them) are refused before anything runs:
+    // the older file stays.
+    void oneFileNamedTwoWays() {
+        QFile old(path("x.out"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("older");
+        old.close();
+        QVERIFY(QFile::link(path("x.out"), path("link.out")));
+        for (const QStringList& args :
+             {QStringList{"--pdf", "./x.out", "--csv", "x.out"},
+              QStringList{"--pdf", "link.out", "--csv", path("x.out")}}) {
+            const Outcome r = est026(args);
+            QCOMPARE(r.status, 2);
+            QVERIFY2(r.errors.contains(QStringLiteral("name the same file")), qPrintable(r.errors));
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), QByteArray("older"));
+            old.close();
+        }
+    }
+
+    // A disk that fills up while the PDF is written: status 1, a message naming the report, its
+    // folder and the system's reason, the older report as it was and nothing else left there.
+    void fullDiskKeepsTheOlderReport() {
+        QTemporaryDir mountPoint;
+        const QString disk = mountPoint.path();
+        if (QProcess::execute(QStringLiteral("mount"),
+                              {"-t", "tmpfs", "-o", "size=400k", "tmpfs", disk}) != 0)
+            QSKIP("mounting a small file system needs root");
+        auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {disk}); });
+        const QString report = disk + QStringLiteral("/r.pdf");
+        QFile old(report);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("older report");
+        old.close();
+        QFile filler(disk + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        filler.write(QByteArray(360 * 1024, 'x'));
+        filler.close();
+
+        const Outcome r = est026({"--analytic", "--pdf", report, "--csv", disk + "/r.csv"});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.errors.contains(report) && r.errors.contains(QStringLiteral("folder ") + disk) &&
+                     r.errors.contains(QStringLiteral("No space left on device")),
+                 qPrintable(r.errors));
+        QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"filler", "r.pdf"}));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("older report"));
+    }
+
     // The window refuses: its message on standard error, status 1, and an older file of the same
-    // name left as it was.
+    // name left as it was; the window's picture, asked for, is not kept either.
     void windowRefusals_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QStringList>("said");
@@ -193,11 +257,10 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("older report");
         old.close();
-        const Outcome r = est026(args << "--pdf" << path("r.pdf") << "--csv" << path("r.csv"));
+        const Outcome r = est026(args << "--pdf" << path("r.pdf") << "--csv" << path("r.csv")
+                                      << "--screenshot" << path("r.png"));
         QCOMPARE(r.status, 1);
-        QStringList lines = r.errors.split(u'\n', Qt::SkipEmptyParts);
-        lines.removeIf([](const QString& l) { return l.startsWith("QStandardPaths"); });
-        QCOMPARE(lines, said);
+        QCOMPARE(r.errors.split(u'\n', Qt::SkipEmptyParts), said);
         QCOMPARE(files(), QStringList{"r.pdf"});
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("older report"));

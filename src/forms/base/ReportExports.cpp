@@ -5,7 +5,6 @@
 #include "core/FormatSettings.h"
 #include "db/Query.h"
 #include "forms/base/OfficeProgram.h"
-#include "forms/base/PendingFile.h"
 #include "forms/base/SpreadsheetApplication.h"
 #include "module/MessageService.h"
 #include "report/Report.h"
@@ -188,18 +187,9 @@ void ReportExports::exportar_pdf(report::Report& ppRelatorio, const QString& cam
     if (!confirmaSobrescrever(caminho))
         return;
     ppRelatorio.setDevice(report::DeviceType::PdfFile);
-    ppRelatorio.outputFileName = caminho;
+    ppRelatorio.outputFileName = caminho; // the engine writes it complete or not at all
     ppRelatorio.showPrintDialog = false;
-    PendingFile pdf(caminho);
-    ppRelatorio.outputFileName = pdf.temporaryPath();
-    try {
-        ppRelatorio.print();
-    } catch (...) {
-        ppRelatorio.outputFileName = caminho;
-        throw;
-    }
-    ppRelatorio.outputFileName = caminho;
-    pdf.commit();
+    ppRelatorio.print();
     messageDlg(ExportedMessage, MessageIcon::Information);
 }
 

@@ -4,7 +4,7 @@
 
 #include "core/Errors.h"
 #include "forms/base/OfficeProgram.h"
-#include "forms/base/PendingFile.h"
+#include "core/OutputFile.h"
 #include "forms/base/XlsxFile.h"
 
 #include <QDir>
@@ -157,7 +157,7 @@ void SpreadsheetApplication::convertWithOffice(const QString& program, const QSt
     if (!QFileInfo::exists(result))
         throw Error(QStringLiteral("O LibreOffice não gravou a planilha: %1")
                         .arg(lastLines(QString::fromLocal8Bit(office.readAll()))));
-    PendingFile::replace(result, path);
+    OutputFile::replace(result, path);
 }
 
 } // namespace qelta::exporting

@@ -1,9 +1,10 @@
-// Workbook writing on libxlsxwriter, constant-memory mode, into a pending file.
+// Workbook writing on libxlsxwriter, constant-memory mode, into an output file committed when
+// the workbook is complete.
 #include "forms/base/XlsxFile.h"
 
 #include "core/Errors.h"
 #include "core/FormatSettings.h"
-#include "forms/base/PendingFile.h"
+#include "core/OutputFile.h"
 
 #include <QDir>
 #include <cmath>
@@ -32,7 +33,7 @@ double workbookSerial(DateTime value) {
 }
 
 struct XlsxFile::State {
-    PendingFile file;
+    OutputFile file;
     lxw_workbook* workbook = nullptr;
     lxw_worksheet* data = nullptr;
     lxw_format* dateFormat = nullptr;
@@ -54,7 +55,7 @@ struct XlsxFile::State {
 
 XlsxFile::XlsxFile(const QString& target, const QStringList& sheetNames)
     : d(std::make_unique<State>(target)) {
-    const QByteArray path = QFile::encodeName(d->file.temporaryPath());
+    const QByteArray path = QFile::encodeName(d->file.pathForWriting());
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.use_zip64 = LXW_TRUE; // a large export may pass 4 GB uncompressed
@@ -79,7 +80,7 @@ XlsxFile::XlsxFile(const QString& target, const QStringList& sheetNames)
 
 XlsxFile::~XlsxFile() {
     // Closing writes the file; an abandoned workbook is closed into the temporary file, which
-    // the pending file then removes.
+    // the output file then removes.
     if (d && d->workbook)
         workbook_close(d->workbook);
 }

@@ -296,7 +296,7 @@ void TestReportExports::directFailureShowsCauseAndWritesNothing_data() {
     QTest::newRow("missing folder") << "nao-existe/sub"
                                     << "No such file or directory";
     QTest::newRow("path is a folder") << ""
-                                      << "é uma pasta";
+                                      << "is a folder, not a file";
 }
 
 void TestReportExports::directFailureShowsCauseAndWritesNothing() {

@@ -10,6 +10,7 @@
 #include "db/Database.h"
 #include "db/Query.h"
 #include "db/SqliteDriver.h"
+#include "../../support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -148,6 +149,7 @@ private slots:
     void writesPdfPageByPage();
     void failedPdfLeavesNoFile_data();
     void failedPdfLeavesNoFile();
+    void fullDiskKeepsTheOlderPdf();
     void logoReadAnewIsStoredOnce();
     void printsThroughPrinter();
     void readsQueryPipeline();
@@ -702,6 +704,36 @@ void TestReport::failedPdfLeavesNoFile()
     QVERIFY_THROWS_EXCEPTION(qelta::Error, l.report.writePdf(dir.filePath("failed.pdf")));
     QCOMPARE(written > 0, failAt > 0 && !pageCount); // pages were written before the break
     QVERIFY(QDir(dir.path()).isEmpty());
+}
+
+// A write the disk refuses part-way (a file size limit standing in for a full disk) fails the
+// run with the system's reason, in both ways of writing; an older file stays as it was.
+void TestReport::fullDiskKeepsTheOlderPdf()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("r.pdf");
+    QFile older(path);
+    QVERIFY(older.open(QIODevice::WriteOnly));
+    older.write("older report");
+    older.close();
+    Listing l(numberedRows(230, 40));
+    const auto doc = l.report.generate();
+    for (bool pageByPage : {true, false}) {
+        const fixture::FileSizeLimit limit(16 * 1024);
+        try {
+            if (pageByPage)
+                l.report.writePdf(path);
+            else
+                l.report.writePdf(path, *doc);
+            QFAIL("a PDF past the limit was written");
+        } catch (const qelta::Error& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("File too large")),
+                     qPrintable(e.message()));
+        }
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"r.pdf"});
+    QVERIFY(older.open(QIODevice::ReadOnly));
+    QCOMPARE(older.readAll(), QByteArray("older report"));
 }
 
 // A logo read anew for every page is one picture in the document, and so in the PDF.
