@@ -1,6 +1,6 @@
 // Reading and writing the deployment's settings file. The file holds passwords, so it is
 // created with owner-only permissions before anything is written into it, and a file others can
-// reach is refused before a single value is taken from it.
+// reach, own or replace is refused before a single value is taken from it.
 #include "core/DeploymentSettings.h"
 
 #include "core/Errors.h"
@@ -12,7 +12,9 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace qelta {
 
@@ -20,11 +22,75 @@ namespace {
 
 const QString Group = QStringLiteral("Database");
 
-void refuseSharedFile(const QString& path)
+QString kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a named pipe");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    return QStringLiteral("not a plain file");
+}
+
+// The settings name the database and its passwords: whoever may write them chooses what the
+// program connects to. Only the user running it, or root (a plant-wide file), may own them.
+bool trustedOwner(uid_t owner)
+{
+    return owner == ::geteuid() || owner == 0;
+}
+
+QString userName()
+{
+    const passwd* entry = ::getpwuid(::geteuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(::geteuid());
+}
+
+QString ownerName(uid_t owner)
+{
+    const passwd* entry = ::getpwuid(owner);
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QStringLiteral("uid %1").arg(owner);
+}
+
+// Another user who may write in the file's folder could put a file of their own in its place,
+// unless the folder's sticky bit keeps each user's files their own (as in /tmp).
+void refuseOpenFolder(const QString& path, const QString& folder)
 {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
+        return;
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) && !(info.st_mode & S_ISVTX))
+        throw Error(QStringLiteral("The settings file %1 is in the folder %2, which other users "
+                                   "can write: they could put a file of their own in its place. "
+                                   "Keep the settings in a folder only its owner can write "
+                                   "(chmod go-w %2), or move them")
+                        .arg(path, folder));
+}
+
+// Everything is decided from the file's status, without opening it: a named pipe would hang
+// the program on the first read.
+void refuseUnsafeFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat link {};
+    struct stat info {};
+    if (::lstat(name.constData(), &link) != 0 || ::stat(name.constData(), &info) != 0)
         return; // a file that cannot be examined cannot be opened either; QSettings says so
+    if (!S_ISREG(info.st_mode))
+        throw Error(QStringLiteral("The settings file %1 is %2, not a file; give the path of the "
+                                   "INI file")
+                        .arg(path, kindOf(info.st_mode)));
+    for (const uid_t owner : {info.st_uid, link.st_uid})
+        if (!trustedOwner(owner))
+            throw Error(QStringLiteral("The settings file %1 belongs to %2, another user, and "
+                                       "names the database to use; only %3 or root may own it: "
+                                       "check its contents, then chown %3 %1")
+                            .arg(path, ownerName(owner), userName()));
+    refuseOpenFolder(path, QFileInfo(path).absolutePath());
+    if (S_ISLNK(link.st_mode))
+        refuseOpenFolder(path, QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath());
     if (info.st_mode & (S_IRWXG | S_IRWXO))
         throw Error(QStringLiteral("The settings file %1 can be read or changed by other users "
                                    "and holds passwords; make it its owner's alone: chmod 600 %1")
@@ -76,7 +142,7 @@ DeploymentSettings read(const QString& path, bool complete)
             throw Error(QStringLiteral("The settings file %1 does not exist").arg(path));
         return s;
     }
-    refuseSharedFile(path);
+    refuseUnsafeFile(path);
     QSettings ini(path, QSettings::IniFormat);
     if (ini.status() != QSettings::NoError)
         throw Error(QStringLiteral("The settings file %1 cannot be read as an INI file").arg(path));
@@ -116,8 +182,14 @@ DeploymentSettings DeploymentSettings::loadComplete(const QString& path)
 
 void DeploymentSettings::save(const QString& path) const
 {
+    // A folder made here is its owner's alone, whatever the umask: settings in a folder others
+    // may write are refused when read.
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
+    const QDir folder(info.absolutePath());
+    if (!folder.exists() &&
+        !(QDir().mkpath(QFileInfo(folder.absolutePath()).absolutePath()) &&
+          QDir().mkdir(folder.absolutePath(),
+                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)))
         throw Error(QStringLiteral("Cannot create the folder %1").arg(info.absolutePath()));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -8,7 +8,9 @@
 // role QELTA_USER on connections the module makes by itself. Optional keys Driver and Dsn:
 // Driver "odbc" puts the plant's database server behind ODBC, reached through the data source
 // Dsn (odbc.ini); empty or "plantdb" keeps the plant database file.
-// A file that other users may read or change is never read: it holds passwords.
+// A file that other users may read or change is never read: it holds passwords. Nor is one owned
+// by another user (root excepted), one in a folder others may write (unless sticky, as /tmp),
+// or anything that is not a plain file.
 #pragma once
 
 #include <QString>
@@ -26,8 +28,8 @@ struct DeploymentSettings {
     bool usesOdbc() const { return driver.compare(QStringLiteral("odbc"), Qt::CaseInsensitive) == 0; }
 
     static QString defaultPath();
-    // Missing file or keys give empty values. Throws Error when others may read or change the
-    // file, or when it is not an INI file.
+    // Missing file or keys give empty values. Throws Error when others may read, change, own or
+    // replace the file, when it is not a plain file, or when it is not an INI file.
     static DeploymentSettings load(const QString& path = defaultPath());
     // As load(), but every key must be there and well formed (Password may be empty): throws
     // Error with one line per missing or malformed key, naming the file and the key.

@@ -4,9 +4,12 @@
 #include "core/DeploymentSettings.h"
 #include "core/Errors.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qelta;
 
@@ -62,6 +65,60 @@ private slots:
                 QVERIFY(!e.message().contains(QStringLiteral("Segredo42")));
             }
         }
+    }
+
+    // What another user could have put in place of the file, or what is no file at all, is
+    // refused from the file's status alone (a named pipe is never opened: reading it would wait
+    // for ever), each with what to do. A sticky shared folder keeps each user's files their own.
+    void fileOthersCouldPlaceIsRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("named pipe") << "fifo" << "is a named pipe, not a file";
+        QTest::newRow("folder") << "folder" << "is a folder, not a file";
+        QTest::newRow("folder anyone may write") << "open folder" << "chmod go-w";
+        QTest::newRow("folder the group may write") << "group folder" << "chmod go-w";
+        QTest::newRow("link from an open folder") << "link from open folder" << "chmod go-w";
+        QTest::newRow("another user's file") << "other owner" << "chown ";
+        QTest::newRow("sticky shared folder") << "sticky folder" << "";
+    }
+    void fileOthersCouldPlaceIsRefused() {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        const QByteArray text = "[Database]\nServer=/x.db\nUser=Q\nPassword=\nRolePassword=P1\n";
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("est026.ini"));
+        const QByteArray name = QFile::encodeName(path);
+        auto writeAt = [&](const QString& at) {
+            QFile f(at);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        };
+        const QByteArray dir = QFile::encodeName(folder.path());
+        if (kind == u"fifo") {
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        } else if (kind == u"folder") {
+            QVERIFY(QDir().mkdir(path));
+        } else if (kind == u"link from open folder") {
+            writeAt(dir_.filePath(QStringLiteral("real.ini")));
+            QVERIFY(QFile::link(dir_.filePath(QStringLiteral("real.ini")), path));
+            QCOMPARE(::chmod(dir.constData(), 0777), 0);
+        } else {
+            writeAt(path);
+            if (kind == u"open folder")
+                QCOMPARE(::chmod(dir.constData(), 0777), 0);
+            if (kind == u"group folder")
+                QCOMPARE(::chmod(dir.constData(), 0770), 0);
+            if (kind == u"sticky folder")
+                QCOMPARE(::chmod(dir.constData(), 01777), 0);
+            if (kind == u"other owner" && ::chown(name.constData(), 65534, 65534) != 0)
+                QSKIP("giving a file to another user needs root");
+        }
+        const QString failure = failureOf(path);
+        if (said.isEmpty())
+            QCOMPARE(failure, QString());
+        else
+            QVERIFY2(failure.contains(said) && failure.contains(path), qPrintable(failure));
     }
 
     void ownersFileIsRead() {
