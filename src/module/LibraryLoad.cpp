@@ -3,6 +3,7 @@
 
 namespace {
 __attribute__((constructor)) void onLibraryLoad() {
-    qelta::module::LibInit();
+    // An exception here would end the host inside dlopen.
+    qelta::module::startUpOnLoad();
 }
 } // namespace

@@ -5,6 +5,7 @@
 // place in the order.
 #include "module/Module.h"
 
+#include "core/Errors.h"
 #include "core/FormatSettings.h"
 #include "data/U_Datamodule_Library.h"
 #include "forms/lookup/C_PesquisaGlobal.h"
@@ -58,6 +59,25 @@ const std::vector<SharedInstance>& sharedInstances() {
     return order;
 }
 
+// What stopped the start-up when the library was loaded. The entries then report it instead of
+// working on a half-made module.
+QString& startupFailure() {
+    static QString failure;
+    return failure;
+}
+
+// The start-up failed, or LibExit freed the module: an entry called now has nothing to work on.
+// Empty when the module is ready.
+QString unavailable(const char* entry) {
+    if (!startupFailure().isEmpty())
+        return QStringLiteral("The module EST026 could not start: %1").arg(startupFailure());
+    if (!DataModule_Library)
+        return QStringLiteral("%1 was called after LibExit: the module is closed; load the library "
+                              "again to use it")
+            .arg(QLatin1String(entry));
+    return {};
+}
+
 // The error window's translation; after LibExit, only the plain error box is left.
 void translate(QObject* sender, const std::exception& error) {
     if (F_Erro)
@@ -76,6 +96,7 @@ int languageFrom(const db::ParamList& params) {
 
 // No database access happens here.
 void qelta::module::LibInit() {
+    startupFailure().clear();
     module::Application::instance().ensureQtApplication();
     // A host that brought no driver of its own for the plant's database gets the plant file.
     if (!db::isDriverRegistered(QStringLiteral("ORACLE")))
@@ -85,7 +106,23 @@ void qelta::module::LibInit() {
     formatSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy");
 }
 
+void qelta::module::startUpOnLoad() noexcept {
+    try {
+        LibInit();
+    } catch (const std::exception& e) {
+        startupFailure() = messageOf(e);
+    } catch (...) {
+        startupFailure() = QStringLiteral("unknown error");
+    }
+}
+
 void DBSync(void* /*unused1*/, void* handle, void* /*unused3*/) {
+    if (!startupFailure().isEmpty()) {
+        module::Application::showErrorBox(Error(unavailable("DBSync")));
+        return;
+    }
+    if (const QString why = unavailable("DBSync"); !why.isEmpty())
+        throw Error(why);
     module::Application& app = module::Application::instance();
     app.mainWindow();
     app.setOnException(translate);
@@ -103,6 +140,10 @@ void DBSync(void* /*unused1*/, void* handle, void* /*unused3*/) {
 }
 
 void Ex_F_REstoqueFisicoValorizadoLumbari(void* /*unused*/, bool Modal) {
+    if (const QString why = unavailable("Ex_F_REstoqueFisicoValorizadoLumbari"); !why.isEmpty()) {
+        module::Application::showErrorBox(Error(why));
+        return;
+    }
     module::Application& app = module::Application::instance();
     app.guard(nullptr,
               [&] { CriaREstoqueFisicoValorizadoLumbari(app.mainWindow())->Exibe(Modal); });

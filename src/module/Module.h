@@ -3,8 +3,11 @@
 //   Ex_F_REstoqueFisicoValorizadoLumbari(unused, modal)  opens the report window;
 //   LibExit()  frees the shared instances before the host unloads the library.
 // Start-up (LibInit) runs when the library is loaded; a program that links the module in runs it
-// itself once its Qt application exists. Errors of DBSync reach the host as exceptions
-// derived from qelta::Error (the host is C++ and shares the platform libraries).
+// itself once its Qt application exists. A start-up that fails while the library is loaded is
+// recorded, never thrown into the host's dlopen: DBSync and the report entry then show it in the
+// plain error box and do nothing else, and LibExit frees what was made. Other errors of DBSync
+// reach the host as exceptions derived from qelta::Error (the host is C++ and shares the
+// platform libraries), among them a DBSync after LibExit.
 #pragma once
 
 #define QELTA_EXPORT extern "C" __attribute__((visibility("default")))
@@ -17,4 +20,6 @@ namespace qelta::module {
 // Creates the Qt application when there is none, registers the plant driver when the host brought
 // no database driver, creates the shared instances in their order and sets the short date format.
 void LibInit();
+// LibInit as the library's load runs it: whatever it throws is recorded for the entries.
+void startUpOnLoad() noexcept;
 } // namespace qelta::module

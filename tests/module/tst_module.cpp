@@ -1,6 +1,7 @@
 // The module library driven through its exports, as the host drives it: what it exports, the
 // session hand-over in all its cases, connecting by itself before any hand-over, and tear-down.
 #include "../PlantFixture.h"
+#include "../forms/ModalProbe.h"
 #include "HostSession.h"
 
 #include "core/Errors.h"
@@ -9,6 +10,7 @@
 #include "db/Query.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QProcess>
 #include <QtTest>
 #include <dlfcn.h>
@@ -315,6 +317,49 @@ private slots:
         // LibExit without any DBSync frees everything too.
         module_.unload();
         QVERIFY(!db::Database::findByAlias(QStringLiteral("Data_Base")));
+    }
+
+    // A start-up that fails while the library loads (the host has a database component named
+    // "Data_Base" already) leaves the host running: the library loads, the entries show the
+    // failure in the plain error box and do nothing else, LibExit frees what was made. Once
+    // loaded properly, a DBSync after LibExit is refused with an error.
+    void failedStartUpIsReportedByTheEntries()
+    {
+        QStringList boxes;
+        fixture::ModalProbe<QMessageBox> probe([&](QMessageBox& box) {
+            boxes << box.text();
+            QTest::keyClick(&box, Qt::Key_Return);
+        });
+        {
+            db::Database hosts;
+            hosts.setDatabaseName(QStringLiteral("Data_Base"));
+            module_.load();
+            auto report = reinterpret_cast<void (*)(void*, bool)>(
+                dlsym(module_.library, "Ex_F_REstoqueFisicoValorizadoLumbari"));
+            QVERIFY(report);
+            module_.dbSync(nullptr, host_, nullptr);
+            report(nullptr, false);
+            QCOMPARE(boxes.size(), 2);
+            for (const QString& text : boxes)
+                QVERIFY2(text.startsWith(QStringLiteral("The module EST026 could not start: ")) &&
+                             text.contains(QStringLiteral("Data_Base")),
+                         qPrintable(text));
+            QCOMPARE(db::Database::findByAlias(QStringLiteral("Data_Base")), &hosts);
+            QVERIFY(!errorWindow() || !errorWindow()->isVisible());
+            module_.unload();
+            QVERIFY(!errorWindow());
+        }
+        module_.load();
+        module_.libExit();
+        try {
+            module_.dbSync(nullptr, host_, nullptr);
+            QFAIL("DBSync after LibExit was taken");
+        } catch (const Error& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("after LibExit")), qPrintable(e.message()));
+        }
+        QCOMPARE(dlclose(module_.library), 0);
+        module_.library = nullptr;
+        QCOMPARE(boxes.size(), 2);
     }
 };
 
