@@ -14,6 +14,7 @@
 #include "HostSession.h"
 #include "StockQuery.h"
 
+#include "core/CommandLine.h"
 #include "core/DateTime.h"
 #include "core/DeploymentSettings.h"
 #include "core/FormatSettings.h"
@@ -279,7 +280,7 @@ QString writeSettings(const QTemporaryDir& dir, const QString& plant) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int benchmark(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -292,6 +293,8 @@ int main(int argc, char** argv) {
     const QString path =
         argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath(QStringLiteral("plant.db"));
     const QString pdfFolder = argc > 3 ? QString::fromLocal8Bit(argv[3]) : dir.path();
+    if (!QFileInfo(pdfFolder).isDir())
+        throw UsageError(QStringLiteral("the PDF folder %1 does not exist").arg(pdfFolder));
     if (!QFile::exists(path))
         std::printf("demo plant: %lld boxes written in %.1f s\n", static_cast<long long>(boxes),
                     bench::loadPlant(path, boxes));
@@ -303,7 +306,15 @@ int main(int argc, char** argv) {
     db::DbHandle handle = db::openHandle(
         QStringLiteral("ORACLE"),
         db::ParamList({QStringLiteral("SERVER NAME=") + path, QStringLiteral("USER NAME=QELTA")}));
-    host::prepareSession(handle, bench::rolePassword(), 0);
+    try {
+        host::prepareSession(handle, bench::rolePassword(), 0);
+    } catch (const Error& e) {
+        db::closeHandle(handle);
+        throw Error(QStringLiteral("%1\nThe plant %2 opens its role with another password than "
+                                   "the benchmark's: give a plant the benchmark wrote, or a new "
+                                   "path for one")
+                        .arg(e.message(), path));
+    }
     {
         db::Database database;
         database.setDatabaseName(QStringLiteral("Data_Base"));
@@ -321,4 +332,9 @@ int main(int argc, char** argv) {
     }
     db::closeHandle(handle);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return runProgram("bench_est026", [&] { return benchmark(argc, argv); },
+                      "Usage: bench_est026 [BOXES [PLANT-FILE [PDF-FOLDER]]]");
 }

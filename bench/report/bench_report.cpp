@@ -447,8 +447,8 @@ int benchmark(int argc, char** argv)
     Timing engine{[&] {
         Report report;
         declareReport(report, *rows);
-        report.writePdf(dir.filePath("engine.pdf"));
-        return report.document()->pageCount();
+        // Page by page: the engine keeps no pages afterwards, the figures say how many.
+        return report.writePdf(dir.filePath("engine.pdf")).pages;
     }};
     Timing layout{[&] {
         Report report;
