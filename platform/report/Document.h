@@ -40,7 +40,8 @@ struct DrawCommand {
     int image = -1;                  // index into the document's images
     Qt::Alignment alignment = Qt::AlignLeft;
     Type type = Type::Text;
-    bool clip = false; // the text is wider than its box
+    bool clip = false;   // the text is wider than its box
+    bool figure = false; // Text: a number, never cut (fitFigures)
     bool checked = false;
 };
 

@@ -40,7 +40,8 @@ QString ValueFormat::text(const Variant& value) const
     return value.toString();
 }
 
-void TextItem::emitText(LayoutContext& ctx, double left, double top, const QString& text) const
+void TextItem::emitText(LayoutContext& ctx, double left, double top, const QString& text,
+                        TextRole role) const
 {
     if (text.isEmpty())
         return;
@@ -52,6 +53,7 @@ void TextItem::emitText(LayoutContext& ctx, double left, double top, const QStri
     c.alignment = alignment;
     c.color = font.color.rgba();
     c.clip = !autoSize && ctx.textWidth(font, text) > rect.w;
+    c.figure = role == TextRole::Figure;
     ctx.page().commands.push_back(std::move(c));
 }
 
@@ -67,7 +69,10 @@ void DBText::bind(FieldBinder& binder)
 
 void DBText::render(LayoutContext& ctx, double left, double top)
 {
-    emitText(ctx, left, top, format.text(ctx.fieldValue(field_)));
+    // A numeric field's value is a figure whatever its display format; any other is a description.
+    const Variant& value = ctx.fieldValue(field_);
+    emitText(ctx, left, top, format.text(value),
+             value.isNumeric() ? TextRole::Figure : TextRole::Description);
 }
 
 void DBCalc::accumulate(LayoutContext& ctx)
@@ -79,7 +84,7 @@ void DBCalc::accumulate(LayoutContext& ctx)
 
 void DBCalc::render(LayoutContext& ctx, double left, double top)
 {
-    emitText(ctx, left, top, format.text(Variant::real(sum_)));
+    emitText(ctx, left, top, format.text(Variant::real(sum_)), TextRole::Figure);
 }
 
 double Memo::neededHeight(LayoutContext& ctx)

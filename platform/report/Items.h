@@ -46,6 +46,10 @@ public:
     virtual void render(LayoutContext& ctx, double left, double top) = 0;
 };
 
+// What a printed text is: a description may be cut at its box, a figure (a number) never loses a
+// digit (fitFigures draws one that does not fit its box whole).
+enum class TextRole : quint8 { Description, Figure };
+
 // Shared settings of everything that prints text.
 class TextItem : public Item {
 public:
@@ -61,7 +65,8 @@ public:
     bool autoSize = false;
 
 protected:
-    void emitText(LayoutContext& ctx, double left, double top, const QString& text) const;
+    void emitText(LayoutContext& ctx, double left, double top, const QString& text,
+                  TextRole role = TextRole::Description) const;
 };
 
 class Label : public TextItem {

@@ -89,6 +89,11 @@ double LayoutContext::lineHeight(const FontSpec& font)
     return measurer().font(font).metrics.lineSpacing() * MmPerReferenceDot;
 }
 
+double LayoutContext::ascent(const FontSpec& font)
+{
+    return measurer().font(font).metrics.ascent() * MmPerReferenceDot;
+}
+
 QStringList LayoutContext::wrap(const FontSpec& font, const QString& text, double width)
 {
     const QFontMetricsF& fm = measurer().font(font).metrics;

@@ -32,6 +32,8 @@ public:
     QStringList wrap(const FontSpec& font, const QString& text, double width);
     double textWidth(const FontSpec& font, const QString& text);
     double lineHeight(const FontSpec& font);
+    // From a line's top to its baseline.
+    double ascent(const FontSpec& font);
 };
 
 } // namespace qelta::report

@@ -8,6 +8,7 @@
 #include "core/DateTime.h"
 #include "core/Errors.h"
 #include "core/OutputFile.h"
+#include "report/Figures.h"
 #include "report/LayoutContext.h"
 #include "report/PageFlow.h"
 #include "report/Pipeline.h"
@@ -249,12 +250,15 @@ void Generator::emitBand(Band& band, double top)
     if (countOnly_)
         return;
     const double left = report_.margins.left();
+    const size_t first = page_->commands.size();
     for (const auto& item : band.items()) {
         if (!item->visible)
             continue;
         const Moved* m = moved(item.get());
         item->render(*this, left, top + (m ? m->shift : 0));
     }
+    // Figures wider than their box are fitted among the band's other texts, now all laid out.
+    fitFigures(*this, std::span(page_->commands).subspan(first), left, left + printableWidth());
 }
 
 void Generator::printBand(Band& band, double keepWith)

@@ -318,6 +318,15 @@ void TNumEdit::mousePressEvent(QMouseEvent* e) {
         selectAll();
 }
 
+QRect TNumEdit::textRect() const {
+    QStyleOptionFrame opt;
+    initStyleOption(&opt);
+    QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &opt, this);
+    r = r.marginsRemoved(textMargins());
+    const int margin = 2; // the line edit's own horizontal text margin
+    return r.adjusted(margin, 0, -margin, 0);
+}
+
 void TNumEdit::paintEvent(QPaintEvent* e) {
     if (hasFocus()) {
         QLineEdit::paintEvent(e);
@@ -327,10 +336,7 @@ void TNumEdit::paintEvent(QPaintEvent* e) {
     QStyleOptionFrame opt;
     initStyleOption(&opt);
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &opt, &p, this);
-    QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &opt, this);
-    r = r.marginsRemoved(textMargins());
-    const int margin = 2; // the line edit's own horizontal text margin
-    r.adjust(margin, 0, -margin, 0);
+    const QRect r = textRect();
     p.setClipRect(r);
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
     p.drawText(r, int(alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, paintedText());

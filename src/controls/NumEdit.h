@@ -31,6 +31,9 @@ public:
 
     // The text painted while unfocused.
     QString paintedText() const;
+    // Where the text shows, focused (the line edit's own) or not (paintedText): the contents less
+    // the text margins and the line edit's horizontal text margin. Wider text is cut at its sides.
+    QRect textRect() const;
 
     // Called with the control when the range check on leaving fails; unset, the check beeps.
     std::function<void(TNumEdit*)> onOutOfRange;

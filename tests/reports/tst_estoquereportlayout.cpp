@@ -1,7 +1,9 @@
 // The printed stock report over the real stock query on a demo plant, written to PDF and read back
 // with pdftotext: the page header's filter texts, the synthetic and analytic forms, blank cells
 // for zero counts and weights, and group and grand totals equal to the query's own sums. Rows held
-// in memory serve where the demo plant cannot give the case (zero weights, many pages).
+// in memory serve where the demo plant cannot give the case (zero weights, many pages, the largest
+// sums, whose every digit is looked for on the page as the screen, the printer and the PDF show
+// it).
 #include "../HostSessionFixture.h"
 #include "HostSession.h"
 #include "StockQuery.h"
@@ -10,8 +12,10 @@
 #include "core/FormatSettings.h"
 #include "db/Database.h"
 #include "db/Query.h"
+#include "report/viewer/Viewer.h"
 #include "reports/EstoqueReportLayout.h"
 
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
@@ -118,6 +122,100 @@ std::unique_ptr<MemoryPipeline> variasPaginas() {
         adicionaLinha(*pipeline, 1 + i / 60, 100 + i, QStringLiteral("PRODUTO %1").arg(i),
                       Variant::real(2), Variant::real(40), Variant::real(10), Variant::real(400));
     return pipeline;
+}
+
+// The largest sums a plant reaches, ten digits before the decimals, in every figure of the
+// layout: two rows of one product line whose boxes, weights and values add up to 9.999.999.999
+// and 9.999.999.999,999, at a unit value as large; the product codes have ten digits too. The
+// analytic form's supplier, entry date and document stand beside the figures, as its query gives
+// them; the synthetic query leaves them empty.
+std::unique_ptr<MemoryPipeline> somasMaximas(bool analitico) {
+    auto pipeline = pipelineEmMemoria();
+    const auto texto = [&](const char* t) {
+        return analitico ? Variant::string(t) : Variant::null();
+    };
+    const auto linha = [&](double produto, const char* descricao, double caixas, double peso) {
+        pipeline->addRow({Variant::real(1), Variant::string("1 LINHA 1"), Variant::real(produto),
+                          Variant::string(descricao),
+                          texto("FRIGORÍFICO FORNECEDOR DE CARNES DO OESTE LTDA"),
+                          analitico ? Variant::date(encodeDate(2025, 5, 31)) : Variant::null(),
+                          texto("123456 (NF)"), Variant::real(caixas), Variant::real(peso),
+                          Variant::real(9999999999.999), Variant::real(peso),
+                          Variant::string("(0) - Todas "), Variant::string("QELTA")});
+    };
+    linha(9999999999, "PRODUTO A", 4999999999, 4999999999.999);
+    linha(9999999998, "PRODUTO B", 5000000000, 5000000000);
+    return pipeline;
+}
+
+// A word of a PDF's text layer and where it lies on the page, in points from the top-left corner.
+struct Palavra {
+    QString texto;
+    QRectF caixa;
+};
+
+// The words of the first page's text layer (pdftotext -bbox).
+QList<Palavra> palavrasDoPdf(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qFatal("pdftotext failed on %s", qPrintable(pdf));
+    static const QRegularExpression word(
+        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" )re"
+                       R"re(yMax="([\d.]+)">([^<]*)</word>)re"));
+    QList<Palavra> out;
+    for (auto m = word.globalMatch(QString::fromUtf8(p.readAllStandardOutput())); m.hasNext();) {
+        const auto w = m.next();
+        out << Palavra{w.captured(5),
+                       QRectF(QPointF(w.captured(1).toDouble(), w.captured(2).toDouble()),
+                              QPointF(w.captured(3).toDouble(), w.captured(4).toDouble()))};
+    }
+    return out;
+}
+
+// The words that are figures of ten digits or more.
+QList<Palavra> figurasGrandes(const QList<Palavra>& palavras) {
+    static const QRegularExpression figura(QStringLiteral("^[0-9][0-9.,]*$"));
+    QList<Palavra> out;
+    for (const Palavra& p : palavras)
+        if (figura.match(p.texto).hasMatch() && p.texto.count(QRegularExpression("[0-9]")) >= 10)
+            out << p;
+    return out;
+}
+
+// The first page of a PDF as poppler draws it, at `dpi`.
+QImage paginaDoPdf(const QString& pdf, int dpi) {
+    const QString base = pdf + QStringLiteral("-pagina");
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"),
+            {"-r", QString::number(dpi), "-png", "-f", "1", "-l", "1", "-singlefile", pdf, base});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qFatal("pdftoppm failed on %s", qPrintable(pdf));
+    return QImage(base + QStringLiteral(".png"));
+}
+
+// The characters of a figure that leave no ink on the page: its box is split among its characters
+// by their advances (a regular and a bold Arial give digits and separators the same shares), and
+// the middle of each share must hold ink.
+QString semTinta(const QImage& pagina, double dotsPerPoint, const Palavra& figura) {
+    const QFontMetricsF metrics(report::toQFont(report::font(7)));
+    const double total = metrics.horizontalAdvance(figura.texto);
+    const double escala = figura.caixa.width() / total * dotsPerPoint;
+    const int top = int(figura.caixa.top() * dotsPerPoint);
+    const int bottom = int(std::ceil(figura.caixa.bottom() * dotsPerPoint));
+    QString faltando;
+    double x = figura.caixa.left() * dotsPerPoint;
+    for (const QChar c : figura.texto) {
+        const double largura = metrics.horizontalAdvance(c) * escala;
+        bool tinta = false;
+        for (int px = int(x + 0.2 * largura); px <= int(x + 0.8 * largura) && !tinta; ++px)
+            for (int py = top; py <= bottom && !tinta; ++py)
+                tinta = qGray(pagina.pixel(px, py)) < 160;
+        if (!tinta)
+            faltando += c;
+        x += largura;
+    }
+    return faltando;
 }
 
 } // namespace
@@ -434,6 +532,76 @@ private slots:
         QCOMPARE(linhasSoNumeros(texto),
                  (QStringList{QStringLiteral("2 ") + zero, "1.234 25.000,500 306.256,125",
                               "1.236 25.000,500 306.256,125"}));
+    }
+
+    // The largest sums print every digit in every figure, whether they fit their box or not, on
+    // the screen, on the printer and in the PDF written page by page.
+    void figurasMostramTodosOsDigitos_data() {
+        QTest::addColumn<int>("analitico");
+        QTest::addColumn<QString>("saida");
+        for (int analitico : {0, 1})
+            for (const char* saida : {"tela", "impressora", "pdf"})
+                QTest::addRow("%s, %s", analitico ? "analytic" : "synthetic", saida)
+                    << analitico << QString::fromLatin1(saida);
+    }
+
+    void figurasMostramTodosOsDigitos() {
+        QFETCH(int, analitico);
+        QFETCH(QString, saida);
+        auto pipeline = somasMaximas(analitico);
+        TCabecalhoEstoque c = cabecalhoPadrao();
+        c.Opcao = analitico;
+        EstoqueReportLayout layout(
+            *pipeline, [&] { return c; }, nullptr);
+        report::Report& r = layout.ppReport_Linha();
+        const QString pdf = dir_.filePath(QStringLiteral("EST026-%1.pdf").arg(++pdfs_));
+        QImage pagina;
+        if (saida == QLatin1String("tela")) {
+            report::Viewer viewer;
+            viewer.setReport(&r);
+            viewer.setZoomPercentage(200);
+            viewer.generate();
+            pagina = viewer.pageImage();
+            r.writePdf(pdf, *r.document()); // for where the words lie
+        } else if (saida == QLatin1String("impressora")) {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            r.printTo(printer);
+            pagina = paginaDoPdf(pdf, 200);
+        } else {
+            r.writePdf(pdf);
+            pagina = paginaDoPdf(pdf, 200);
+        }
+        QVERIFY(!pagina.isNull());
+        const double dotsPerPoint = pagina.width() / (210 / 25.4 * 72);
+
+        const QList<Palavra> figuras = figurasGrandes(palavrasDoPdf(pdf));
+        QStringList textos;
+        for (const Palavra& f : figuras)
+            textos << f.texto;
+        textos.sort();
+        QStringList esperados = {
+            "9999999999", "4.999.999.999", "4.999.999.999,999", "9.999.999.999,999",
+            "4.999.999.999,999", // the first row
+            "9999999998", "5.000.000.000", "5.000.000.000,000", "9.999.999.999,999",
+            "5.000.000.000,000", // the second
+        };
+        for (int somas = 0; somas < 2; ++somas) // the line's and the grand totals
+            esperados << "9.999.999.999" << "9.999.999.999,999" << "9.999.999.999,999";
+        esperados.sort();
+        QCOMPARE(textos, esperados);
+        for (const Palavra& f : figuras) {
+            const QString faltando = semTinta(pagina, dotsPerPoint, f);
+            QVERIFY2(faltando.isEmpty(), qPrintable(QStringLiteral("%1 at %2,%3 shows no %4")
+                                                        .arg(f.texto)
+                                                        .arg(f.caixa.left())
+                                                        .arg(f.caixa.top())
+                                                        .arg(faltando)));
+            for (const Palavra& outra : figuras)
+                QVERIFY2(&outra == &f || !outra.caixa.intersects(f.caixa),
+                         qPrintable(f.texto + QStringLiteral(" over ") + outra.texto));
+        }
     }
 
 private:

@@ -59,6 +59,20 @@ QFrame* loweredPanel(QWidget* parent, QRect geometry)
     return p;
 }
 
+// The largest page number the page field shows whole.
+constexpr int MaxPageNumber = 99999;
+
+// The width at which the edit shows a number up to `largest` whole, as typed (focused) and as
+// painted with its thousands separators (unfocused): the text and what the edit keeps around it.
+int widthToShow(const TNumEdit* edit, long double largest)
+{
+    const QFontMetrics metrics(edit->font());
+    const int text = std::max(
+        metrics.horizontalAdvance(TNumEdit::fixedText(largest, edit->decimals(), false)),
+        metrics.horizontalAdvance(TNumEdit::fixedText(largest, edit->decimals(), true)));
+    return text + edit->width() - edit->textRect().width();
+}
+
 QLabel* navyLabel(QWidget* parent, const QString& text, QPoint at)
 {
     auto* l = new QLabel(text, parent);
@@ -130,7 +144,6 @@ void TF_Preview::buildToolBar()
     ToolButton7->setFrameStyle(QFrame::VLine | QFrame::Sunken);
     ToolButton7->setFixedSize(8, 50);
     Panel4 = new QWidget(ToolBar1);
-    Panel4->setFixedSize(543, 50);
 
     Panel2 = loweredPanel(Panel4, QRect(0, 0, 155, 49));
     Label2 = navyLabel(Panel2, QStringLiteral("Paginação"), QPoint(5, 3));
@@ -146,9 +159,6 @@ void TF_Preview::buildToolBar()
                                QStyle::SP_MediaSkipForward, small);
     SpeedButton3->move(4, 20);
     SpeedButton4->move(29, 20);
-    NumEdit1->setGeometry(56, 21, 34, 24);
-    SpeedButton5->move(92, 20);
-    SpeedButton6->move(117, 20);
     NumEdit1->setToolTip(QStringLiteral("Ir para a página ..."));
     NumEdit1->setContextMenuPolicy(Qt::NoContextMenu); // the window's menu, not the edit's own
     NumEdit1->setAlignment(Qt::AlignHCenter);
@@ -159,13 +169,22 @@ void TF_Preview::buildToolBar()
     numFont.setBold(true);
     NumEdit1->setFont(numFont);
     NumEdit1->setValue(1);
+    NumEdit1->setGeometry(56, 21, 34, 24);
+    // A plant's whole stock runs to thousands of pages: the field widens to show every digit of
+    // a five-digit page number, and what follows it in the toolbar moves along.
+    const int grown = std::max(0, widthToShow(NumEdit1, MaxPageNumber) - NumEdit1->width());
+    NumEdit1->resize(NumEdit1->width() + grown, NumEdit1->height());
+    Panel2->resize(Panel2->width() + grown, Panel2->height());
+    SpeedButton5->move(92 + grown, 20);
+    SpeedButton6->move(117 + grown, 20);
 
-    Panel3 = loweredPanel(Panel4, QRect(155, 0, 138, 49));
+    Panel3 = loweredPanel(Panel4, QRect(155 + grown, 0, 138, 49));
     Label3 = navyLabel(Panel3, QStringLiteral("Zoom"), QPoint(5, 3));
     AdrockComboBox1 = new QComboBox(Panel3);
     AdrockComboBox1->setToolTip(QStringLiteral("Zoom"));
     AdrockComboBox1->addItems(ZoomItems);
     AdrockComboBox1->setGeometry(7, 20, 124, 24);
+    Panel4->setFixedSize(543 + grown, 50);
 
     auto* bar = new QHBoxLayout(ToolBar1);
     bar->setContentsMargins(0, 2, 0, 3);

@@ -73,6 +73,8 @@ private slots:
 
     void opensOnFirstPageAtPageWidth();
     void typedPageAndEnterShowsIt();
+    void pageFieldHoldsFiveDigits_data();
+    void pageFieldHoldsFiveDigits();
     void pageKeysCrossPages();
     void homeAndEndKeys_data();
     void homeAndEndKeys();
@@ -146,6 +148,39 @@ void TestPreview::typedPageAndEnterShowsIt()
         QCOMPARE(form.L_Status->text(),
                  QStringLiteral("Página 3 de %1").arg(form.ppViewer1->pageCount()));
     });
+}
+
+void TestPreview::pageFieldHoldsFiveDigits_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("7868") << 7868;
+    QTest::newRow("99999") << 99999;
+}
+
+// The page field shows every digit of a page number up to five digits, typed plainly while it has
+// the focus or painted with its thousands separator when not, and the buttons beside it and the
+// zoom panel keep clear of it.
+void TestPreview::pageFieldHoldsFiveDigits()
+{
+    QFETCH(int, page);
+    TF_Preview form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TNumEdit* field = form.NumEdit1;
+    field->setValue(page);
+    const QFontMetrics metrics(field->font());
+    const int room = field->textRect().width();
+    QCOMPARE(field->text(), QString::number(page));
+    for (const QString& shown : {field->text(), field->paintedText()}) {
+        const int width = metrics.horizontalAdvance(shown);
+        QVERIFY2(width <= room,
+                 qPrintable(QStringLiteral("%1: %2 px in %3").arg(shown).arg(width).arg(room)));
+    }
+    QVERIFY(form.SpeedButton4->geometry().right() < field->geometry().left());
+    QVERIFY(field->geometry().right() < form.SpeedButton5->geometry().left());
+    QVERIFY(form.Panel2->rect().contains(form.SpeedButton6->geometry()));
+    QVERIFY(form.Panel2->geometry().right() < form.Panel3->geometry().left());
+    QVERIFY(form.Panel4->rect().contains(form.Panel3->geometry()));
 }
 
 void TestPreview::pageKeysCrossPages()

@@ -25,6 +25,8 @@
 using namespace qelta::report;
 using qelta::Variant;
 
+Q_DECLARE_METATYPE(MmRect)
+
 namespace {
 
 constexpr double Mm = 1.0;
@@ -118,6 +120,80 @@ QString run(const QString& program, const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// The page painted at `dotsPerMm`, the paper's top `heightMm` of it.
+QImage paintTop(const Document& doc, int page, double dotsPerMm, double heightMm = 30)
+{
+    QImage image(int(210 * dotsPerMm), int(heightMm * dotsPerMm), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    doc.paintPage(page, p, dotsPerMm);
+    return image;
+}
+
+// A text command painted alone and uncut, on the same paper at the same resolution (in another
+// font when given).
+QImage paintAlone(const Document& doc, DrawCommand command, double dotsPerMm,
+                  const FontSpec* otherFont = nullptr)
+{
+    Document alone(doc.paper(), doc.orientation(), {});
+    for (const FontSpec& f : doc.fonts())
+        alone.fontIndex(f); // the same indices
+    if (otherFont)
+        command.font = alone.fontIndex(*otherFont);
+    command.clip = false;
+    alone.addPage().commands.push_back(command);
+    return paintTop(alone, 0, dotsPerMm);
+}
+
+bool inked(QRgb pixel)
+{
+    return qGray(pixel) < 160;
+}
+
+// The smallest rectangle holding every inked pixel (of the columns `from` to `to`).
+QRect inkBounds(const QImage& image, int from = 0, int to = INT_MAX)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = from; x < std::min(to, image.width()); ++x)
+            if (inked(image.pixel(x, y)))
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+// A field value for a table of cases: numbers as numbers, anything else as a string.
+Variant toVariant(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double:
+        return Variant::real(v.toDouble());
+    case QMetaType::LongLong:
+        return Variant::int64(v.toLongLong());
+    default:
+        return Variant::string(v.toString());
+    }
+}
+
+// The lowest inked row of the leftmost glyph (the first millimetre of ink, at 8 dots a
+// millimetre).
+int firstGlyphBottom(const QImage& image)
+{
+    const int left = inkBounds(image).left();
+    return inkBounds(image, left, left + 8).bottom();
+}
+
+// Pixels that the text inks when painted alone and uncut but that the page leaves light: what
+// of the text was cut off or painted over.
+int missingInk(const QImage& page, const QImage& alone)
+{
+    int missing = 0;
+    for (int y = 0; y < alone.height(); ++y)
+        for (int x = 0; x < alone.width(); ++x)
+            missing +=
+                inked(alone.pixel(x, y)) && qGray(page.pixel(x, y)) > qGray(alone.pixel(x, y)) + 40;
+    return missing;
+}
+
 } // namespace
 
 class TestReport : public QObject {
@@ -143,6 +219,8 @@ private slots:
     void reportsProgressPerPage();
     void paintsShapesImagesAndCheckBoxes();
     void overlongTextIsCutAtItsBox();
+    void overlongFigureShowsWhole_data();
+    void overlongFigureShowsWhole();
     void pageHeaderFieldsShowTheCurrentRecord();
     void writesPdfWithEmbeddedFonts();
     void writesPdfPageByPage_data();
@@ -539,6 +617,149 @@ void TestReport::overlongTextIsCutAtItsBox()
     // Descenders of an unclipped text may run below a low box.
     QVERIFY(inkInColumns(left + 50, left + 70, top + 2.1, top + 4) > 0);
     QVERIFY(inkInColumns(left + 112, left + 140, top, top + 4) > 50);
+}
+
+// A number wider than its box prints whole: past the box's edge on the side away from its
+// alignment when no other text is drawn there, otherwise smaller, inside its box. A description
+// is still cut at its box.
+void TestReport::overlongFigureShowsWhole_data()
+{
+    QTest::addColumn<bool>("sum");       // a DBCalc instead of a DBText
+    QTest::addColumn<QVariant>("value"); // a number prints as a figure, a string as a text
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<MmRect>("box");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<QVariant>("neighbour"); // another field of the band, none when invalid
+    QTest::addColumn<MmRect>("neighbourBox");
+    QTest::addColumn<int>("neighbourAlignment");
+    QTest::addColumn<QString>("expected"); // "past", "smaller" or "cut"
+
+    const QVariant big = 9999999999.999;
+    const QVariant otherBig = 8888888888.888;
+    const QString decimal = QStringLiteral("#,0.000;-#,0.000");
+    const MmRect box{60, 0, 12, 3};
+    const MmRect leftOfBox{40, 0, 19, 3};
+    const int right = int(Qt::AlignRight);
+    const int left = int(Qt::AlignLeft);
+    QTest::newRow("right-aligned, nothing on its left")
+        << false << big << decimal << box << right << QVariant() << MmRect{} << right << "past";
+    QTest::newRow("right-aligned, a figure ends on its left")
+        << false << big << decimal << box << right << QVariant("123.456") << leftOfBox << right
+        << "smaller";
+    QTest::newRow("right-aligned, a short text far left in the box on its left")
+        << false << big << decimal << box << right << QVariant("ab") << leftOfBox << left << "past";
+    QTest::newRow("right-aligned, a figure on its left on another line")
+        << false << big << decimal << box << right << QVariant("123.456") << MmRect{40, 4, 19, 3}
+        << right << "past";
+    QTest::newRow("right-aligned, a figure overflowing on its left")
+        << false << big << decimal << box << right << otherBig << MmRect{40, 0, 12, 3} << right
+        << "smaller";
+    QTest::newRow("left-aligned, facing an overflowing right-aligned figure")
+        << false << big << decimal << box << left << otherBig << MmRect{88, 0, 12, 3} << right
+        << "smaller";
+    QTest::newRow("right-aligned, at the left margin")
+        << false << big << decimal << MmRect{2, 0, 12, 3} << right << QVariant() << MmRect{}
+        << right << "smaller";
+    QTest::newRow("left-aligned, nothing on its right")
+        << false << big << decimal << box << left << QVariant() << MmRect{} << left << "past";
+    QTest::newRow("left-aligned, a text starts on its right")
+        << false << big << decimal << box << left << QVariant("descrição") << MmRect{73, 0, 30, 3}
+        << left << "smaller";
+    QTest::newRow("centred, nothing on either side")
+        << false << big << decimal << box << int(Qt::AlignHCenter) << QVariant() << MmRect{}
+        << left << "past";
+    QTest::newRow("a whole number without a display format")
+        << false << QVariant(qlonglong(123456789012345678)) << QString() << MmRect{60, 0, 8, 3}
+        << right << QVariant() << MmRect{} << right << "past";
+    QTest::newRow("a sum, nothing on its left")
+        << true << big << decimal << box << right << QVariant() << MmRect{} << right << "past";
+    QTest::newRow("a sum, a figure ends on its left")
+        << true << big << decimal << box << right << QVariant("123.456") << leftOfBox << right
+        << "smaller";
+    QTest::newRow("a description")
+        << false << QVariant(QStringLiteral("PALETA SUÍNA CONGELADA")) << QString() << box
+        << left << QVariant() << MmRect{} << left << "cut";
+}
+
+void TestReport::overlongFigureShowsWhole()
+{
+    QFETCH(bool, sum);
+    QFETCH(QVariant, value);
+    QFETCH(QString, format);
+    QFETCH(MmRect, box);
+    QFETCH(int, alignment);
+    QFETCH(QVariant, neighbour);
+    QFETCH(MmRect, neighbourBox);
+    QFETCH(int, neighbourAlignment);
+    QFETCH(QString, expected);
+
+    const Variant field = toVariant(value);
+    MemoryPipeline rows(QStringLiteral("rows"), {"VALOR", "VIZINHO"});
+    rows.addRow({field, toVariant(neighbour)});
+    Report r;
+    r.setPipeline(&rows);
+    Band& band = sum ? r.summary() : r.detail();
+    band.height = 8;
+    DBText* other = nullptr;
+    if (neighbour.isValid()) {
+        other = band.add<DBText>("neighbour", neighbourBox, "VIZINHO", font(7),
+                                 Qt::Alignment(neighbourAlignment));
+        other->format.displayFormat = format;
+    }
+    DBText* figure =
+        sum ? band.add<DBCalc>("figure", box, "VALOR", font(7), Qt::Alignment(alignment))
+            : band.add<DBText>("figure", box, "VALOR", font(7), Qt::Alignment(alignment));
+    figure->format.displayFormat = format;
+    const auto doc = r.generate();
+
+    const DrawCommand* printed = findText(*doc, 0, figure->format.text(field));
+    QVERIFY(printed);
+    const double dpmm = 8;
+    const QImage page = paintTop(*doc, 0, dpmm);
+    const QImage alone = paintAlone(*doc, *printed, dpmm);
+    const QRect ink = inkBounds(alone);
+    const double boxLeft = (6.35 + box.x) * dpmm, boxRight = (6.35 + box.x + box.w) * dpmm;
+    const double size = doc->fonts().at(size_t(printed->font)).size;
+    if (expected == "cut") {
+        QVERIFY(missingInk(page, alone) > 0);
+        QVERIFY(inkBounds(page).right() <= boxRight + 1);
+        return;
+    }
+    QCOMPARE(missingInk(page, alone), 0);
+    if (expected == "past") {
+        QCOMPARE(size, 7.0);
+        QCOMPARE(ink.left() < boxLeft - dpmm, !(alignment & Qt::AlignLeft));
+        QCOMPARE(ink.right() > boxRight + dpmm, !(alignment & Qt::AlignRight));
+    } else {
+        QVERIFY2(size < 7.0, qPrintable(QString::number(size)));
+        QVERIFY2(ink.left() >= boxLeft - 1 && ink.right() <= boxRight + 1,
+                 qPrintable(QStringLiteral("ink %1-%2, box %3-%4")
+                                .arg(ink.left())
+                                .arg(ink.right())
+                                .arg(boxLeft)
+                                .arg(boxRight)));
+        // Its first digit stands on the line the text stands on at full size in its box, give or
+        // take the anti-aliased edge (at the top of the box it would stand several dots higher).
+        DrawCommand designed = *printed;
+        designed.box = QRectF(6.35 + box.x, 6.35 + box.y, box.w, box.h);
+        const FontSpec full = font(7);
+        const int baseline = firstGlyphBottom(paintAlone(*doc, designed, dpmm, &full));
+        const int bottom = firstGlyphBottom(alone);
+        QVERIFY2(qAbs(bottom - baseline) <= 1,
+                 qPrintable(QStringLiteral("%1 against %2").arg(bottom).arg(baseline)));
+    }
+    if (other) {
+        // Each shows whole and neither covers the other: on one line, their inks keep apart.
+        const DrawCommand* printedOther =
+            findText(*doc, 0, other->format.text(toVariant(neighbour)));
+        QVERIFY(printedOther);
+        const QImage otherAlone = paintAlone(*doc, *printedOther, dpmm);
+        QCOMPARE(missingInk(page, otherAlone), 0);
+        const QRect otherInk = inkBounds(otherAlone);
+        const bool sameLine = ink.top() <= otherInk.bottom() && otherInk.top() <= ink.bottom();
+        const bool apart = ink.left() > otherInk.right() || otherInk.left() > ink.right();
+        QVERIFY(!sameLine || apart);
+    }
 }
 
 void TestReport::pageHeaderFieldsShowTheCurrentRecord()
