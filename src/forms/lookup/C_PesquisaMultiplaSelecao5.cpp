@@ -41,10 +41,15 @@ std::unique_ptr<QStringList> TF_PesquisaMultiplaSelecao5::Open(const QString& SQ
     return list;
 }
 
+// The rows the operator selected, in the result's order. With none selected the dialog was
+// accepted on its current row (a search that left one row accepts it at once; Enter after moving
+// with the arrows alone), and that row is the one meant. A row un-ticked by Ctrl+click stays
+// current but is not selected, so it is not returned.
 void TF_PesquisaMultiplaSelecao5::readSelection(QStringList& list, int ResultField) {
     const QList<int> rows = DBGrid1->selectedRows();
-    if (rows.size() == 1) {
-        list << QueryConsulta.field(ResultField - 1).value().toString();
+    if (rows.isEmpty()) {
+        if (!QueryConsulta.isEmpty())
+            list << QueryConsulta.field(ResultField - 1).value().toString();
         return;
     }
     for (int row : rows) {

@@ -1,6 +1,6 @@
 // TF_PesquisaMultiplaSelecao5: the lookup dialog with a grid in which the operator selects several
 // rows (click, Ctrl+click, Shift with the arrow keys, "Selecionar Tudo"); Open returns the chosen
-// column's text of every selected row. It searches, orders and accepts a one-row search result as
+// column's text of every selected row, or of the current row when none is selected. It searches, orders and accepts a one-row search result as
 // the lookup dialog does; a ROWID column is shown in its grid (still left out of the search list).
 // A caller creates it for one use, without an owner, and releases it afterwards.
 #pragma once

@@ -638,6 +638,45 @@ private slots:
         QVERIFY(!d.Open(EspecieSql, 1, 2, 3, pgWordSearchMultiplaSelecao, QString()));
     }
 
+    // The rows the operator meant: a search that leaves one row returns it; a row ticked and
+    // un-ticked again is not returned though it stays current; Enter after the arrows returns
+    // the row they moved to.
+    void multipleSelectionReturnsTheRowsMeant_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("search leaving one row") << "search" << QStringList{"CAN"};
+        QTest::newRow("ticked and un-ticked") << "untick" << QStringList{"CAN"};
+        QTest::newRow("arrows alone") << "arrows" << QStringList{"DEV"};
+    }
+    void multipleSelectionReturnsTheRowsMeant() {
+        QFETCH(QString, way);
+        QFETCH(QStringList, expected);
+        TF_PesquisaMultiplaSelecao5 d;
+        whenShown(&d, [&] {
+            QAbstractItemView* grid = d.DBGrid1; // AJE, CAN, DEV, EXP, PRD, ...
+            if (way == u"search") {
+                typeWord(d.Word_Search, QStringLiteral("Cancelamento"));
+                QTest::keyClick(d.Word_Search, Qt::Key_F3); // one row: accepted at once
+            } else if (way == u"untick") {
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(grid, 1, 1));
+                for (int twice = 0; twice < 2; ++twice)
+                    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                                      cellCenter(grid, 4, 1));
+                QCOMPARE(grid->currentIndex().row(), 4);
+                QTest::keyClick(grid, Qt::Key_Return);
+            } else {
+                grid->setFocus();
+                QTest::keyClick(grid, Qt::Key_Down);
+                QTest::keyClick(grid, Qt::Key_Down);
+                QTest::keyClick(grid, Qt::Key_Return);
+            }
+        });
+        const std::unique_ptr<QStringList> list =
+            d.Open(EspecieSql, 1, 2, 3, pgWordSearchMultiplaSelecao, QString());
+        QVERIFY(list);
+        QCOMPARE(*list, expected);
+    }
+
     // --- the older members
 
     void olderLookupWithoutSingleRowRule() {
