@@ -240,8 +240,31 @@ int run(const QApplication& app)
 
 } // namespace
 
+// Qt ends the process with an abort when its window system cannot be reached. Without any
+// display the host says so and ends with a status instead; its help needs no window and is
+// printed through the offscreen platform.
+bool displayMissing(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+        !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return false;
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--help") == 0 || qstrcmp(argv[i], "-h") == 0) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            return false;
+        }
+    return true;
+}
+
 int main(int argc, char** argv)
 {
+    if (displayMissing(argc, argv)) {
+        std::fputs("qelta-host: there is no display to show the report window on (DISPLAY is not "
+                   "set): run it in a desktop session, or run the report from the command line "
+                   "with est026\n",
+                   stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
     return runProgram("qelta-host", [&] { return run(app); }, "See qelta-host --help.\n");
 }

@@ -26,9 +26,12 @@ class tst_Host : public QObject {
     QString settings_;
 
     // The host with its settings, data and home in the test's folder.
-    Outcome host(const QStringList& args) {
+    Outcome host(const QStringList& args, bool display = true) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (!display)
+            for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+                env.remove(QString::fromLatin1(name));
         env.insert(QStringLiteral("QELTA_SETTINGS"), settings_);
         env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("HOME"), dir_.path());
@@ -90,6 +93,17 @@ private slots:
         QVERIFY2(o.errors.contains(message), qPrintable(o.errors));
         QVERIFY(!QFileInfo::exists(settings_));
         QCOMPARE(created(), QStringList());
+    }
+
+    // Without a display the host ends with a message and status 1 (Qt alone would abort); its
+    // help needs none.
+    void noDisplay() {
+        const Outcome o = host({}, false);
+        QCOMPARE(o.status, 1);
+        QVERIFY2(o.errors.startsWith(QStringLiteral("qelta-host: there is no display")),
+                 qPrintable(o.errors));
+        QCOMPARE(created(), QStringList());
+        QCOMPARE(host({"--help"}, false).status, 0);
     }
 
     void unusableSettingsCreateNothing_data() {
