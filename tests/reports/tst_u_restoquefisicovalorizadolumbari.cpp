@@ -341,6 +341,28 @@ private slots:
         QCOMPARE(estoque_->texts(), QStringList());
     }
 
+    // The warehouse lookup of company 1 lists every active warehouse of the company, the last
+    // one too, without a search.
+    void warehouseLookupListsEveryWarehouse() {
+        const QStringList active = fixture::Estoque::column(
+            "select codigo_almoxarifado || ' ' || nome from qelta_mat.almoxarifado where "
+            "codigo_empresa = 1 and ativo = 1 order by codigo_almoxarifado");
+        QCOMPARE(active.value(2), QStringLiteral("13 Almoxarifado Congelados"));
+        QStringList listed;
+        fixture::ModalProbe<TF_PesquisaGlobal5Report> lookup([&](TF_PesquisaGlobal5Report& d) {
+            const qelta::controls::GridTableView& view = *d.cxGrid1DBTableView1;
+            QTRY_COMPARE(view.displayRowCount(), int(active.size()));
+            for (int row = 0; row < view.displayRowCount(); ++row) {
+                const int queryRow = view.queryRowAt(row);
+                listed << view.text(queryRow, 1) + u' ' + view.text(queryRow, 2);
+            }
+            QTest::keyClick(&d, Qt::Key_Escape);
+        });
+        click(form_->b_almoxarifado);
+        QCOMPARE(lookup.shown(), 1);
+        QCOMPARE(listed, active);
+    }
+
     void classificationCycle_data() {
         QTest::addColumn<QStringList>("unchecked");
         QTest::addColumn<QString>("clicked");
