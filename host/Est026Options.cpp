@@ -3,6 +3,7 @@
 #include "Est026Options.h"
 
 #include "core/CommandLine.h"
+#include "core/DateText.h"
 #include "core/OutputFile.h"
 
 #include <QCommandLineParser>
@@ -94,17 +95,17 @@ QStringList pair(const QCommandLineParser& parser, const char* name) {
     return parts;
 }
 
+// A date without a time is the whole day, also where daylight saving skips its midnight.
 qelta::DateTime date(const QString& option, const QString& text, bool timeAllowed) {
-    const QString t = text.trimmed();
-    QDateTime at = QDateTime::fromString(t, QStringLiteral("dd/MM/yyyy"));
-    if (!at.isValid() && timeAllowed)
-        at = QDateTime::fromString(t, QStringLiteral("dd/MM/yyyy HH:mm"));
-    if (!at.isValid())
+    const std::optional<qelta::DateTime> at =
+        qelta::readDateTime(text.trimmed(), QStringLiteral("dd/MM/yyyy"),
+                            timeAllowed ? QStringLiteral("HH:mm") : QString());
+    if (!at)
         throw UsageError(QStringLiteral("%1: '%2' is not a date %3")
                              .arg(option, text,
                                   timeAllowed ? QStringLiteral("dd/mm/yyyy[ hh:nn]")
                                               : QStringLiteral("dd/mm/yyyy")));
-    return qelta::fromQDateTime(at);
+    return *at;
 }
 
 QStringList list(const QCommandLineParser& parser, const char* name) {

@@ -18,7 +18,8 @@ struct Plant {
     QString settingsPath;
     qelta::DeploymentSettings settings;
 
-    explicit Plant(qint64 boxes = 200)
+    // `today` ends the plant's history: its production dates lie in the year before it.
+    explicit Plant(qint64 boxes = 200, QDate today = QDate::currentDate())
     {
         database = dir.filePath(QStringLiteral("plant.db"));
         settingsPath = dir.filePath(QStringLiteral("est026.ini"));
@@ -29,6 +30,7 @@ struct Plant {
         qputenv("QELTA_SETTINGS", settingsPath.toUtf8());
         qelta::plantdb::DemoOptions options;
         options.boxes = boxes;
+        options.today = today;
         options.rolePassword = settings.rolePassword;
         qelta::plantdb::createDemoDatabase(database, options);
         qelta::plantdb::registerPlantDriver();

@@ -332,7 +332,9 @@ bool tryStrToDateTime(const QString& text, DateTime& out, const FormatSettings& 
         return false;
     if (pos != s.size())
         return false;
-    out = fromQDateTime(QDateTime(date, time));
+    // Put together as numbers: a local QDateTime may not hold a midnight daylight saving skipped.
+    out = encodeDateTime(date.year(), date.month(), date.day(), time.hour(), time.minute(),
+                         time.second());
     return true;
 }
 

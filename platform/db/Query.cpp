@@ -3,6 +3,7 @@
 // live in a map beside the fetched rows and are consulted before them; nothing is written back.
 #include "db/Query.h"
 
+#include "core/DateText.h"
 #include "core/Errors.h"
 #include "core/FormatSettings.h"
 #include "db/Database.h"
@@ -469,9 +470,8 @@ Variant Query::storedValue(qint64 row, int column) const
         const QString text = rows_.text(cell);
         if (type == FieldType::Date || type == FieldType::DateTime || type == FieldType::Time) {
             // Date-times stored as ISO text by other tools still read as dates.
-            const QDateTime iso = QDateTime::fromString(text, Qt::ISODate);
-            if (iso.isValid())
-                return Variant::date(fromQDateTime(iso));
+            if (const std::optional<DateTime> iso = readIsoDateTime(text))
+                return Variant::date(*iso);
         }
         return Variant::string(text);
     }

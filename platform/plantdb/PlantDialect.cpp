@@ -3,7 +3,7 @@
 // the front end against the plant catalog.
 #include "plantdb/PlantDialect.h"
 
-#include "core/DateTime.h"
+#include "core/DateText.h"
 #include "core/Errors.h"
 #include "plantdb/PlantDatabase.h"
 #include "plantdb/Schema.h"
@@ -22,14 +22,13 @@ double fixedSysdate(const QString& text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return 0;
-    QDateTime when = QDateTime::fromString(t, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-    if (!when.isValid())
-        when = QDateTime(QDate::fromString(t, QStringLiteral("dd/MM/yyyy")), QTime(0, 0));
-    if (!when.isValid())
+    const std::optional<DateTime> when =
+        readDateTime(t, QStringLiteral("dd/MM/yyyy"), QStringLiteral("HH:mm:ss"));
+    if (!when)
         throw DatabaseError(QStringLiteral("ORA-01858: a non-numeric character was found where a "
                                            "numeric was expected (FIXED SYSDATE '%1')").arg(t),
                             QStringLiteral("connecting"));
-    return fromQDateTime(when);
+    return *when;
 }
 
 } // namespace

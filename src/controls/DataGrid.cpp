@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScopedValueRollback>
+#include <QTimerEvent>
 #include <algorithm>
 
 namespace qelta::controls {
@@ -86,6 +88,49 @@ int DataGrid::screenRows() const {
     // The rows at least partly in view, and one more: the view asks for rows while its last one
     // is in sight.
     return (viewport()->height() + rowHeight - 1) / rowHeight + 1;
+}
+
+// Qt's own fetching is no help here: it asks for more only when the last row's first column is
+// in view, which a hidden first column (the mark column, ROWID) never is, and a view that grows
+// after its rows were read asks nobody. The grid checks its last row itself instead.
+void DataGrid::fillView() {
+    if (filling_ || !isVisible() || !queryModel_ || !model())
+        return;
+    // A read that fails shows a message box, whose own event loop would run the check again.
+    const QScopedValueRollback<bool> once(filling_, true);
+    while (lastRowInSight() && model()->canFetchMore({})) {
+        const int before = queryModel_->rowCount();
+        model()->fetchMore({});
+        if (queryModel_->rowCount() == before)
+            return; // the query could not read on; its error went to the module's hook
+    }
+}
+
+// The last display row starts above the viewport's bottom edge (or there is no row at all).
+bool DataGrid::lastRowInSight() const {
+    const int rows = model()->rowCount();
+    return rows == 0 || rowViewportPosition(rows - 1) < viewport()->height();
+}
+
+void DataGrid::showEvent(QShowEvent* event) {
+    QTableView::showEvent(event);
+    fillTimer_.start(0, this);
+}
+
+// The check waits for the event loop: the scroll bars a new result brings come and go after this,
+// and a screen measured before them would read a row too many.
+void DataGrid::updateGeometries() {
+    QTableView::updateGeometries();
+    fillTimer_.start(0, this);
+}
+
+void DataGrid::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != fillTimer_.timerId()) {
+        QTableView::timerEvent(event);
+        return;
+    }
+    fillTimer_.stop();
+    fillView();
 }
 
 void DataGrid::setMultiSelect(bool on) {

@@ -2,8 +2,9 @@
 // QueryTableModel (generated from the result's fields, titled with their names, or fixed slots);
 // an optional GridFilterModel between them gives an in-memory display order. The grid shows a
 // row indicator, column and row lines and resizable columns; rows are fetched as they scroll into
-// view, so any result opens at once. The grid's current row and the query's current record are one:
-// moving in the grid moves the query, and moving the query moves the grid.
+// view, so any result opens at once, and whenever the grid grows it reads the rows that fill it.
+// The grid's current row and the query's current record are one: moving in the grid moves the
+// query, and moving the query moves the grid.
 //
 // A title click is signalled (titleClick) for the form to act on. Enter is left to the window
 // (its pop-up menu's shortcuts), as are Esc and F3. Errors the query raises while the grid reads
@@ -17,6 +18,7 @@
 #include "controls/GridFilterModel.h"
 #include "controls/QueryTableModel.h"
 
+#include <QBasicTimer>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <functional>
@@ -80,16 +82,26 @@ signals:
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void updateGeometries() override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     void followQuery(int queryRow);
     void routeErrors(QueryTableModel* model);
+    // Fetches while the last row is in sight and the result has more: run whenever the grid's
+    // geometry changes (shown, resized, laid out, rows arriving), so a grid that grew, or whose
+    // first screen was read before it had its final height, shows every row that fits.
+    void fillView();
+    bool lastRowInSight() const;
 
     QueryTableModel* queryModel_ = nullptr;
     GridFilterModel* order_ = nullptr;
     QueryTableModel* ownModel_ = nullptr;
     QString emptyText_;
     bool following_ = false;
+    bool filling_ = false;
+    QBasicTimer fillTimer_;
 };
 
 // Draws a cell in the colours a grid's customDrawCell hook chose: the rectangle filled with the

@@ -38,6 +38,13 @@ bool showOver(DataGrid& grid, db::Query* query, QSize size) {
     return QTest::qWaitForWindowExposed(&grid);
 }
 
+// A column slot bound to `field`, with the other settings as they come.
+GridColumn boundTo(const char* field) {
+    GridColumn column;
+    column.fieldName = QString::fromLatin1(field);
+    return column;
+}
+
 QPoint cellCenter(DataGrid& grid, int displayRow, int column) {
     return grid.visualRect(grid.model()->index(displayRow, column)).center();
 }
@@ -225,7 +232,7 @@ private slots:
         QFETCH(QString, text);
         auto q = openQuery(rows > 0 ? generated(rows) : generated(1) + " where 0");
         GridTableView view;
-        view.setColumns({GridColumn{QStringLiteral("N")}, GridColumn{QStringLiteral("NOME")}});
+        view.setColumns({boundTo("N"), boundTo("NOME")});
         view.setSummaries({FooterSummary{0, SummaryKind(kind), format}});
         view.setFooterVisible(true);
         view.setQuery(q.get());
@@ -278,6 +285,38 @@ private slots:
         }
     }
 
+    // A grid that grows reads the rows that fill it, also when its first column is hidden (a mark
+    // column, ROWID) and when its first screen was read while it was hidden and smaller.
+    void gridFillsItsViewAsItGrows_data() {
+        QTest::addColumn<bool>("firstColumnHidden");
+        QTest::addColumn<bool>("readWhileHidden");
+        QTest::newRow("plain") << false << false;
+        QTest::newRow("first-column-hidden") << true << false;
+        QTest::newRow("read-while-hidden") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+    void gridFillsItsViewAsItGrows() {
+        QFETCH(bool, firstColumnHidden);
+        QFETCH(bool, readWhileHidden);
+        auto q = openQuery(generated(1000));
+        DataGrid grid;
+        grid.resize(400, 80);
+        grid.setQuery(q.get());
+        grid.setColumnHidden(0, firstColumnHidden);
+        if (readWhileHidden)
+            grid.queryModel()->fetchMore(); // the small screen, read before the grid is shown
+        else
+            QVERIFY(showOver(grid, q.get(), grid.size()));
+        grid.resize(400, 400);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QTRY_COMPARE(grid.queryModel()->rowCount(), grid.screenRows());
+        const int last = grid.screenRows() - 1;
+        QVERIFY(grid.rowViewportPosition(last - 1) < grid.viewport()->height());
+        QVERIFY(grid.rowViewportPosition(last) >= grid.viewport()->height());
+        QCOMPARE(grid.queryModel()->text(last, 1), QStringLiteral("item %1").arg(last + 1));
+    }
+
     void scrollingFetchesRows() {
         auto q = openQuery(generated(5000));
         DataGrid grid;
@@ -321,9 +360,9 @@ private slots:
         auto q = openQuery(generated(5));
         GridTableView view;
         view.resize(400, 300);
-        GridColumn sel{QStringLiteral("SEL")};
+        GridColumn sel = boundTo("SEL");
         sel.checkBox = true;
-        view.setColumns({sel, GridColumn{QStringLiteral("NOME")}});
+        view.setColumns({sel, boundTo("NOME")});
         view.setQuery(q.get());
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -341,7 +380,7 @@ private slots:
         auto q = openQuery(generated(6));
         GridTableView view;
         view.resize(400, 300);
-        view.setColumns({GridColumn{QStringLiteral("N")}, GridColumn{QStringLiteral("GRUPO")}});
+        view.setColumns({boundTo("N"), boundTo("GRUPO")});
         view.setQuery(q.get());
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -366,7 +405,7 @@ private slots:
         auto q = openQuery(generated(4));
         GridTableView view;
         view.resize(300, 200);
-        view.setColumns({GridColumn{QStringLiteral("NOME")}, GridColumn{QStringLiteral("ATIVO")}});
+        view.setColumns({boundTo("NOME"), boundTo("ATIVO")});
         view.setColumnVisible(1, false);
         view.setQuery(q.get());
         view.queryModel()->fetchAll();

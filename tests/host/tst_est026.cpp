@@ -28,6 +28,14 @@ QString pdfText(const QString& path) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// A CSV's text without the run's clock: DATA_BASE, third from the end of each row, is the server's
+// time of the run when no base date is given, the zone's wall-clock time.
+QString withoutRunClock(const QByteArray& csv) {
+    static const QRegularExpression clock(
+        QStringLiteral(",\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d(,\"[^\"]*\",[^,\r\n]*\r\n)"));
+    return QString::fromUtf8(csv).replace(clock, QStringLiteral("\\1"));
+}
+
 } // namespace
 
 class tst_Est026 : public QObject {
@@ -36,11 +44,15 @@ class tst_Est026 : public QObject {
     std::unique_ptr<fixture::Plant> plant_;
     QTemporaryDir out_;
 
-    Outcome est026(const QStringList& args) {
+    Outcome est026(const QStringList& args) { return est026On(*plant_, QString(), args); }
+    // est026 on `plant`, in the time zone `zone` when one is named.
+    Outcome est026On(const fixture::Plant& plant, const QString& zone, const QStringList& args) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QELTA_SETTINGS"), plant_->settingsPath);
+        env.insert(QStringLiteral("QELTA_SETTINGS"), plant.settingsPath);
         // As a scheduler starts it: no session, so no runtime folder.
         env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        if (!zone.isEmpty())
+            env.insert(QStringLiteral("TZ"), zone);
         QProcess p;
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(out_.path());
@@ -264,6 +276,41 @@ private slots:
         QCOMPARE(files(), QStringList{"r.pdf"});
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("older report"));
+    }
+
+    // A production day given without a time is the whole day, also in a zone whose daylight
+    // saving skips that day's midnight: the same rows as under UTC.
+    void productionDayWhoseMidnightIsSkipped_data() {
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<QDate>("plantToday"); // the plant's production lies in the year before
+        QTest::newRow("sao-paulo-2018") << "America/Sao_Paulo"
+                                        << "04/11/2018" << QDate(2019, 1, 1);
+        QTest::newRow("santiago-2025") << "America/Santiago"
+                                       << "07/09/2025" << QDate(2025, 9, 14);
+    }
+    void productionDayWhoseMidnightIsSkipped() {
+        QFETCH(QString, zone);
+        QFETCH(QString, day);
+        QFETCH(QDate, plantToday);
+        const fixture::Plant plant(800, plantToday);
+        const QStringList filters{
+            "--company", "0", "--warehouse", "0", "--analytic", "--production", day + u',' + day};
+        const Outcome utc = est026On(plant, QStringLiteral("UTC"),
+                                     QStringList(filters) << "--csv" << path("utc.csv"));
+        const Outcome local =
+            est026On(plant, zone, QStringList(filters) << "--csv" << path("zone.csv"));
+        QCOMPARE(utc.errors, QString());
+        QCOMPARE(local.errors, QString());
+        QCOMPARE(utc.status, 0);
+        QCOMPARE(local.status, 0);
+        QFile utcCsv(path("utc.csv"));
+        QFile zoneCsv(path("zone.csv"));
+        QVERIFY(utcCsv.open(QIODevice::ReadOnly) && zoneCsv.open(QIODevice::ReadOnly));
+        const QByteArray rows = utcCsv.readAll();
+        QVERIFY2(rows.count("\r\n") > 1, rows.constData()); // the day has stock
+        QVERIFY(withoutRunClock(rows) != QString::fromUtf8(rows));
+        QCOMPARE(withoutRunClock(zoneCsv.readAll()), withoutRunClock(rows));
     }
 
     void csvFields() {

@@ -4,6 +4,7 @@
 // of the scratch parameter table, the stock query's regions after a run for a table of filters
 // (character for character), a product whose stock weighs nothing, the base-date refusal, and
 // the report buttons' guard while the preview is open.
+#include "../TimeZoneFixture.h"
 #include "../platform/plantdb/StockQuery.h"
 #include "EstoqueFixture.h"
 
@@ -341,6 +342,28 @@ private slots:
         QCOMPARE(estoque_->texts(), QStringList());
     }
 
+    // The warehouse lookup of company 1 lists every active warehouse of the company, the last
+    // one too, without a search.
+    void warehouseLookupListsEveryWarehouse() {
+        const QStringList active = fixture::Estoque::column(
+            "select codigo_almoxarifado || ' ' || nome from qelta_mat.almoxarifado where "
+            "codigo_empresa = 1 and ativo = 1 order by codigo_almoxarifado");
+        QCOMPARE(active.value(2), QStringLiteral("13 Almoxarifado Congelados"));
+        QStringList listed;
+        fixture::ModalProbe<TF_PesquisaGlobal5Report> lookup([&](TF_PesquisaGlobal5Report& d) {
+            const qelta::controls::GridTableView& view = *d.cxGrid1DBTableView1;
+            QTRY_COMPARE(view.displayRowCount(), int(active.size()));
+            for (int row = 0; row < view.displayRowCount(); ++row) {
+                const int queryRow = view.queryRowAt(row);
+                listed << view.text(queryRow, 1) + u' ' + view.text(queryRow, 2);
+            }
+            QTest::keyClick(&d, Qt::Key_Escape);
+        });
+        click(form_->b_almoxarifado);
+        QCOMPARE(lookup.shown(), 1);
+        QCOMPARE(listed, active);
+    }
+
     void classificationCycle_data() {
         QTest::addColumn<QStringList>("unchecked");
         QTest::addColumn<QString>("clicked");
@@ -524,6 +547,37 @@ private slots:
         run();
         QCOMPARE(form_->EdtDiasEstoqueFim->text(), QStringLiteral("12"));
         QVERIFY(form_->Q_Linha.active());
+    }
+
+    // A period typed into the date fields is whole days, also in a zone whose daylight saving
+    // skips the day's midnight: the stock days end at the typed day and the query gets that day.
+    void typedPeriodIsWholeDays_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("day");
+        QTest::newRow("sao-paulo") << QByteArray("America/Sao_Paulo") << QDate(2018, 11, 4);
+        QTest::newRow("santiago") << QByteArray("America/Santiago") << QDate(2025, 9, 7);
+    }
+    void typedPeriodIsWholeDays() {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, day);
+        const fixture::TimeZone inZone(zone);
+        click(form_->Chk_Periodo);
+        for (TDateEdit* field : {form_->DT_Inicial, form_->DT_Final}) {
+            click(field);
+            QTest::keyClick(field, Qt::Key_Home);
+            QTest::keyClicks(field, day.toString(QStringLiteral("ddMMyyyy")));
+            QTest::keyClick(field, Qt::Key_Tab);
+        }
+        const qelta::DateTime whole = qelta::fromQDate(day);
+        QCOMPARE(form_->DT_Inicial->date(), whole);
+        QCOMPARE(form_->DT_Final->date(), whole);
+        run();
+        QVERIFY(form_->Q_Linha.active());
+        QCOMPARE(form_->EdtDiasEstoqueFim->text(),
+                 QString::number(qint64(std::trunc(qelta::now()) - whole)));
+        for (const char* bound : {"P_DATA_INICIAL", "P_DATA_FINAL"})
+            QCOMPARE(form_->Q_Linha.paramByName(QString::fromLatin1(bound)).value().toDateTime(),
+                     whole);
     }
 
     void parameterRows() {

@@ -13,7 +13,7 @@
 // A failing statement prints the database's message on standard error and ends with status 1.
 // A wrong command line ends with status 2 before anything is touched.
 #include "core/CommandLine.h"
-#include "core/DateTime.h"
+#include "core/DateText.h"
 #include "core/Errors.h"
 #include "db/Database.h"
 #include "db/ParamScanner.h"
@@ -149,12 +149,13 @@ void bind(db::Query& query, const QString& bindText)
     } else if (type == u"integer") {
         param->setAsInteger(value.toInt(&ok));
     } else if (type == u"date" || type == u"datetime") {
-        QDateTime when = QDateTime::fromString(value, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-        if (!when.isValid())
-            when = QDateTime(QDate::fromString(value, QStringLiteral("dd/MM/yyyy")), QTime(0, 0));
-        ok = when.isValid();
-        type == u"date" ? param->setAsDate(fromQDateTime(when))
-                        : param->setAsDateTime(fromQDateTime(when));
+        const std::optional<DateTime> when =
+            readDateTime(value, QStringLiteral("dd/MM/yyyy"), QStringLiteral("HH:mm:ss"));
+        ok = when.has_value();
+        if (type == u"date")
+            param->setAsDate(when.value_or(0));
+        else
+            param->setAsDateTime(when.value_or(0));
     } else {
         param->setAsString(value);
     }

@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -53,13 +54,49 @@ const QString EspecieSql =
     QStringLiteral("SELECT E.CODIGO_ESPECIE \"Espécie\",        E.DESCRICAO \"Descrição\"   FROM "
                    "QELTA_MAT.ESPECIE E ORDER BY E.CODIGO_ESPECIE");
 // Warehouses of company 1 and 2 with their active flag (1 active, 0 inactive).
-const QString AlmoxarifadoSql = QStringLiteral(
-    "SELECT a.codigo_almoxarifado \"Código\", a.nome \"Descrição\", a.ativo "
-    "ATIVO FROM qelta_mat.almoxarifado a WHERE a.codigo_empresa in (1, 2) ORDER BY "
-    "a.codigo_almoxarifado");
+const QString AlmoxarifadoSql =
+    QStringLiteral("SELECT a.codigo_almoxarifado \"Código\", a.nome \"Descrição\", a.ativo "
+                   "ATIVO FROM qelta_mat.almoxarifado a WHERE a.codigo_empresa in (1, 2) ORDER BY "
+                   "a.codigo_almoxarifado");
 const QString QuoteSql = QStringLiteral(
     "select 1 \"Código\", 'Pé d''água' \"Nome\" from dual union all select 2, 'Pé de moleque' "
     "from dual union all select 3, 'Outro' from dual");
+
+// `rows` rows numbered from 1: "Código" n and "Nome" 'item n', in that order (up to 1,000).
+QString numberedSql(int rows) {
+    QStringList digits;
+    for (int d = 0; d < 10; ++d)
+        digits << QStringLiteral("select %1 d from dual").arg(d);
+    const QString digit = QLatin1Char('(') + digits.join(QStringLiteral(" union all ")) + u')';
+    return QStringLiteral(
+               "select n \"Código\", 'item ' || n \"Nome\" from (select u.d + 10 * t.d + "
+               "100 * h.d + 1 n from %1 u, %1 t, %1 h) where n <= %2 order by n")
+        .arg(digit)
+        .arg(rows);
+}
+
+// Every row at least partly in the grid's view is in the grid, each with its own code (in
+// `codeColumn`); a longer result is not read to its end on opening, and scrolling to the bottom
+// reads on.
+void checkEveryRowThatFits(QTableView* grid, int codeColumn, int rows, bool& checked) {
+    const int rowHeight = grid->verticalHeader()->defaultSectionSize();
+    const int inView = (grid->viewport()->height() + rowHeight - 1) / rowHeight;
+    QVERIFY2(inView > 10, qPrintable(QString::number(inView))); // the dialog at its real size
+    QAbstractItemModel* model = grid->model();
+    const int shown = std::min(rows, inView);
+    QVERIFY2(model->rowCount() >= shown,
+             qPrintable(
+                 QStringLiteral("%1 rows in the grid, %2 fit").arg(model->rowCount()).arg(shown)));
+    for (int row = 0; row < shown; ++row)
+        QCOMPARE(model->index(row, codeColumn).data().toString(), QString::number(row + 1));
+    if (rows > 2 * inView) {
+        const int opened = model->rowCount();
+        QVERIFY(opened < rows);
+        grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+        QTRY_VERIFY(model->rowCount() > opened);
+    }
+    checked = true;
+}
 
 // Runs `action` once `dialog` is on screen, inside its modal loop, and closes it afterwards if
 // the action left it open (a failed check must not leave the test waiting).
@@ -72,7 +109,8 @@ void whenShown(QDialog* dialog, std::function<void()> action) {
         timer->stop();
         timer->deleteLater();
         dialog->activateWindow();
-        QTest::qWaitForWindowActive(dialog);
+        if (!QTest::qWaitForWindowActive(dialog))
+            qWarning("the dialog never became active");
         QTest::qWait(30); // the grids fetch their first screen
         action();
         if (dialog->isVisible())
@@ -443,6 +481,57 @@ private slots:
             QCOMPARE(older.ComboBox1->currentText(), QStringLiteral("ROWID"));
         });
         older.Open(sql, 2, 1, 1, pgWordSearch);
+    }
+
+    // --- every member's grid full on opening, at the dialog's own size
+
+    void gridsShowEveryRowThatFits_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<int>("rows");
+        for (const char* dialog :
+             {"PesquisaGlobal", "PesquisaGlobal2", "PesquisaGlobal5", "MultiplaSelecao5", "Report"})
+            for (int rows : {1, 2, 3, 20, 21, 22, 1000})
+                QTest::addRow("%s-%d", dialog, rows) << QString::fromLatin1(dialog) << rows;
+    }
+    void gridsShowEveryRowThatFits() {
+        QFETCH(QString, dialog);
+        QFETCH(int, rows);
+        const QString sql = numberedSql(rows);
+        bool checked = false;
+        if (dialog == QLatin1String("PesquisaGlobal")) {
+            TF_PesquisaGlobal d;
+            d.Query.setText(sql);
+            whenShown(&d, [&] { checkEveryRowThatFits(d.DBGrid1, 0, rows, checked); });
+            d.Open();
+        } else if (dialog == QLatin1String("PesquisaGlobal2")) {
+            TF_PesquisaGlobal2 d;
+            whenShown(&d, [&] { checkEveryRowThatFits(d.DBGrid1, 0, rows, checked); });
+            d.Open(sql, 1, 2, 1, pgWordSearch);
+        } else if (dialog == QLatin1String("PesquisaGlobal5")) {
+            TF_PesquisaGlobal5& d = *F_PesquisaGlobal5;
+            whenShown(&d, [&] { checkEveryRowThatFits(d.DBGrid1, 0, rows, checked); });
+            d.Open(sql, 1, 2, 1, pgWordSearch, QString());
+        } else if (dialog == QLatin1String("MultiplaSelecao5")) {
+            TF_PesquisaMultiplaSelecao5 d;
+            whenShown(&d, [&] { checkEveryRowThatFits(d.DBGrid1, 0, rows, checked); });
+            d.Open(sql, 1, 2, 1, pgWordSearchMultiplaSelecao, QString());
+        } else {
+            TF_PesquisaGlobal5Report& d = *F_PesquisaGlobal5Report;
+            d.Word_Search->clear();
+            d.parametrosPesquisa.Sql = sql;
+            if (rows == 1) { // the search on opening leaves one row: accepted at once
+                const std::unique_ptr<QStringList> list = d.Open();
+                QVERIFY(list);
+                QCOMPARE(*list, QStringList({"1", "item 1"}));
+                return;
+            }
+            whenShown(&d, [&] {
+                checkEveryRowThatFits(d.cxGrid1DBTableView1->grid(), 1, rows, checked);
+            });
+            d.Open();
+        }
+        QVERIFY(checked);
+        QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join('\n')));
     }
 
     // --- the report lookup

@@ -1,5 +1,8 @@
 // Variant conversions: what converts, what refuses with the framework's message, and how text
 // follows the module's format settings.
+#include "../../TimeZoneFixture.h"
+
+#include "core/DateText.h"
 #include "core/Errors.h"
 #include "core/FormatSettings.h"
 #include "core/Variant.h"
@@ -123,6 +126,41 @@ private slots:
             qputenv("TZ", zone);
         QVERIFY(midnight.isValid());
         QCOMPARE(halfPast, QStringLiteral("2018-11-04 00:30:00"));
+    }
+
+    // A date without a time is the whole day in every zone, also where daylight saving skips its
+    // midnight (Brazil on 4 November 2018, Chile on 7 September 2025); a time is read as written.
+    void datesReadAsWallClock_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("day");
+        QTest::newRow("sao-paulo") << QByteArray("America/Sao_Paulo") << QDate(2018, 11, 4);
+        QTest::newRow("santiago") << QByteArray("America/Santiago") << QDate(2025, 9, 7);
+        QTest::newRow("utc") << QByteArray("UTC") << QDate(2025, 9, 7);
+    }
+    void datesReadAsWallClock()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, day);
+        const fixture::TimeZone inZone(zone);
+        const DateTime whole = fromQDate(day);
+        const DateTime halfPast = whole + 0.5 / 24;
+        const QString text = day.toString(QStringLiteral("dd/MM/yyyy"));
+        const QString iso = day.toString(Qt::ISODate);
+        const QString format = QStringLiteral("dd/MM/yyyy");
+        QCOMPARE(readDateTime(text, format).value_or(-1), whole);
+        QCOMPARE(readDateTime(text, format, QStringLiteral("HH:mm")).value_or(-1), whole);
+        QCOMPARE(readDateTime(text + QStringLiteral(" 00:30"), format, QStringLiteral("HH:mm"))
+                     .value_or(-1),
+                 halfPast);
+        QVERIFY(!readDateTime(text + QStringLiteral(" 00:30"), format)); // no time allowed
+        QVERIFY(!readDateTime(QStringLiteral("31/02/2025"), format));
+        QCOMPARE(readIsoDateTime(iso).value_or(-1), whole);
+        QCOMPARE(readIsoDateTime(iso + QStringLiteral("T00:30:00")).value_or(-1), halfPast);
+        QCOMPARE(readIsoDateTime(iso + QStringLiteral(" 00:30:00")).value_or(-1), halfPast);
+        QCOMPARE(readIsoDateTime(iso + QStringLiteral("T00:30:00-03:00")).value_or(-1), halfPast);
+        QVERIFY(!readIsoDateTime(QStringLiteral("not a date")));
+        QCOMPARE(Variant::string(text).toDateTime(), whole);
     }
 };
 

@@ -294,6 +294,33 @@ private slots:
         QVERIFY(!QFileInfo::exists(fresh));
     }
 
+    // A date bound without a time is that day's midnight, also in a zone whose daylight saving
+    // skips it.
+    void dateBindIsTheWholeDay_data()
+    {
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<QString>("day");
+        QTest::newRow("sao-paulo") << "America/Sao_Paulo" << "04/11/2018";
+        QTest::newRow("santiago") << "America/Santiago" << "07/09/2025";
+    }
+    void dateBindIsTheWholeDay()
+    {
+        QFETCH(QString, zone);
+        QFETCH(QString, day);
+        QProcessEnvironment env = environment(QStringLiteral("segredo"));
+        env.insert(QStringLiteral("TZ"), zone);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(PLANTDB_TOOL),
+                {"sql", path, "--bind", "dia=" + day + ":date",
+                 "select to_char(:dia, 'DD/MM/YYYY HH24:MI:SS') quando from dual"});
+        const Outcome o = finished(p);
+        QCOMPARE(o.errors, QString());
+        QCOMPARE(o.status, 0);
+        QCOMPARE(o.lines.at(0).value("rows").toArray().at(0).toArray().at(0).toString(),
+                 day + QStringLiteral(" 00:00:00"));
+    }
+
 private:
     QTemporaryDir dir;
     QString path;

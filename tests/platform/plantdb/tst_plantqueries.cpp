@@ -2,6 +2,7 @@
 // database component: the session hand-over, the helper routines, the error window's lookups and
 // accounting calls, the inconsistency report, the report window's lookups and the stock query as
 // its runs leave it, compared with a hand-written SQLite query computing the same rows.
+#include "../../TimeZoneFixture.h"
 #include "PlantTestSupport.h"
 #include "StockQuery.h"
 
@@ -475,6 +476,33 @@ private slots:
         QVERIFY(boxes > 0);
         exec({"DELETE QELTA.CLAUSULA_IN WHERE CHAVE = :Chave"}, {"Chave=2:integer"});
         QCOMPARE(openStock(f, 0, Sysdate, 1).rows.size(), 0);
+    }
+
+    // A fixed server clock given as a date alone is that day's midnight, also in a zone whose
+    // daylight saving skips it.
+    void fixedSysdateOfADayIsItsMidnight_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("day");
+        QTest::newRow("sao-paulo") << QByteArray("America/Sao_Paulo") << QDate(2018, 11, 4);
+        QTest::newRow("santiago") << QByteArray("America/Santiago") << QDate(2025, 9, 7);
+    }
+    void fixedSysdateOfADayIsItsMidnight()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, day);
+        const fixture::TimeZone inZone(zone);
+        db::Database fixed;
+        fixed.setDatabaseName(QStringLiteral("Fixed"));
+        fixed.driverName = QStringLiteral("ORACLE");
+        fixed.setParams(db::ParamList({QStringLiteral("SERVER NAME=") + path,
+                                       QStringLiteral("USER NAME=qelta"),
+                                       QStringLiteral("FIXED SYSDATE=") +
+                                           day.toString(QStringLiteral("dd/MM/yyyy"))}));
+        db::Query q(QStringLiteral("Fixed"));
+        q.setText(QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL"));
+        q.open();
+        QCOMPARE(q.field(0).asDateTime(), fromQDate(day));
     }
 
 private:
