@@ -5,6 +5,7 @@
 // shortcut), as a menu's shortcut keys win over the focused edit on the original desktop.
 #include "controls/NumEdit.h"
 
+#include "core/FormatFloat.h"
 #include "core/FormatSettings.h"
 
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QStyleOptionFrame>
 #include <QTimer>
 #include <charconv>
-#include <cmath>
 
 namespace {
 
@@ -51,16 +51,11 @@ bool admitted(QChar k) {
            c == u'.' || (c >= u'0' && c <= u'9');
 }
 
-QString groupThousands(const QString& digits, QChar separator) {
-    QString out;
-    const qsizetype n = digits.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        out += digits[i];
-        const qsizetype remaining = n - 1 - i;
-        if (remaining > 0 && remaining % 3 == 0)
-            out += separator;
-    }
-    return out;
+// The format, in the module's number notation, of exactly `decimals` decimals and at least one
+// integer digit, grouped in thousands or not.
+QString fixedFormat(int decimals, bool thousands) {
+    const QString integer = thousands ? QStringLiteral("#,0") : QStringLiteral("0");
+    return decimals > 0 ? integer + u'.' + QString(decimals, u'0') : integer;
 }
 
 } // namespace
@@ -73,26 +68,10 @@ TNumEdit::TNumEdit(QWidget* parent)
 TNumEdit::~TNumEdit() = default;
 
 QString TNumEdit::fixedText(long double v, int decimals, bool thousands) {
-    // to_chars, unlike printf, ignores the C library's locale, which the application object sets
-    // from the environment (a comma there would not be found as the point below).
-    char buffer[128];
-    const long double magnitude = std::fabs(v);
-    // Beyond 20 integer digits the fixed form no longer writes plain digits.
-    const auto written = magnitude >= 1e20L
-                             ? std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                             std::chars_format::scientific, 19)
-                             : std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                             std::chars_format::fixed, decimals);
-    QString text = QString::fromLatin1(buffer, written.ptr - buffer);
-    const qsizetype point = text.indexOf(u'.');
-    QString integer = point < 0 ? text : text.left(point);
-    const QString fraction = point < 0 ? QString() : text.mid(point + 1);
-    if (thousands && !integer.contains(u'e'))
-        integer = groupThousands(integer, qelta::formatSettings().thousandSeparator);
-    text = fraction.isEmpty() ? integer : integer + decimalSeparator() + fraction;
-    const bool roundsToZero =
-        std::all_of(text.begin(), text.end(), [](QChar c) { return !c.isDigit() || c == u'0'; });
-    return v < 0 && !roundsToZero ? u'-' + text : text;
+    // Rounded as the module's number formats round, on the value's first 15 significant digits
+    // and halves away from zero, so the edit shows a value as the report prints it: 2.5 as 3, and
+    // 1.005 with two decimals as 1,01 although its binary value lies just below the half.
+    return qelta::formatFloat(fixedFormat(decimals, thousands), double(v));
 }
 
 long double TNumEdit::readValue(const QString& text) {

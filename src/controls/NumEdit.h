@@ -40,7 +40,9 @@ public:
     // Sees each typed character before the filter and may change it (0 drops it).
     std::function<void(QChar&)> onKeyPress;
 
-    // The fixed format: exactly `decimals` decimals, no thousands separators.
+    // The fixed format: exactly `decimals` decimals, thousands separators only when asked for,
+    // rounded as the module's number formats round (qelta::formatFloat: 15 significant digits,
+    // halves away from zero).
     static QString fixedText(long double v, int decimals, bool thousands = false);
     static long double readValue(const QString& text);
 

@@ -62,6 +62,8 @@ private slots:
     void clickSelectsAllWhenUnfocused();
     void pastedLettersReadAsZero();
     void decimalsReformat();
+    void fixedFormatRoundsHalfAwayFromZero_data();
+    void fixedFormatRoundsHalfAwayFromZero();
     void keyPressHandlerSeesRawKey();
 
 private:
@@ -396,6 +398,61 @@ void TestNumEdit::decimalsReformat()
     QCOMPARE(edit_->text(), QStringLiteral("1,500"));
     edit_->setDecimals(0);
     QCOMPARE(edit_->text(), QStringLiteral("2"));
+}
+
+void TestNumEdit::fixedFormatRoundsHalfAwayFromZero_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("editing"); // focused: plain digits
+    QTest::addColumn<QString>("painted"); // unfocused: with thousands separators
+    QTest::newRow("0.125/2") << 0.125 << 2 << "0,13"
+                             << "0,13";
+    QTest::newRow("-0.125/2") << -0.125 << 2 << "-0,13"
+                              << "-0,13";
+    QTest::newRow("0.5/0") << 0.5 << 0 << "1"
+                           << "1";
+    QTest::newRow("1.5/0") << 1.5 << 0 << "2"
+                           << "2";
+    QTest::newRow("2.5/0") << 2.5 << 0 << "3"
+                           << "3";
+    QTest::newRow("-2.5/0") << -2.5 << 0 << "-3"
+                            << "-3";
+    QTest::newRow("-0.004/2-no-sign") << -0.004 << 2 << "0,00"
+                                      << "0,00";
+    // Rounded on the value's first 15 significant digits, as the report's fields are: 1.005 and
+    // 2.675 lie just below their halves in binary and still round up.
+    QTest::newRow("1.005/2") << 1.005 << 2 << "1,01"
+                             << "1,01";
+    QTest::newRow("2.675/2") << 2.675 << 2 << "2,68"
+                             << "2,68";
+    QTest::newRow("1234.565/2") << 1234.565 << 2 << "1234,57"
+                                << "1.234,57";
+    QTest::newRow("1234566.5/0") << 1234566.5 << 0 << "1234567"
+                                 << "1.234.567";
+    QTest::newRow("carry-into-new-digit") << 999999999999.995 << 2 << "1000000000000,00"
+                                          << "1.000.000.000.000,00";
+    QTest::newRow("-1e15/2") << -1e15 << 2 << "-1000000000000000,00"
+                             << "-1.000.000.000.000.000,00";
+    QTest::newRow("beyond-15-digits") << 12345678901234567.0 << 0 << "12345678901234600"
+                                      << "12.345.678.901.234.600";
+    QTest::newRow("1e20/0-plain-digits") << 1e20 << 0 << "100000000000000000000"
+                                         << "100.000.000.000.000.000.000";
+}
+
+// The same rounding the module's number formats use, so a value reads alike in the edit and in
+// the report; Brazilian separators.
+void TestNumEdit::fixedFormatRoundsHalfAwayFromZero()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, editing);
+    QFETCH(QString, painted);
+    edit_->setDecimals(quint8(decimals));
+    edit_->setValue(value);
+    QCOMPARE(edit_->paintedText(), painted);
+    focusEdit();
+    QCOMPARE(edit_->text(), editing);
 }
 
 void TestNumEdit::keyPressHandlerSeesRawKey()

@@ -20,6 +20,9 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 using qelta::report::ZoomSetting;
 
@@ -71,6 +74,21 @@ int widthToShow(const TNumEdit* edit, long double largest)
         metrics.horizontalAdvance(TNumEdit::fixedText(largest, edit->decimals(), false)),
         metrics.horizontalAdvance(TNumEdit::fixedText(largest, edit->decimals(), true)));
     return text + edit->width() - edit->textRect().width();
+}
+
+// The page number the page field's value asks for. Its shortest decimal text must read as a whole
+// number (a pasted fraction fails). A whole number of 16 digits or more, which that text writes
+// with an exponent, asks for a page past the first or the last all the same, and stands for the
+// farthest 64-bit number of its sign.
+qint64 askedPage(long double value)
+{
+    const QString text = qelta::floatToStr(double(value));
+    qint64 n = 0;
+    if (qelta::tryStrToInt64(text, n))
+        return n;
+    if (std::trunc(value) != value)
+        throw qelta::ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
 }
 
 QLabel* navyLabel(QWidget* parent, const QString& text, QPoint at)
@@ -289,12 +307,12 @@ void TF_Preview::NumEdit1Enter()
 
 void TF_Preview::NumEdit1Exit()
 {
-    // The value's shortest decimal text must read as a whole number (a pasted fraction fails).
-    const QString text = qelta::floatToStr(double(NumEdit1->value()));
-    qint64 n = 0;
-    if (!qelta::tryStrToInt64(text, n))
-        throw qelta::ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    ppViewer1->gotoPage(int(n));
+    // Clamped while still 64 bits wide: narrowed to int first, 4294967299 would wrap to page 3.
+    const qint64 last = std::max(ppViewer1->pageCount(), 1);
+    ppViewer1->gotoPage(int(std::clamp<qint64>(askedPage(NumEdit1->value()), 1, last)));
+    // For a number beyond the pages the viewer shows the first or last, or stays where it was;
+    // the field then holds the page shown rather than the number typed.
+    showPageInField();
 }
 
 void TF_Preview::NumEdit1KeyDown(int key, Qt::KeyboardModifiers modifiers)
@@ -347,6 +365,11 @@ void TF_Preview::NumEdit1KeyDown(int key, Qt::KeyboardModifiers modifiers)
 }
 
 void TF_Preview::ppViewer1PageChange()
+{
+    showPageInField();
+}
+
+void TF_Preview::showPageInField()
 {
     NumEdit1->setValue(ppViewer1->absolutePageNo());
 }

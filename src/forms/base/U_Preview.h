@@ -2,7 +2,8 @@
 // engine's viewer, with page navigation, a page-number field, a zoom choice, printing and a status
 // line. A caller sets the report's device to the screen, creates the window, calls Execute and
 // releases the window afterwards. The report is generated when the page field first takes the
-// focus, which it does as the window opens.
+// focus, which it does as the window opens. Enter in the page field, or leaving it, shows the page
+// typed, clamped to the report's pages, and the field then holds the number of the page shown.
 #pragma once
 
 #include "report/viewer/Viewer.h"
@@ -78,6 +79,8 @@ private:
     void buildMenu();
     void connectHandlers();
     template <typename F> void guarded(F&& handler);
+    // Puts the number of the page the viewer shows into the page field.
+    void showPageInField();
 
     bool Executed = false;
 };

@@ -9,6 +9,7 @@
 #include "report/Pipeline.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -73,6 +74,8 @@ private slots:
 
     void opensOnFirstPageAtPageWidth();
     void typedPageAndEnterShowsIt();
+    void pageFieldShowsThePageShown_data();
+    void pageFieldShowsThePageShown();
     void pageFieldHoldsFiveDigits_data();
     void pageFieldHoldsFiveDigits();
     void pageKeysCrossPages();
@@ -147,6 +150,63 @@ void TestPreview::typedPageAndEnterShowsIt()
         QCOMPARE(form.NumEdit1->text(), QStringLiteral("3"));
         QCOMPARE(form.L_Status->text(),
                  QStringLiteral("Página 3 de %1").arg(form.ppViewer1->pageCount()));
+    });
+}
+
+void TestPreview::pageFieldShowsThePageShown_data()
+{
+    QTest::addColumn<int>("from");      // the page shown before; -1: the last
+    QTest::addColumn<QString>("entry"); // "\b" is Backspace: it empties the selected field
+    QTest::addColumn<bool>("pasted");   // through the clipboard and Ctrl+V, else typed
+    QTest::addColumn<int>("leaveBy");   // the key that ends the entry
+    QTest::addColumn<int>("shown");     // -1: the last page
+    const int enter = Qt::Key_Return;
+    const int tab = Qt::Key_Tab;
+    QTest::newRow("page") << 1 << "3" << false << enter << 3;
+    QTest::newRow("page-tab") << 1 << "3" << false << tab << 3;
+    QTest::newRow("past-int") << 1 << "4294967299" << false << enter << -1;
+    QTest::newRow("past-int-tab") << 1 << "4294967299" << false << tab << -1;
+    QTest::newRow("twenty-digits") << 1 << "99999999999999999999" << false << enter << -1;
+    QTest::newRow("past-last-on-last") << -1 << "99" << false << enter << -1;
+    QTest::newRow("past-last-on-last-tab") << -1 << "99" << false << tab << -1;
+    QTest::newRow("negative-pasted-on-first") << 1 << "-3" << true << enter << 1;
+    QTest::newRow("zero") << 3 << "0" << false << enter << 1;
+    QTest::newRow("emptied-on-first") << 1 << "\b" << false << enter << 1;
+}
+
+// Whatever number the operator types or pastes, the viewer shows a page of the report, and the
+// field then holds the number of the page shown. Leaving the field goes to the page as Enter does.
+void TestPreview::pageFieldShowsThePageShown()
+{
+    QFETCH(int, from);
+    QFETCH(QString, entry);
+    QFETCH(bool, pasted);
+    QFETCH(int, leaveBy);
+    QFETCH(int, shown);
+    if (pasted) {
+        QApplication::clipboard()->setText(entry);
+        if (QApplication::clipboard()->text() != entry)
+            QSKIP("no clipboard on this platform");
+    }
+    Listing l(250);
+    TF_Preview form;
+    runPreview(form, l.report, [&] {
+        const int last = form.ppViewer1->pageCount();
+        QVERIFY(last >= 4);
+        form.ppViewer1->gotoPage(from < 0 ? last : from);
+        TNumEdit* field = form.NumEdit1;
+        QCOMPARE(field->selectedText(), field->text()); // what is typed replaces it
+        if (pasted)
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        else
+            QTest::keyClicks(field, entry);
+        QCOMPARE(field->text(), entry == QStringLiteral("\b") ? QString() : entry);
+        QTest::keyClick(field, Qt::Key(leaveBy));
+        QCOMPARE(field->hasFocus(), leaveBy != Qt::Key_Tab);
+        const int page = shown < 0 ? last : shown;
+        QCOMPARE(form.ppViewer1->absolutePageNo(), page);
+        QCOMPARE(field->text(), QString::number(page));
+        QCOMPARE(form.L_Status->text(), QStringLiteral("Página %1 de %2").arg(page).arg(last));
     });
 }
 
