@@ -91,12 +91,26 @@ void LimpaClausulaIn(qint32 Chave)
 }
 
 namespace {
+// Whole numbers of any width: a NUMBER(p,0) column reaches the module as a 64-bit integer
+// through ODBC, and a small one as a 16- or 32-bit integer.
+bool isWholeNumber(VarType type)
+{
+    switch (type) {
+    case VarType::ShortInt: case VarType::SmallInt: case VarType::Integer: case VarType::Int64:
+    case VarType::Byte: case VarType::Word: case VarType::LongWord: case VarType::UInt64:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The column of QELTA.CLAUSULA_IN a value of this type goes to, or empty when none may hold it.
 QString clausulaInColumn(VarType type)
 {
+    if (isWholeNumber(type))
+        return QStringLiteral("NUMERO ) ");
     switch (type) {
-    case VarType::SmallInt: case VarType::Integer: case VarType::Single: case VarType::Double:
-    case VarType::Currency: case VarType::Byte:
+    case VarType::Single: case VarType::Double: case VarType::Currency:
         return QStringLiteral("NUMERO ) ");
     case VarType::Date:
         return QStringLiteral("DATA )");
@@ -105,6 +119,25 @@ QString clausulaInColumn(VarType type)
     default:
         return {};
     }
+}
+
+// A whole number with every digit: as text a server may refuse it for a numeric column (or read
+// it through a double), so it travels as a 64-bit integer. The drivers bind 64 bits signed, so an
+// unsigned value past that range is refused rather than written as another number.
+qint64 wholeNumberOf(const Variant& valor)
+{
+    const qint64 number = valor.toInt64();
+    if (valor.type() == VarType::UInt64 && number < 0) // past INT64_MAX, wrapped
+        throw Error(QStringLiteral("Número fora do intervalo aceito: %1").arg(valor.toString()));
+    return number;
+}
+
+void bindClausulaInValue(db::Param& dados, const Variant& valor)
+{
+    if (isWholeNumber(valor.type()))
+        dados.setAsLargeInt(wholeNumberOf(valor));
+    else
+        dados.setAsString(valor.toString());
 }
 } // namespace
 
@@ -117,7 +150,7 @@ void InsereClausulaIn(qint32 Chave, const Variant& Valor)
     query.setSql({QStringLiteral("INSERT INTO QELTA.CLAUSULA_IN ( CHAVE , "), column,
                   QStringLiteral("VALUES ( :CHAVE , :DADOS )")});
     query.paramByName(QStringLiteral("CHAVE")).setAsInteger(Chave);
-    query.paramByName(QStringLiteral("DADOS")).setAsString(Valor.toString());
+    bindClausulaInValue(query.paramByName(QStringLiteral("DADOS")), Valor);
     query.execSql();
 }
 

@@ -28,8 +28,10 @@ qelta::Variant BuscaValor(const QString& Tabela, const QString& Campo, const QSt
 qelta::Variant EmpresaAtual();
 qelta::DateTime DataHoraServidor();
 void LimpaClausulaIn(qint32 Chave);
-// Inserts one value under the key; the column follows the value's type. Throws
-// "Tipo de dado inválido!" for types the table cannot hold, before writing anything.
+// Inserts one value under the key; the column follows the value's type. Whole numbers of every
+// width go to NUMERO as 64-bit integers, every digit kept. Throws "Tipo de dado inválido!" for
+// types the table cannot hold, and refuses an unsigned value past the signed 64-bit range, before
+// writing anything.
 void InsereClausulaIn(qint32 Chave, const qelta::Variant& Valor);
 // Switches the fragments of every tag off (Ativar false) or on, and sets the query's text.
 void AtivaTagsSQL(qelta::db::Query& Query, const QStringList& Tags, bool Ativar);

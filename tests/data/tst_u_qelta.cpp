@@ -148,8 +148,15 @@ private slots:
         QTest::addColumn<Variant>("valor");
         QTest::addColumn<QString>("coluna");
         QTest::addColumn<QString>("lido");
+        QTest::newRow("shortint") << Variant::shortInt(-8) << "NUMERO" << "-8";
         QTest::newRow("smallint") << Variant::smallInt(7) << "NUMERO" << "7";
         QTest::newRow("integer") << Variant::integer(1234) << "NUMERO" << "1234";
+        QTest::newRow("int64") << Variant::int64(-98765432101234LL) << "NUMERO"
+                               << "-98765432101234";
+        QTest::newRow("word") << Variant::word(65535) << "NUMERO" << "65535";
+        QTest::newRow("longword") << Variant::longWord(4000000000u) << "NUMERO" << "4000000000";
+        QTest::newRow("uint64") << Variant::uint64(123456789012345ULL) << "NUMERO"
+                                << "123456789012345";
         QTest::newRow("double-decimal-comma") << Variant::real(2.5) << "NUMERO" << "2,5";
         QTest::newRow("single") << Variant::single(0.25f) << "NUMERO" << "0,25";
         QTest::newRow("currency") << Variant::currency(10.1234) << "NUMERO" << "10,1234";
@@ -181,27 +188,29 @@ private slots:
 
     void clausulaInRefusesOtherTypes_data()
     {
+        const QString invalid = QStringLiteral("Tipo de dado inválido!");
         QTest::addColumn<Variant>("valor");
-        QTest::newRow("empty") << Variant();
-        QTest::newRow("null") << Variant::null();
-        QTest::newRow("boolean") << Variant::boolean(true);
-        QTest::newRow("shortint") << Variant::shortInt(1);
-        QTest::newRow("word") << Variant::word(1);
-        QTest::newRow("longword") << Variant::longWord(1);
-        QTest::newRow("int64") << Variant::int64(1);
-        QTest::newRow("uint64") << Variant::uint64(1);
-        QTest::newRow("olestr") << Variant::oleStr(QStringLiteral("x"));
-        QTest::newRow("by-ref") << Variant::byRef(Variant::integer(1));
-        QTest::newRow("array") << Variant::array({Variant::integer(1)});
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("empty") << Variant() << invalid;
+        QTest::newRow("null") << Variant::null() << invalid;
+        QTest::newRow("boolean") << Variant::boolean(true) << invalid;
+        QTest::newRow("olestr") << Variant::oleStr(QStringLiteral("x")) << invalid;
+        QTest::newRow("by-ref") << Variant::byRef(Variant::integer(1)) << invalid;
+        QTest::newRow("array") << Variant::array({Variant::integer(1)}) << invalid;
+        // The drivers bind 64 bits signed: this one would arrive as -1.
+        QTest::newRow("uint64-past-int64")
+            << Variant::uint64(18446744073709551615ULL)
+            << "Número fora do intervalo aceito: 18446744073709551615";
     }
     void clausulaInRefusesOtherTypes()
     {
         QFETCH(Variant, valor);
+        QFETCH(QString, mensagem);
         try {
             InsereClausulaIn(6, valor);
             QFAIL("value accepted");
         } catch (const Error& e) {
-            QCOMPARE(e.message(), QStringLiteral("Tipo de dado inválido!"));
+            QCOMPARE(e.message(), mensagem);
         }
         QCOMPARE(countKey(6), 0);
     }

@@ -214,6 +214,17 @@ QString PgServer::connectionString(const QString& extra) const {
     return out;
 }
 
+void PgServer::useQuietOdbcDriver() const {
+    const QString folder = dir_.filePath(QStringLiteral("odbc"));
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/odbcinst.ini"));
+    const QByteArray registration = "[PostgreSQL Unicode]\nDriver=psqlodbcw.so\n"
+                                    "Debug=0\nCommLog=0\n";
+    if (!file.open(QIODevice::WriteOnly) || file.write(registration) != registration.size())
+        throw qelta::Error(QStringLiteral("Cannot write %1").arg(file.fileName()));
+    qputenv("ODBCSYSINI", QFile::encodeName(folder));
+}
+
 QString PgServer::psql(const QString& sql) const {
     return run(bin_ + QStringLiteral("/psql"),
                {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"),

@@ -33,6 +33,12 @@ public:
     // attributes ("UseDeclareFetch=1") are appended.
     QString connectionString(const QString& extra = {}) const;
 
+    // Makes this process find the PostgreSQL ODBC driver through a private odbcinst.ini in the
+    // server's folder, the same driver with its logs off: Debian registers it with CommLog=1,
+    // and the driver then leaves a psqlodbc_*.log in /tmp for every test program. Call after
+    // start() and before the process's first ODBC call.
+    void useQuietOdbcDriver() const;
+
     // Runs SQL with psql, outside the layer under test; returns psql's unaligned output.
     QString psql(const QString& sql) const;
 

@@ -44,6 +44,35 @@ QMessageBox::StandardButton messageDlg(const QString& text, MessageIcon icon,
     return MessageService::show({text, caption, icon, buttons});
 }
 
+// Cut cells a box names one by one; the rest it counts.
+constexpr size_t ListedCutCells = 20;
+
+QString cutCellLine(const CutCell& cell) {
+    return QStringLiteral("Planilha \"%1\", célula %2: %3 caracteres")
+        .arg(cell.sheet, cellName(cell.row, cell.column))
+        .arg(cell.length);
+}
+
+QString cutCellsText(const std::vector<CutCell>& cells) {
+    QStringList lines{QStringLiteral("Alguns textos passavam do limite de %1 caracteres de uma "
+                                     "célula e foram cortados nesse limite:")
+                          .arg(MaxCellText)};
+    for (size_t i = 0; i < cells.size() && i < ListedCutCells; ++i)
+        lines << cutCellLine(cells[i]);
+    if (const size_t rest = cells.size() > ListedCutCells ? cells.size() - ListedCutCells : 0)
+        lines << QStringLiteral("... e mais %1 %2.")
+                     .arg(rest)
+                     .arg(rest == 1 ? QStringLiteral("célula") : QStringLiteral("células"));
+    return lines.join(u'\n');
+}
+
+// Once, after the file is written: the export went through, and these cells hold less than
+// their texts.
+void warnCutCells(const std::vector<CutCell>& cells) {
+    if (!cells.empty())
+        messageDlg(cutCellsText(cells), MessageIcon::Warning);
+}
+
 // The form shows the wait cursor while it fills a sheet, and the normal one again however the
 // filling ends.
 class WaitCursor {
@@ -157,18 +186,24 @@ void ReportExports::exportar_excel(db::Query& Q_Registro, const QString& caminho
         fillApplicationSheet(excel, Q_Registro, NumeroTotalColunas);
     }
     excel.saveAs(caminho);
+    const std::vector<CutCell> cut = excel.cutCells();
     excel.quit();
+    warnCutCells(cut);
     messageDlg(ExportedMessage, MessageIcon::Information);
 }
 
 void ReportExports::exportar_excel2(db::Query& Q_Registro, const QString& caminho) {
+    std::vector<CutCell> cut;
     try {
         XLS.clearSheet(0);
         XLS.setFileName(caminho);
         XLS.addSheet();
         XLS.renameSheet(0, DataSheetName);
         Q_Registro.first();
-        XLS.save([&](XlsxFile& file) { fillDataSheet(file, Q_Registro); });
+        XLS.save([&](XlsxFile& file) {
+            fillDataSheet(file, Q_Registro);
+            cut = file.cutCells();
+        });
     } catch (const std::exception& error) {
         messageDlg(QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado "
                                   "o programa: Office ou OpenOffice.\n") +
@@ -176,6 +211,7 @@ void ReportExports::exportar_excel2(db::Query& Q_Registro, const QString& caminh
                    MessageIcon::Information);
         return;
     }
+    warnCutCells(cut);
     if (MessageService::show({QStringLiteral("Exportação concluída! \n"
                                              "Deseja visualizar a planilha?"),
                               QStringLiteral(".:: Processo Concluído ::."), MessageIcon::Question,

@@ -7,8 +7,9 @@
 // - exportar_excel drives a spreadsheet program cell by cell, typing each value by what its text
 //   reads as under the user's locale and widening columns to fit;
 // - exportar_pdf prints a report into a PDF file.
-// Every file is written beside its target and renamed over it when complete. Boxes go through
-// the module's MessageService.
+// Every file is written beside its target and renamed over it when complete. A text longer than
+// a cell holds is cut to it on both spreadsheet routes, and one box after the export names the
+// cells cut (sheet, cell, length before the cut). Boxes go through the module's MessageService.
 #pragma once
 
 #include "forms/base/XlsWorkbook.h"

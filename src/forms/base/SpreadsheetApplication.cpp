@@ -5,7 +5,6 @@
 #include "core/Errors.h"
 #include "forms/base/OfficeProgram.h"
 #include "core/OutputFile.h"
-#include "forms/base/XlsxFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -97,7 +96,7 @@ void SpreadsheetApplication::setDateTime(int row, int column, DateTime value) {
     cells_[{row, column}] = DateCell{value};
 }
 
-void SpreadsheetApplication::writeWorkbook(const QString& path) const {
+std::vector<CutCell> SpreadsheetApplication::writeWorkbook(const QString& path) const {
     XlsxFile file(path, {SheetName});
     for (const auto& [column, width] : widths_)
         file.setColumnWidth(column - 1, width);
@@ -112,18 +111,18 @@ void SpreadsheetApplication::writeWorkbook(const QString& path) const {
             file.writeDateTime(row, column, std::get<DateCell>(cell).value);
     }
     file.commit();
+    return file.cutCells();
 }
 
 void SpreadsheetApplication::saveAs(const QString& path) {
     requireWorkbook();
+    cut_.clear();
     const QString program = officeProgram();
-    if (program.isEmpty())
-        writeWorkbook(path);
-    else
-        convertWithOffice(program, path);
+    cut_ = program.isEmpty() ? writeWorkbook(path) : convertWithOffice(program, path);
 }
 
-void SpreadsheetApplication::convertWithOffice(const QString& program, const QString& path) const {
+std::vector<CutCell> SpreadsheetApplication::convertWithOffice(const QString& program,
+                                                               const QString& path) const {
     // The work folder sits beside the target, so the finished file is renamed, not copied.
     const QFileInfo target(path);
     QTemporaryDir work(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
@@ -132,7 +131,7 @@ void SpreadsheetApplication::convertWithOffice(const QString& program, const QSt
         throw Error(QStringLiteral("Não foi possível criar um arquivo na pasta \"%1\": %2")
                         .arg(QDir::toNativeSeparators(target.absolutePath()), work.errorString()));
     const QString source = work.filePath(QStringLiteral("planilha.xlsx"));
-    writeWorkbook(source);
+    std::vector<CutCell> cut = writeWorkbook(source);
 
     const OfficeFormat format = formatFor(path);
     const QString outDir = work.filePath(QStringLiteral("saida"));
@@ -158,6 +157,7 @@ void SpreadsheetApplication::convertWithOffice(const QString& program, const QSt
         throw Error(QStringLiteral("O LibreOffice não gravou a planilha: %1")
                         .arg(lastLines(QString::fromLocal8Bit(office.readAll()))));
     OutputFile::replace(result, path);
+    return cut;
 }
 
 } // namespace qelta::exporting

@@ -12,10 +12,12 @@
 #pragma once
 
 #include "core/DateTime.h"
+#include "forms/base/XlsxFile.h"
 
 #include <QString>
 #include <map>
 #include <variant>
+#include <vector>
 
 namespace qelta::exporting {
 
@@ -34,8 +36,11 @@ public:
     void setNumber(int row, int column, double value);
     void setDateTime(int row, int column, DateTime value);
 
-    // Saves workbook 1 under `path`. Throws qelta::Error with the cause when it cannot.
+    // Saves workbook 1 under `path`. Throws qelta::Error with the cause when it cannot. A text
+    // longer than a cell holds is saved cut to it, as the program would keep it.
     void saveAs(const QString& path);
+    // The texts the last saveAs() cut, in row order.
+    const std::vector<CutCell>& cutCells() const { return cut_; }
     void quit() { workbooks_ = 0; }
 
     // Seconds the office program may take to save before it is stopped.
@@ -48,12 +53,14 @@ private:
     using Cell = std::variant<QString, double, DateCell>;
 
     void requireWorkbook() const;
-    void writeWorkbook(const QString& path) const;
-    void convertWithOffice(const QString& program, const QString& path) const;
+    // Writes the cells as a workbook; returns the texts it cut.
+    std::vector<CutCell> writeWorkbook(const QString& path) const;
+    std::vector<CutCell> convertWithOffice(const QString& program, const QString& path) const;
 
     int workbooks_ = 0;
     std::map<std::pair<int, int>, Cell> cells_; // (row, column), in the order rows are written
     std::map<int, double> widths_;
+    std::vector<CutCell> cut_;
 };
 
 } // namespace qelta::exporting

@@ -17,6 +17,8 @@ namespace {
 // Day number of 1 March 1900, the first day both calendars number alike.
 constexpr double FirstSharedDay = 61;
 
+} // namespace
+
 QString cellName(int row, int column) {
     QString letters;
     for (int c = column + 1; c > 0; c = (c - 1) / 26)
@@ -24,7 +26,13 @@ QString cellName(int row, int column) {
     return letters + QString::number(row + 1);
 }
 
-} // namespace
+QStringView fitToCell(QStringView text) {
+    if (text.size() <= MaxCellText)
+        return text;
+    const qsizetype end =
+        text.at(MaxCellText - 1).isHighSurrogate() ? MaxCellText - 1 : MaxCellText;
+    return text.first(end);
+}
 
 double workbookSerial(DateTime value) {
     if (value >= FirstSharedDay)
@@ -38,6 +46,8 @@ struct XlsxFile::State {
     lxw_worksheet* data = nullptr;
     lxw_format* dateFormat = nullptr;
     lxw_format* dateTimeFormat = nullptr;
+    QString dataSheetName;
+    std::vector<CutCell> cut;
 
     explicit State(const QString& target)
         : file(target) {}
@@ -70,6 +80,7 @@ XlsxFile::XlsxFile(const QString& target, const QStringList& sheetNames)
         if (!d->data)
             d->data = sheet;
     }
+    d->dataSheetName = sheetNames.isEmpty() ? QStringLiteral("Sheet1") : sheetNames.first();
     if (!d->data)
         d->data = workbook_add_worksheet(d->workbook, nullptr);
     d->dateFormat = workbook_add_format(d->workbook);
@@ -86,7 +97,10 @@ XlsxFile::~XlsxFile() {
 }
 
 void XlsxFile::writeText(int row, int column, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
+    const QStringView fitted = fitToCell(text);
+    if (fitted.size() < text.size())
+        d->cut.push_back({d->dataSheetName, row, column, text.size()});
+    const QByteArray utf8 = fitted.toUtf8();
     d->check(worksheet_write_string(d->data, lxw_row_t(row), lxw_col_t(column), utf8.constData(),
                                     nullptr),
              row, column);
@@ -127,6 +141,10 @@ void XlsxFile::commit() {
                         .arg(QDir::toNativeSeparators(d->file.target()),
                              QString::fromUtf8(lxw_strerror(result))));
     d->file.commit();
+}
+
+const std::vector<CutCell>& XlsxFile::cutCells() const {
+    return d->cut;
 }
 
 } // namespace qelta::exporting

@@ -3,7 +3,8 @@
 // failure half-way leaving the old file intact, the question that opens the result), the
 // spreadsheet program's workbook (cell type by what each value's text reads as under the locale,
 // column widening, the column count) through LibreOffice where it is installed and through the
-// in-process writer, the overwrite question both ways, and the PDF read back with pdftotext.
+// in-process writer, texts longer than a cell cut at its limit and named in one box on both
+// routes, the overwrite question both ways, and the PDF read back with pdftotext.
 #include "forms/base/ReportExports.h"
 
 #include "ExportFixture.h"
@@ -32,6 +33,16 @@ const QString ErrorText = QStringLiteral("Erro ao Gerar Arquivo! Por favor verif
 const QString ExportedText = QStringLiteral("Relatório exportado com sucesso");
 const QString OverwriteText = QStringLiteral("O Arquivo informado já existe. \n"
                                              "Deseja sobrescrever o arquivo existente?");
+const QString QuestionText =
+    QStringLiteral("Exportação concluída! \nDeseja visualizar a planilha?");
+const QString CutHeader = QStringLiteral("Alguns textos passavam do limite de 32767 caracteres de "
+                                         "uma célula e foram cortados nesse limite:");
+// Characters a cell holds, in UTF-16 code units as the spreadsheet counts them.
+constexpr int CellLimit = 32767;
+
+QString cutLine(const QString& sheet, const QString& cell, qsizetype length) {
+    return QStringLiteral("Planilha \"%1\", célula %2: %3 caracteres").arg(sheet, cell).arg(length);
+}
 
 // Boxes answered from a queue of answers (OK when it runs dry) and remembered.
 struct Boxes {
@@ -118,6 +129,9 @@ private slots:
     void directFailureHalfWayKeepsOldFile();
     void directQuestionOpensSpreadsheet_data();
     void directQuestionOpensSpreadsheet();
+    void directCutsLongText_data();
+    void directCutsLongText();
+    void directListsFirstCutCells();
 
     void applicationCellsFollowValues_data();
     void applicationCellsFollowValues();
@@ -126,6 +140,8 @@ private slots:
     void applicationWidensColumns();
     void applicationColumnCount();
     void applicationFailingFolderPropagates();
+    void applicationCutsLongText_data();
+    void applicationCutsLongText();
 
     void overwriteQuestion_data();
     void overwriteQuestion();
@@ -136,6 +152,9 @@ private slots:
 private:
     void openTyped(db::Query& query);
     void openProducts(db::Query& query, int rows);
+    void openWithLongText(db::Query& query, const QString& longText);
+    void addLongTextRows(const QString& route);
+    void checkLongTextCells(const QString& path, const QString& original, int kept);
     void addRoute(const char* route);
     void selectRoute(const QString& route);
 
@@ -337,7 +356,9 @@ void TestReportExports::directFailureShowsCauseAndWritesNothing() {
 }
 
 void TestReportExports::directFailureHalfWayKeepsOldFile() {
-    // A text past the workbook's 32,767 characters fails on the third row.
+    // The third row fails while the sheet is being written: abs() of the lowest 64-bit integer
+    // overflows when SQLite computes that row (rows in table order: a sort would compute every
+    // row before the first).
     Boxes boxes;
     const QString path = out_->filePath(QStringLiteral("anterior.xlsx"));
     QFile old(path);
@@ -346,13 +367,16 @@ void TestReportExports::directFailureHalfWayKeepsOldFile() {
     old.close();
     db::Query q;
     db_->open(q,
-              QStringLiteral("select 'a' as obs union all select 'b' union all "
-                             "select printf('%.40000c', 'x')"),
+              QStringLiteral("select case when codigo < 3 then 'linha' "
+                             "else abs(-9223372036854775805 - codigo) end as obs "
+                             "from produto"),
               {FieldType::Memo});
     ReportExports exports;
     exports.exportar_excel2(q, path);
     QCOMPARE(boxes.shown.size(), size_t(1));
-    QVERIFY2(boxes.shown[0].text.contains(QStringLiteral("A4")), qPrintable(boxes.shown[0].text));
+    QVERIFY(boxes.shown[0].text.startsWith(ErrorText + u'\n'));
+    QVERIFY2(boxes.shown[0].text.contains(QStringLiteral("integer overflow")),
+             qPrintable(boxes.shown[0].text));
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("planilha anterior"));
     QCOMPARE(filesIn(out_->path()), QStringList{QStringLiteral("anterior.xlsx")});
@@ -416,6 +440,113 @@ void TestReportExports::directQuestionOpensSpreadsheet() {
                                 "Verifique se algum destes softwares estão instalado!"));
         QCOMPARE(boxes.shown[1].icon, MessageIcon::Warning);
     }
+}
+
+// Normal cells around one long text, at C3.
+void TestReportExports::openWithLongText(db::Query& query, const QString& longText) {
+    db_->open(query,
+              QStringLiteral("select 'Pernil' as PRODUTO, 1.5 as PESO, 'curto' as OBS "
+                             "union all select 'Paleta', 2.5, %1 "
+                             "union all select 'Lombo', 3.5, 'fim'")
+                  .arg(longText),
+              {FieldType::String, FieldType::Float, FieldType::Memo});
+}
+
+// Long texts as SQLite builds them, the text itself and the UTF-16 code units the cell keeps.
+void TestReportExports::addLongTextRows(const QString& route) {
+    struct Row {
+        const char* name;
+        const char* sql;
+        QString original;
+        int kept;
+    };
+    const QString grin = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units, four bytes
+    const Row rows[] = {
+        {"ascii", "printf('%.40000c', 'x')", QString(40000, u'x'), CellLimit},
+        {"two-byte utf-8", "replace(printf('%.40000c', 'x'), 'x', 'ç')", QString(40000, u'ç'),
+         CellLimit},
+        // Unit 32,767 would be the first half of a pair: the whole pair goes.
+        {"surrogate pair across the limit",
+         "replace(printf('%.20000c', 'x'), 'x', '\xF0\x9F\x98\x80')", grin.repeated(20000),
+         CellLimit - 1},
+        {"exactly the limit", "printf('%.32767c', 'x')", QString(CellLimit, u'x'), CellLimit},
+    };
+    for (const Row& r : rows) {
+        const QString name = route.isEmpty() ? QString::fromLatin1(r.name)
+                                             : route + QStringLiteral(", ") + QLatin1String(r.name);
+        QTest::newRow(qPrintable(name))
+            << route << QString::fromUtf8(r.sql) << r.original << r.kept;
+    }
+}
+
+// The long text at C3 holds its first `kept` units; every other cell is whole.
+void TestReportExports::checkLongTextCells(const QString& path, const QString& original, int kept) {
+    const auto cells = fixture::Workbook(path).cells();
+    const QString held = cells.value("C3").value;
+    QCOMPARE(held.size(), qsizetype(kept));
+    QVERIFY(held == original.left(kept));
+    const QStringList whole{"PRODUTO", "PESO", "OBS",   "Pernil", "1.5", "curto",
+                            "Paleta",  "2.5",  "Lombo", "3.5",    "fim"};
+    const QStringList refs{"A1", "B1", "C1", "A2", "B2", "C2", "A3", "B3", "A4", "B4", "C4"};
+    for (int i = 0; i < refs.size(); ++i)
+        QVERIFY2(cells.value(refs[i]).value == whole[i], qPrintable(refs[i]));
+    QCOMPARE(cells.size(), 12);
+}
+
+void TestReportExports::directCutsLongText_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("original");
+    QTest::addColumn<int>("kept");
+    addLongTextRows({});
+}
+
+void TestReportExports::directCutsLongText() {
+    QFETCH(QString, sql);
+    QFETCH(QString, original);
+    QFETCH(int, kept);
+    Boxes boxes;
+    boxes.answers = {QMessageBox::Ok, QMessageBox::No};
+    db::Query q;
+    openWithLongText(q, sql);
+    ReportExports exports;
+    const QString path = out_->filePath(QStringLiteral("longo.xlsx"));
+    exports.exportar_excel2(q, path);
+
+    checkLongTextCells(path, original, kept);
+    if (kept == original.size()) {
+        QCOMPARE(boxes.texts(), QStringList{QuestionText});
+        return;
+    }
+    QCOMPARE(boxes.texts(), (QStringList{CutHeader + u'\n' +
+                                             cutLine(QStringLiteral("Relatório"),
+                                                     QStringLiteral("C3"), original.size()),
+                                         QuestionText}));
+    QCOMPARE(boxes.shown[0].icon, MessageIcon::Warning);
+    QCOMPARE(boxes.shown[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+void TestReportExports::directListsFirstCutCells() {
+    // 25 texts too long for a cell, at A2..A26: the box names the first 20 and counts the rest.
+    Boxes boxes;
+    boxes.answers = {QMessageBox::Ok, QMessageBox::No};
+    db::Query q;
+    db_->open(q,
+              QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
+                             "where i < 25) select printf('%.33000c', 'x') as OBS from n"),
+              {FieldType::Memo});
+    ReportExports exports;
+    const QString path = out_->filePath(QStringLiteral("muitos.xlsx"));
+    exports.exportar_excel2(q, path);
+
+    QStringList expected{CutHeader};
+    for (int row = 2; row <= 21; ++row)
+        expected << cutLine(QStringLiteral("Relatório"), QStringLiteral("A%1").arg(row), 33000);
+    expected << QStringLiteral("... e mais 5 células.");
+    QCOMPARE(boxes.texts(), (QStringList{expected.join(u'\n'), QuestionText}));
+    const auto cells = fixture::Workbook(path).cells();
+    QCOMPARE(cells.size(), 26);
+    QCOMPARE(cells.value("A26").value.size(), qsizetype(CellLimit));
 }
 
 void TestReportExports::addRoute(const char* route) {
@@ -555,6 +686,40 @@ void TestReportExports::applicationFailingFolderPropagates() {
     }
     QVERIFY(boxes.shown.empty());
     QVERIFY(filesIn(out_->path()).isEmpty());
+}
+
+void TestReportExports::applicationCutsLongText_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("original");
+    QTest::addColumn<int>("kept");
+    addLongTextRows(QStringLiteral("in-process"));
+    addLongTextRows(QStringLiteral("libreoffice"));
+}
+
+void TestReportExports::applicationCutsLongText() {
+    QFETCH(QString, route);
+    QFETCH(QString, sql);
+    QFETCH(QString, original);
+    QFETCH(int, kept);
+    selectRoute(route);
+    Boxes boxes;
+    db::Query q;
+    openWithLongText(q, sql);
+    ReportExports exports;
+    const QString path = out_->filePath(QStringLiteral("longo.xlsx"));
+    exports.exportar_excel(q, path, 0);
+
+    checkLongTextCells(path, original, kept);
+    if (kept == original.size()) {
+        QCOMPARE(boxes.texts(), QStringList{ExportedText});
+        return;
+    }
+    QCOMPARE(boxes.texts(), (QStringList{CutHeader + u'\n' +
+                                             cutLine(QStringLiteral("Planilha1"),
+                                                     QStringLiteral("C3"), original.size()),
+                                         ExportedText}));
+    QCOMPARE(boxes.shown[0].icon, MessageIcon::Warning);
 }
 
 void TestReportExports::overwriteQuestion_data() {

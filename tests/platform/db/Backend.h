@@ -35,6 +35,7 @@ public:
             skipReason_ = odbc_->skipReason();
             return false;
         }
+        odbc_->useQuietOdbcDriver();
         qelta::db::registerDriver(std::make_shared<qelta::db::OdbcDriver>(QStringLiteral("ODBC")));
         params_ = qelta::db::ParamList(
             {QStringLiteral("ODBC CONNECTION STRING=") + odbc_->connectionString(),

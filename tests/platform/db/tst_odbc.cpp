@@ -83,6 +83,7 @@ private slots:
     void initTestCase() {
         if (!server_.start())
             QSKIP(qPrintable(server_.skipReason()));
+        server_.useQuietOdbcDriver();
         registerDriver(std::make_shared<OdbcDriver>(QStringLiteral("ODBC")));
         db_ = std::make_unique<Database>();
         db_->setDatabaseName(Alias);
