@@ -78,6 +78,10 @@ struct Expr {
     Expr(ExprKind k, SourcePos p)
         : kind(k)
         , pos(p) {}
+    // Frees the operands in a loop: an operator chain is a tree as deep as it is long.
+    ~Expr();
+    Expr(const Expr&) = delete;
+    Expr& operator=(const Expr&) = delete;
 };
 
 struct SelectItem {

@@ -4,6 +4,7 @@
 
 #include "Emitter.h"
 #include "Diagnostics.h"
+#include "Nesting.h"
 
 namespace qelta::plantdb::sql {
 
@@ -442,6 +443,7 @@ QString Emitter::nested(const Select& s, Scope& scope, const std::vector<const E
         fail(QStringLiteral("ORA-00978: nested group function without GROUP BY"), inner[0]->pos);
     // the result is one row: every value must come from the outer aggregates
     const std::function<const Expr*(const Expr&)> loose = [&](const Expr& e) -> const Expr* {
+        const Nesting level(e.pos);
         if (isAggregate(e)) {
             const bool nests = std::any_of(inner.begin(), inner.end(), [&](const Expr* i) {
                 return std::any_of(e.args.begin(), e.args.end(),
@@ -514,6 +516,7 @@ QString Emitter::withClause(const Query& q) {
 }
 
 EmittedQuery Emitter::query(const Query& q, const Scope* parent) {
+    const Nesting level(q.pos);
     const size_t visible = commonTables_.size();
     const QString with = withClause(q);
     EmittedQuery out = setQuery(q, parent);
@@ -676,10 +679,12 @@ void Emitter::dml(const Statement& s, std::vector<db::CompiledStep>& steps) {
 // (procedures are SQLite functions called for their effect), DML its own statement.
 void Emitter::blockSteps(const Statement& s, std::vector<db::CompiledStep>& steps) {
     switch (s.kind) {
-    case StatementKind::Block:
+    case StatementKind::Block: {
+        const Nesting level(s.pos);
         for (const Statement& inner : s.body)
             blockSteps(inner, steps);
         return;
+    }
     case StatementKind::Call: {
         const Expr& e = *s.call;
         const CatalogRoutine* r = findRoutine(e.name);

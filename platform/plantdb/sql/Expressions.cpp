@@ -6,6 +6,7 @@
 
 #include "Diagnostics.h"
 #include "Emitter.h"
+#include "Nesting.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -441,6 +442,7 @@ Typed Emitter::inQuery(const Expr& e, Scope& scope) {
 // ---- dispatch --------------------------------------------------------------------------------
 
 Typed Emitter::expr(const Expr& e, Scope& scope) {
+    const Nesting level(e.pos);
     if (hashGrouping_)
         return groupedRowsExpr(e, scope);
     if (!nulledGroups_ || aggregateDepth_ > 0)

@@ -7,6 +7,7 @@
 #include "Diagnostics.h"
 #include "Emitter.h"
 #include "HashGroups.h"
+#include "Nesting.h"
 
 #include <QScopedValueRollback>
 
@@ -25,6 +26,7 @@ bool isAggregate(const Expr& e) {
 
 // The first aggregate call in `e` outside subqueries, or null.
 const Expr* findAggregate(const Expr& e) {
+    const Nesting level(e.pos);
     if (isAggregate(e))
         return &e;
     for (const auto& a : e.args)
@@ -39,6 +41,7 @@ bool containsAggregate(const Expr& e) {
 
 namespace {
 void collectNested(const Expr& e, bool insideAggregate, std::vector<const Expr*>& out) {
+    const Nesting level(e.pos);
     if (insideAggregate && isAggregate(e)) {
         out.push_back(&e);
         return;
@@ -65,13 +68,16 @@ void refuseAggregates(const Expr* e) {
 }
 
 // The first column reference of `e` that is neither inside a group expression nor inside an
-// aggregate, or null.
+// aggregate, or null. The level of `e` is held where its operands are looked at; emitting `e`
+// holds it by itself.
 const Expr* Emitter::ungrouped(const Expr& e, Scope& scope, const QStringList& groups) {
     if (isAggregate(e) || e.kind == ExprKind::Subquery || e.kind == ExprKind::Exists ||
-        e.kind == ExprKind::Quantified || e.kind == ExprKind::InQuery)
+        e.kind == ExprKind::Quantified || e.kind == ExprKind::InQuery) {
+        const Nesting level(e.pos);
         return e.kind == ExprKind::InQuery || e.kind == ExprKind::Quantified
                    ? ungrouped(*e.args[0], scope, groups)
                    : nullptr;
+    }
     if (!groups.isEmpty() && e.kind != ExprKind::Placeholder && e.kind != ExprKind::String &&
         e.kind != ExprKind::Number && groups.contains(expr(e, scope).sql))
         return nullptr;
@@ -80,6 +86,7 @@ const Expr* Emitter::ungrouped(const Expr& e, Scope& scope, const QStringList& g
         std::optional<ResolvedColumn> r = resolveColumn(e, scope);
         return r && r->scope == &scope ? &e : nullptr;
     }
+    const Nesting level(e.pos);
     for (const auto& a : e.args)
         if (const Expr* bad = ungrouped(*a, scope, groups))
             return bad;
@@ -133,6 +140,7 @@ void Emitter::checkGrouping(const Select& s, Scope& scope, const std::vector<Ord
 namespace {
 
 bool plainAggregates(const Expr& e, bool insideAggregate = false) {
+    const Nesting level(e.pos);
     const bool aggregate = isAggregate(e);
     if (e.over || e.withinGroup || (aggregate && (e.distinct || insideAggregate)))
         return false;

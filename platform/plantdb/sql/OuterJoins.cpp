@@ -8,6 +8,7 @@
 
 #include "Diagnostics.h"
 #include "Emitter.h"
+#include "Nesting.h"
 
 #include <set>
 
@@ -27,6 +28,7 @@ public:
         , scope_(scope) {}
 
     void walk(const Expr& e, bool underOr, TermTables& out) const {
+        const Nesting level(e.pos);
         if (e.kind == ExprKind::Name) {
             noteName(e, underOr, out);
             return;
@@ -64,6 +66,7 @@ private:
 void conjuncts(const Expr* e, std::vector<const Expr*>& out) {
     if (!e)
         return;
+    const Nesting level(e->pos);
     if (e->kind == ExprKind::And) {
         conjuncts(e->args[0].get(), out);
         conjuncts(e->args[1].get(), out);

@@ -1,11 +1,13 @@
 // Recursive-descent parser of the Oracle subset. Precedence, loosest first: OR, AND, NOT,
 // comparison (=, <>, <, IS NULL, LIKE, BETWEEN, IN), + - ||, * /, unary sign, primary. Oracle's
 // (+) marker is read as a flag on the column before it; whether it is allowed there is decided
-// when the tree is emitted, where the joins are known.
+// when the tree is emitted, where the joins are known. Every rule that calls itself, directly or
+// through others, holds a Nesting level while it does, and so does every operator of a chain.
 
 #include "Parser.h"
 
 #include "Diagnostics.h"
+#include "Nesting.h"
 
 #include <QSet>
 
@@ -84,7 +86,7 @@ private:
     QString frame();
 
     ExprPtr expr() {
-        Nesting guard(*this);
+        const Nesting level(cur().pos);
         return orExpr();
     }
     ExprPtr orExpr();
@@ -117,29 +119,8 @@ private:
     void dmlTarget(Statement& s);
     void endOfStatement();
 
-    // Bounds the recursion on pathological input ("((((...") long before the stack would.
-    struct Nesting {
-        explicit Nesting(Parser& p)
-            : parser(p) {
-            if (++parser.depth_ > maxDepth)
-                unsupported(
-                    QStringLiteral("expression nested more than %1 levels deep").arg(maxDepth),
-                    parser.cur().pos);
-        }
-        ~Nesting() { --parser.depth_; }
-        Parser& parser;
-    };
-    static constexpr int maxDepth = 200;
-    // Operator chains build trees as deep as they are long; the emitter walks them recursively.
-    void chainStep(int& length) const {
-        if (++length > maxChain)
-            unsupported(QStringLiteral("more than %1 operators in a row").arg(maxChain), cur().pos);
-    }
-    static constexpr int maxChain = 2000;
-
     const std::vector<Token>& toks_;
     size_t i_ = 0;
-    int depth_ = 0;
 };
 
 Ident Parser::identifier(const char* oraMessage) {
@@ -192,7 +173,7 @@ void Parser::withClause(Query& q) {
 }
 
 std::shared_ptr<Query> Parser::query() {
-    Nesting guard(*this);
+    const Nesting level(cur().pos);
     auto q = std::make_shared<Query>();
     q->pos = cur().pos;
     if (atWord("WITH"))
@@ -377,9 +358,9 @@ std::vector<OrderItem> Parser::orderBy() {
 ExprPtr Parser::orExpr() {
     int first = int(i_);
     ExprPtr left = andExpr();
-    int chain = 0;
+    Nesting chain; // each operator takes the operands before it one level down
     while (atWord("OR")) {
-        chainStep(chain);
+        chain.deeper(cur().pos);
         SourcePos p = take().pos;
         auto e = make(ExprKind::Or, p, first);
         e->args.push_back(std::move(left));
@@ -392,9 +373,9 @@ ExprPtr Parser::orExpr() {
 ExprPtr Parser::andExpr() {
     int first = int(i_);
     ExprPtr left = notExpr();
-    int chain = 0;
+    Nesting chain; // each operator takes the operands before it one level down
     while (atWord("AND")) {
-        chainStep(chain);
+        chain.deeper(cur().pos);
         SourcePos p = take().pos;
         auto e = make(ExprKind::And, p, first);
         e->args.push_back(std::move(left));
@@ -407,6 +388,7 @@ ExprPtr Parser::andExpr() {
 ExprPtr Parser::notExpr() {
     int first = int(i_);
     if (atWord("NOT")) {
+        const Nesting level(cur().pos);
         SourcePos p = take().pos;
         auto e = make(ExprKind::Unary, p, first);
         e->op = QStringLiteral("NOT");
@@ -427,12 +409,15 @@ ExprPtr Parser::predicate() {
         return finish(std::move(e));
     }
     ExprPtr left = additive();
+    // the operator makes a node over the operand just read: one level more for the operands
+    Nesting over;
     static const std::pair<Tok, const char*> comparisons[] = {{Tok::Eq, "="}, {Tok::Ne, "<>"},
                                                               {Tok::Lt, "<"}, {Tok::Le, "<="},
                                                               {Tok::Gt, ">"}, {Tok::Ge, ">="}};
     for (auto [tok, op] : comparisons) {
         if (at(tok)) {
             SourcePos p = take().pos;
+            over.deeper(p);
             if (atWord("ANY") || atWord("ALL") || atWord("SOME")) {
                 auto e = make(ExprKind::Quantified, p, first);
                 e->op = QString::fromLatin1(op);
@@ -455,6 +440,7 @@ ExprPtr Parser::predicate() {
     }
     if (atWord("IS")) {
         SourcePos p = take().pos;
+        over.deeper(p);
         auto e = make(ExprKind::IsNull, p, first);
         e->negated = acceptWord("NOT");
         expectWord("NULL", "ORA-00908: missing NULL keyword");
@@ -469,6 +455,7 @@ ExprPtr Parser::predicate() {
     }
     if (atWord("BETWEEN")) {
         SourcePos p = take().pos;
+        over.deeper(p);
         auto e = make(ExprKind::Between, p, first);
         e->negated = negated;
         e->args.push_back(std::move(left));
@@ -479,6 +466,7 @@ ExprPtr Parser::predicate() {
     }
     if (atWord("LIKE")) {
         SourcePos p = take().pos;
+        over.deeper(p);
         auto e = make(ExprKind::Like, p, first);
         e->negated = negated;
         e->args.push_back(std::move(left));
@@ -489,6 +477,7 @@ ExprPtr Parser::predicate() {
     }
     if (atWord("IN")) {
         SourcePos p = take().pos;
+        over.deeper(p);
         expect(Tok::LParen, "ORA-00906: missing left parenthesis");
         ExprPtr e;
         if (atQuery()) {
@@ -514,9 +503,9 @@ ExprPtr Parser::predicate() {
 ExprPtr Parser::additive() {
     int first = int(i_);
     ExprPtr left = multiplicative();
-    int chain = 0;
+    Nesting chain; // each operator takes the operands before it one level down
     while (at(Tok::Plus) || at(Tok::Minus) || at(Tok::Concat)) {
-        chainStep(chain);
+        chain.deeper(cur().pos);
         const Token& t = take();
         auto e = make(ExprKind::Binary, t.pos, first);
         e->op = t.text;
@@ -530,9 +519,9 @@ ExprPtr Parser::additive() {
 ExprPtr Parser::multiplicative() {
     int first = int(i_);
     ExprPtr left = unary();
-    int chain = 0;
+    Nesting chain; // each operator takes the operands before it one level down
     while (at(Tok::Star) || at(Tok::Slash)) {
-        chainStep(chain);
+        chain.deeper(cur().pos);
         const Token& t = take();
         auto e = make(ExprKind::Binary, t.pos, first);
         e->op = t.text;
@@ -546,6 +535,7 @@ ExprPtr Parser::multiplicative() {
 ExprPtr Parser::unary() {
     int first = int(i_);
     if (at(Tok::Minus) || at(Tok::Plus)) {
+        const Nesting level(cur().pos);
         const Token& t = take();
         auto e = make(ExprKind::Unary, t.pos, first);
         e->op = t.text;
@@ -626,7 +616,10 @@ ExprPtr Parser::parenthesized(SourcePos at, int first) {
     return inner;
 }
 
+// Its operand and the values it compares are read by additive(), not expr(), so the CASE
+// itself holds the level they are nested in.
 ExprPtr Parser::caseExpr(SourcePos at, int first) {
+    const Nesting level(at);
     auto e = make(ExprKind::Case, at, first);
     if (!atWord("WHEN")) {
         e->hasOperand = true;
@@ -942,6 +935,7 @@ Statement Parser::blockStatement() {
 }
 
 Statement Parser::block() {
+    const Nesting level(cur().pos);
     Statement s;
     s.kind = StatementKind::Block;
     s.pos = take().pos; // BEGIN

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 #include <stdexcept>
 
+#include <QThread>
 #include <QtTest>
 
 using namespace qelta::plantdb;
@@ -22,6 +23,7 @@ class TestOracleSql : public QObject {
 private slots:
     void select_data();
     void select();
+    void deepNesting_data();
     void deepNesting();
     void everyTokenDroppedFailsCleanly();
     void statements_data();
@@ -694,25 +696,180 @@ void TestOracleSql::select() {
     check(f.run(sql, bindsOf(binds)), columns, rows, error);
 }
 
-// Deeply nested input is refused with a message instead of exhausting the stack.
+namespace {
+
+// A statement nested in one way: `open` repeated, `inner`, then `close` repeated, in the place
+// of %1 in `statement`.
+struct Nest {
+    QString statement;
+    QString open;
+    QString inner;
+    QString close;
+
+    QString at(int depth) const {
+        return statement.arg(open.repeated(depth) + inner + close.repeated(depth));
+    }
+};
+
+// The levels of nesting the front end allows (sql::Nesting::limit).
+constexpr int nestingLimit = 128;
+
+// The message for a statement refused at the `occurrence`-th `needle` of its (one-line) text.
+QString tooDeepAt(const QString& sql, const QString& needle, int occurrence) {
+    qsizetype at = -1;
+    for (int k = 0; k < occurrence; ++k)
+        at = sql.indexOf(needle, at + 1);
+    return QStringLiteral("statement too deeply nested (more than %1 levels) at line 1, column %2")
+        .arg(nestingLimit)
+        .arg(at + 1);
+}
+
+// The stack of the thread the cases run on: 512 KB, as small as threads get on some systems,
+// where the frames are those of an optimized build; 4 MB (half the main thread's) where they
+// are larger.
+#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+constexpr uint smallStack = 4u << 20;
+#else
+constexpr uint smallStack = 512u << 10;
+#endif
+
+template <typename Work> void onSmallStack(Work work) {
+    std::unique_ptr<QThread> thread(QThread::create(std::move(work)));
+    thread->setStackSize(smallStack);
+    thread->start();
+    thread->wait();
+}
+
+} // namespace
+
+// sql | rows it gives (null: only compiled, as SQLite itself refuses statements nested about a
+// hundred parentheses deep) | error (a part of it)
+void TestOracleSql::deepNesting_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("error");
+    constexpr int limit = nestingLimit;
+    const auto accepted = [](const char* name, const QString& sql, const QString& rows = {}) {
+        QTest::newRow(name) << sql << rows << QString();
+    };
+    // `nest` `depth` levels deep, refused at the `occurrence`-th `needle` of its text
+    const auto tooDeep = [](const char* name, const Nest& nest, int depth, const char* needle,
+                            int occurrence) {
+        const QString sql = nest.at(depth);
+        QTest::newRow(name) << sql << QString() << tooDeepAt(sql, needle, occurrence);
+    };
+
+    // a query and its WHERE take a level each, a comparison one
+    const Nest nots{"select 1 x from dual where %1", "not ", "1 = 1", ""};
+    accepted("NOT at the limit", nots.at(limit - 3));
+    tooDeep("NOT past it", nots, limit - 2, "=", 1);
+    tooDeep("NOT x 20000", nots, 20000, "not", limit - 1);
+    tooDeep("NOT x 100000", nots, 100000, "not", limit - 1);
+    // a select-list item takes a level
+    const Nest minus{"select %1 x from dual", "- ", "1", ""};
+    accepted("unary minus at the limit", minus.at(limit - 2));
+    tooDeep("unary minus past it", minus, limit - 1, "-", limit - 1);
+    tooDeep("unary minus x 20000", minus, 20000, "-", limit - 1);
+    tooDeep("unary minus x 100000", minus, 100000, "-", limit - 1);
+    const Nest plus{"select %1 x from dual", "+ ", "1", ""};
+    tooDeep("unary plus x 20000", plus, 20000, "+", limit - 1);
+    QTest::newRow("PRIOR x 20000")
+        << Nest{"select %1 x from dual", "prior ", "1", ""}.at(20000) << QString()
+        << QStringLiteral("unsupported SQL: PRIOR at line 1, column 8");
+
+    const Nest parens{"select %1 x from dual", "(", "1", ")"};
+    accepted("parentheses at the limit", parens.at(limit - 2), QStringLiteral("1"));
+    accepted("parentheses x 100", parens.at(100), QStringLiteral("1"));
+    // an expression in parentheses starts at the token after the parenthesis
+    tooDeep("parentheses past it", parens, limit - 1, "1", 1);
+    tooDeep("parentheses x 5000", parens, 5000, "(", limit);
+    // the innermost CASE's THEN value is one level further in
+    const Nest cases{"select %1 x from dual", "case ", "1", " when 1 then 1 end"};
+    accepted("CASE at the limit", cases.at(limit - 3));
+    tooDeep("CASE x 20000", cases, 20000, "case", limit - 1);
+    // a subquery in an expression: its query and its select-list item
+    const Nest subqueries{"select %1 x from dual", "(select ", "1", " from dual)"};
+    accepted("scalar subqueries at the limit", subqueries.at(limit / 2 - 1));
+    tooDeep("scalar subqueries past it", subqueries, limit / 2, "select", limit / 2 + 1);
+    const Nest exists{"select 1 x from dual where %1", "exists (select 1 from dual where ", "1 = 1",
+                      ")"};
+    tooDeep("EXISTS x 2000", exists, 2000, "select", limit / 2 + 1);
+    const Nest views{"select * from %1", "(select * from ", "dual", ")"};
+    accepted("inline views at the limit", views.at(limit - 1));
+    tooDeep("inline views x 2000", views, 2000, "select", limit + 1);
+    // a function's argument is a level below the call
+    const Nest calls{"select %1 x from dual", "abs(", "1", ")"};
+    accepted("function calls at the limit", calls.at(limit - 2));
+    tooDeep("function calls x 20000", calls, 20000, "abs", limit);
+    // IN and the parenthesized item of its list: two levels
+    const Nest inLists{"select 1 x from dual where %1", "1 in (0, (", "1", "))"};
+    tooDeep("IN lists x 2000", inLists, 2000, "in", limit / 2);
+    // the grouping check walks the select list, emitting parts of it on the way
+    const Nest grouped{"select %1 x from tst.t group by id", "abs(", "id", ")"};
+    accepted("grouped at the limit", grouped.at(limit - 2));
+    tooDeep("grouped past it", grouped, limit - 1, "id", 1);
+    // a block gives no rows
+    const Nest blocks{"%1", "begin ", "null; ", "end; "};
+    accepted("BEGIN blocks at the limit", blocks.at(limit), QStringLiteral(""));
+    tooDeep("BEGIN blocks x 20000", blocks, 20000, "begin", limit + 1);
+
+    // every operator of a chain takes the operands before it one level down
+    const Nest sum{"select 1%1 x from dual", "", "", " + 1"};
+    accepted("a chain of + at the limit", sum.at(limit - 2));
+    tooDeep("a chain of + x 3000", sum, 3000, "+", limit - 1);
+    const Nest conditions{"select 1 x from dual where 1 = 1%1", "", "", " and 1 = 1"};
+    accepted("a chain of AND at the limit", conditions.at(limit - 3), QStringLiteral("1"));
+    tooDeep("a chain of AND x 20000", conditions, 20000, "=", limit - 1);
+    const Nest texts{"select 'a'%1 x from dual", "", "", " || 'a'"};
+    accepted("a chain of || at the limit", texts.at(limit - 2), QString(limit - 1, u'a'));
+    // A chain whose first operand is a chain is deeper than the levels the parser holds, which
+    // took the operands before an operator as they came: the emitter finds the level too many.
+    // It walks the outermost chain first: the two outer chains of 60 take levels 2 to 121, the
+    // third's last 7 operators 122 to 128, and its 53rd operator is one too many.
+    const Nest chains{"select %1 x from dual", "(", "1",
+                      QStringLiteral(" + 1").repeated(60) + u')'};
+    tooDeep("chains of 60 in chains, 10 deep", chains, 10, "+", 7 * 60 + 53);
+    // Chains of each kind, the first operand of the next, parenthesized 60 deep: a tree 14,000
+    // levels deep, refused down its outermost part (the OR and AND chains take levels 2 to 121,
+    // the comparison 122, the last 6 operators of the + chain 123 to 128), and freed without a
+    // call a level.
+    const QString eachKind = QStringLiteral(" * 1").repeated(60) +
+                             QStringLiteral(" + 1").repeated(60) + QStringLiteral(" = 1") +
+                             QStringLiteral(" and 1 = 1").repeated(60) +
+                             QStringLiteral(" or 1 = 1").repeated(60) + u')';
+    const Nest mixed{"select 1 x from dual where %1", "(", "1", eachKind};
+    tooDeep("chains of each kind in chains, 60 deep", mixed, 60, "+", 59 * 60 + 54);
+}
+
+// No statement nested ever so deeply takes the process down: every way of nesting is accepted
+// up to the front end's limit and refused past it, with the place where it went too deep, on a
+// thread with a small stack.
 void TestOracleSql::deepNesting() {
+    QFETCH(QString, sql);
+    QFETCH(QString, rows);
+    QFETCH(QString, error);
     OracleFixture f;
-    const QString open(5000, u'('), close(5000, u')');
-    RunResult r =
-        f.run(QStringLiteral("select ") + open + u'1' + close + QStringLiteral(" from dual"));
-    QVERIFY2(r.error.startsWith(
-                 QLatin1String("unsupported SQL: expression nested more than 200 levels deep")),
-             qPrintable(r.error));
-    r = f.run(QStringLiteral("select ") + QString(100, u'(') + u'1' + QString(100, u')') +
-              QStringLiteral(" x from dual"));
-    QCOMPARE(r.rows, QStringLiteral("1"));
-    QString sum = QStringLiteral("1");
-    for (int i = 0; i < 3000; ++i)
-        sum += QStringLiteral(" + 1");
-    r = f.run(QStringLiteral("select ") + sum + QStringLiteral(" from dual"));
+    RunResult r;
+    onSmallStack([&] {
+        if (!rows.isNull()) {
+            r = f.run(sql);
+            return;
+        }
+        try {
+            compileOracle(sql, 0, f.catalog);
+        } catch (const qelta::DatabaseError& e) {
+            r.error = e.message();
+        }
+    });
+    if (error.isEmpty()) {
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error.left(300)));
+        if (!rows.isNull())
+            QCOMPARE(r.rows, rows);
+        return;
+    }
     QVERIFY2(
-        r.error.startsWith(QLatin1String("unsupported SQL: more than 2000 operators in a row")),
-        qPrintable(r.error));
+        r.error.contains(error),
+        qPrintable(QStringLiteral("expected \"%1\", got \"%2\"").arg(error, r.error.left(300))));
 }
 
 // Every case with one token left out in turn: the front end either emits SQL that SQLite
