@@ -176,6 +176,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_odbc: %s\n", qPrintable(server.skipReason()));
         return 1;
     }
+    server.useQuietOdbcDriver(); // no driver log left in the temporary folder
     registerDriver(std::make_shared<OdbcDriver>(QStringLiteral("ODBC")));
     // Declare-fetch lets the PostgreSQL driver hold one block of rows instead of the result.
     const QString connection = server.connectionString(QStringLiteral("UseDeclareFetch=1;Fetch=%1;"
