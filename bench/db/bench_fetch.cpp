@@ -2,6 +2,7 @@
 // data-access layer's Query and once with a hand-written loop on SQLite's C API, both turning
 // every value into what the application uses (a number or a QString), and prints both times and
 // the ratio. Usage: bench_fetch [rows] [database file]  (default 1000000 rows in a temp folder).
+#include "BenchArguments.h"
 #include "core/CommandLine.h"
 #include "QueryLoop.h"
 #include "db/Database.h"
@@ -113,7 +114,7 @@ double seconds(F&& run, Totals& out)
 int benchmark(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int rows = int(bench::countArgument(argc, argv, 1, "rows", 1000000, 1));
     QTemporaryDir dir;
     const QString path = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath("fetch.db");
     registerDriver(std::make_shared<SqliteDriver>(QStringLiteral("SQLITE"),

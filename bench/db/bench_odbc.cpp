@@ -4,6 +4,7 @@
 // value into what the application uses (a number, a day number or a QString). Each side runs in
 // a child process of its own so that its peak memory is its own; the best of three alternating
 // rounds counts. Usage: bench_odbc [rows]  (default 1000000).
+#include "BenchArguments.h"
 #include "PgServer.h"
 
 #include "QueryLoop.h"
@@ -168,9 +169,9 @@ template <typename F> Totals inChild(F&& run) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int benchmark(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int rows = int(bench::countArgument(argc, argv, 1, "rows", 1000000, 1));
     fixture::PgServer server;
     if (!server.start()) {
         std::fprintf(stderr, "bench_odbc: %s\n", qPrintable(server.skipReason()));
@@ -224,4 +225,9 @@ int main(int argc, char** argv) {
                 rows / layer.seconds, layer.peakKiB / 1024.0);
     std::printf("ratio Query / raw: %.2fx (goal: within 1.20x)\n", layer.seconds / raw.seconds);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return qelta::runProgram("bench_odbc", [&] { return benchmark(argc, argv); },
+                             "Usage: bench_odbc [ROWS]\n");
 }

@@ -10,6 +10,7 @@
 // query alone, shows what the report adds on top of the query's rows.
 // Usage: bench_est026 [boxes] [database file] [PDF folder]   (default 200000 boxes in a temp
 // folder; an existing file is reused instead of generated; the PDFs are kept in the folder given).
+#include "BenchArguments.h"
 #include "DemoPlant.h"
 #include "HostSession.h"
 #include "StockQuery.h"
@@ -288,7 +289,7 @@ int benchmark(int argc, char** argv) {
     formatSettings() =
         FormatSettings::fromLocaleName(QStringLiteral("pt_BR"), QStringLiteral("en_US"));
     formatSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy"); // as the module sets it
-    const qint64 boxes = argc > 1 ? QString::fromLocal8Bit(argv[1]).toLongLong() : 200000;
+    const qint64 boxes = bench::countArgument(argc, argv, 1, "boxes", 200000, 1);
     QTemporaryDir dir;
     const QString path =
         argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath(QStringLiteral("plant.db"));
@@ -336,5 +337,5 @@ int benchmark(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     return runProgram("bench_est026", [&] { return benchmark(argc, argv); },
-                      "Usage: bench_est026 [BOXES [PLANT-FILE [PDF-FOLDER]]]");
+                      "Usage: bench_est026 [BOXES [PLANT-FILE [PDF-FOLDER]]]\n");
 }

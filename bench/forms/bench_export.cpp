@@ -5,6 +5,7 @@
 // added over the memory the fetched query already held; the direct export is also measured at a
 // quarter of the rows, to show its memory does not grow with the row count.
 // Usage: bench_export [rows]  (default 200000).
+#include "BenchArguments.h"
 #include "db/Database.h"
 #include "db/Query.h"
 #include "db/SqliteDriver.h"
@@ -146,10 +147,10 @@ void rawExport(db::Query& q, const QString& file) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int benchmark(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 200000;
+    const int rows = int(bench::countArgument(argc, argv, 1, "rows", 200000, 4));
     QTemporaryDir dir;
     const QString dbPath = dir.filePath(QStringLiteral("export.db"));
     db::registerDriver(std::make_shared<db::SqliteDriver>(
@@ -204,4 +205,9 @@ int main(int argc, char** argv) {
     std::printf("peak memory, %d rows against %d rows: %.1f MB against %.1f MB\n", rows, rows / 4,
                 exporter.peakKb / 1024.0, quarter.peakKb / 1024.0);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return qelta::runProgram("bench_export", [&] { return benchmark(argc, argv); },
+                             "Usage: bench_export [ROWS]\n");
 }

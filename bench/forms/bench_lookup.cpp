@@ -10,6 +10,7 @@
 // load bursts on a shared machine fall on both sides alike; the load average is printed.
 //
 // Usage: bench_lookup [--runs N] [rows ...]  (default 5 runs, 10000 and 1000000 rows).
+#include "BenchArguments.h"
 #include "controls/DataGrid.h"
 #include "core/Errors.h"
 #include "db/Database.h"
@@ -262,7 +263,7 @@ void runSize(int rows, int runs) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int benchmark(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -271,7 +272,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == QLatin1String("--runs") && i + 1 < argc)
-            runs = std::max(1, QString::fromLocal8Bit(argv[++i]).toInt());
+            runs = int(bench::countArgument(argc, argv, ++i, "--runs", 5, 1, 1000));
         else if (arg.toInt() >= 10)
             sizes << arg.toInt();
         else {
@@ -300,4 +301,8 @@ int main(int argc, char** argv) {
         runSize(rows, runs);
     std::printf("load average at end: %s\n", qPrintable(loadAverage()));
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return qelta::runProgram("bench_lookup", [&] { return benchmark(argc, argv); });
 }

@@ -10,6 +10,7 @@
 // compiled by the front end against the same statements on plain SQLite, in turns as well.
 // Usage: bench_stockquery [boxes] [database file]   (default 1000000 boxes in a temp folder; an
 // existing file is reused instead of generated).
+#include "BenchArguments.h"
 #include "DemoPlant.h"
 #include "StockQuery.h"
 
@@ -302,7 +303,7 @@ int benchmark(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const qint64 boxes = args.size() > 1 ? args.at(1).toLongLong() : 1000000;
+    const qint64 boxes = bench::countArgument(argc, argv, 1, "boxes", 1000000, 1);
     QTemporaryDir dir;
     const QString path = args.size() > 2 ? args.at(2) : dir.filePath(QStringLiteral("plant.db"));
 
