@@ -54,16 +54,20 @@ QString csvField(const qelta::db::Query& query, int column) {
     }
 }
 
-void writeCsv(qelta::db::Query& query, QIODevice& out) {
+void writeCsv(qelta::db::Query& query, QIODevice& out,
+              const std::function<void(qint64)>& onRowWritten) {
     QStringList header;
     for (const QString& name : query.fieldNames())
         header << (name.contains(u',') || name.contains(u'"') ? quoted(name) : name);
     put(out, header.join(u','));
+    qint64 rows = 0;
     for (query.first(); !query.eof(); query.next()) {
         QStringList fields;
         for (int i = 0; i < query.fieldCount(); ++i)
             fields << csvField(query, i);
         put(out, fields.join(u','));
+        if (onRowWritten)
+            onRowWritten(++rows);
     }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QIODevice;
 
@@ -16,7 +17,10 @@ class Query;
 namespace host {
 
 // Writes every row of the open query, from its first; throws qelta::Error when writing fails.
-void writeCsv(qelta::db::Query& query, QIODevice& out);
+// `onRowWritten`, when given, is told the rows written so far after each row; what it throws
+// stops the writing.
+void writeCsv(qelta::db::Query& query, QIODevice& out,
+              const std::function<void(qint64)>& onRowWritten = {});
 
 // One value as a CSV field (exposed for tests).
 QString csvField(const qelta::db::Query& query, int column);

@@ -50,6 +50,7 @@ const OptionSpec Specs[] = {
     {"pdf", "file", "Writes the report's pages as PDF."},
     {"csv", "file", "Writes the stock query's rows as CSV."},
     {"screenshot", "file", "Also saves a PNG picture of the window with its filters filled."},
+    {"quiet", nullptr, "No progress line on standard error (shown only on a terminal)."},
     {"timings", nullptr,
      "After a run, prints on standard error the seconds of each stage (query, layout, PDF, "
      "CSV), the pages and rows, and the memory resident before the run and at its peak."},
@@ -253,6 +254,7 @@ std::optional<Est026Options> parseEst026Options(const QStringList& arguments) {
     o.pdf = parser.value(QStringLiteral("pdf"));
     o.csv = parser.value(QStringLiteral("csv"));
     o.screenshot = parser.value(QStringLiteral("screenshot"));
+    o.quiet = parser.isSet(QStringLiteral("quiet"));
     o.timings = parser.isSet(QStringLiteral("timings"));
     if (o.pdf.isEmpty() && o.csv.isEmpty())
         throw UsageError(QStringLiteral("an output is needed: --pdf FILE, --csv FILE or both"));

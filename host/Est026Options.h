@@ -38,6 +38,7 @@ struct Est026Options {
     QString pdf;
     QString csv;
     QString screenshot; // a PNG of the window with its filters filled, before the run
+    bool quiet = false;   // no progress line on a terminal
     bool timings = false; // the stages' times and the memory on standard error after the run
 };
 

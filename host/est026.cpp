@@ -8,8 +8,10 @@
 //
 // Every message the window would show and every error that reaches the module's exception hook
 // goes to standard error; the status is then 1 and no output file is left behind. A wrong
-// command line gives status 2 and the usage. Progress goes to standard error on a terminal;
-// --timings adds, after a run, what each stage took and the memory it held.
+// command line gives status 2 and the usage. Progress goes to standard error on a terminal
+// (--quiet silences it); --timings adds, after a run, what each stage took and the memory it held.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT stop the run at its next page or row (a stock query under
+// way runs to its end first): nothing is committed and the status is 128 + the signal's number.
 #include "CsvWriter.h"
 #include "Est026Options.h"
 #include "HostSession.h"
@@ -18,6 +20,7 @@
 #include "core/CommandLine.h"
 #include "core/DeploymentSettings.h"
 #include "core/Errors.h"
+#include "core/Interruption.h"
 #include "core/OutputFile.h"
 #include "core/ProcessMemory.h"
 #include "core/Stopwatch.h"
@@ -30,6 +33,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QCheckBox>
 #include <QFile>
@@ -46,14 +50,51 @@ using namespace qelta;
 
 namespace {
 
-bool progressShown() {
-    return isatty(STDERR_FILENO) == 1;
-}
+// The run's progress on standard error, when it is a terminal: one line, "stage, rows, pages",
+// redrawn in place at most ten times a second and ended with a newline before anything else is
+// written there.
+class ProgressLine {
+public:
+    void enable(bool on) { on_ = on; }
+    void stage(const QString& name) {
+        stage_ = name;
+        draw();
+    }
+    void rows(qint64 rows) {
+        rows_ = rows;
+        draw();
+    }
+    void pages(int pages) {
+        pages_ = pages;
+        draw();
+    }
+    void end() {
+        if (drawn_)
+            std::fputc('\n', stderr);
+        drawn_ = false;
+    }
 
-void progress(const QString& text) {
-    if (progressShown())
-        std::fprintf(stderr, "\rest026: %-40s", qPrintable(text));
-}
+private:
+    static constexpr qint64 LeastMilliseconds = 100;
+    void draw() {
+        if (!on_ || (clock_.isValid() && !clock_.hasExpired(LeastMilliseconds)))
+            return;
+        clock_.start();
+        const QString text =
+            QStringLiteral("%1, %2 rows, %3 pages").arg(stage_).arg(rows_).arg(pages_);
+        std::fprintf(stderr, "\rest026: %-50s", qPrintable(text));
+        std::fflush(stderr);
+        drawn_ = true;
+    }
+    bool on_ = false;
+    bool drawn_ = false;
+    QElapsedTimer clock_;
+    QString stage_;
+    qint64 rows_ = 0;
+    int pages_ = 0;
+};
+
+ProgressLine progress;
 
 // The outputs asked for, each written into a temporary file beside its target and moved there
 // only when the whole run succeeded, all together: a failed or interrupted run leaves nothing
@@ -128,8 +169,9 @@ struct Timings {
 struct Shown {
     int count = 0;
     void say(const QString& text) {
-        if (progressShown())
-            std::fputc('\n', stderr);
+        if (interruption())
+            return; // what an interrupted run shows is the interruption alone
+        progress.end();
         std::fprintf(stderr, "est026: %s\n", qPrintable(text));
         ++count;
     }
@@ -232,9 +274,14 @@ void writeOutputs(TF_REstoqueFisicoValorizadoLumbari& form, report::Report& repo
                   const host::Est026Options& o, const Outputs& outputs, Timings& timings) {
     timings.rows = form.Q_Linha.recordCount();
     timings.query = timings.clock.lap();
+    throwIfInterrupted();
+    progress.rows(timings.rows);
     if (!o.pdf.isEmpty()) {
-        progress(QStringLiteral("counting pages"));
-        report.onPageGenerated = [](int pages) { progress(QStringLiteral("page %1").arg(pages)); };
+        progress.stage(QStringLiteral("PDF"));
+        report.onPageGenerated = [](int pages) {
+            throwIfInterrupted();
+            progress.pages(pages);
+        };
         const report::Report::OutputFigures figures =
             outputs.write(o.pdf, [&](QFile& file) { return report.writePdf(file); });
         timings.clock.restart();
@@ -243,7 +290,10 @@ void writeOutputs(TF_REstoqueFisicoValorizadoLumbari& form, report::Report& repo
         timings.pdf = figures.write;
     }
     if (!o.csv.isEmpty()) {
-        outputs.write(o.csv, [&](QFile& file) { host::writeCsv(form.Q_Linha, file); });
+        progress.stage(QStringLiteral("CSV"));
+        outputs.write(o.csv, [&](QFile& file) {
+            host::writeCsv(form.Q_Linha, file, [](qint64) { throwIfInterrupted(); });
+        });
         timings.csv = timings.clock.lap();
     }
 }
@@ -254,7 +304,7 @@ void runReport(TF_REstoqueFisicoValorizadoLumbari& form, const host::Est026Optio
     form.SaidaEmArquivo = [&](report::Report& report) {
         writeOutputs(form, report, o, outputs, timings);
     };
-    progress(QStringLiteral("stock query"));
+    progress.stage(QStringLiteral("stock query"));
     timings.start();
     try {
         form.B_Visualiza->Click();
@@ -287,8 +337,8 @@ int runWindow(const host::Est026Options& o) {
     if (shown.count == 0)
         runReport(*form, o, outputs, shown, timings);
     form.reset();
-    if (progressShown())
-        std::fputc('\n', stderr);
+    progress.end();
+    throwIfInterrupted(); // nothing is committed: the outputs' temporary files go with them
     if (shown.count > 0)
         return 1;
     outputs.commit();
@@ -302,6 +352,7 @@ int run(const QApplication& app) {
     if (!parsed)
         return 0;
     host::Est026Options o = *parsed;
+    progress.enable(isatty(STDERR_FILENO) == 1 && !o.quiet);
     const DeploymentSettings settings = DeploymentSettings::loadComplete();
     const QString database = o.database.isEmpty() ? settings.server : o.database;
     const QString user = o.user.isEmpty() ? settings.user : o.user;
@@ -336,6 +387,8 @@ int run(const QApplication& app) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // First of all, so that a signal at any moment ends the run through its own clean-up.
+    catchInterruptions();
     // The window is real but nobody looks at it.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Run from a scheduler there is no session and so no runtime folder: Qt would warn about it

@@ -1,6 +1,8 @@
 // Option values of the programs, checked before they are used.
 #include "core/CommandLine.h"
 
+#include "core/Interruption.h"
+
 #include <cstdio>
 
 namespace qelta {
@@ -20,6 +22,10 @@ qint64 wholeNumberOption(const QString& option, const QString& value, qint64 low
 int runProgram(const char* program, const std::function<int()>& body, const char* usageHint) {
     try {
         return body();
+    } catch (const Interrupted& e) {
+        std::fprintf(stderr, "%s: %s\n", program, e.what());
+        std::fflush(stderr);
+        return e.status();
     } catch (const UsageError& e) {
         std::fprintf(stderr, "%s: %s\n%s", program, e.what(), usageHint ? usageHint : "");
         return UsageStatus;

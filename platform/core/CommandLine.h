@@ -23,7 +23,8 @@ qint64 wholeNumberOption(const QString& option, const QString& value, qint64 low
 
 // Runs the body of a program's main and ends it with a message on standard error for whatever it
 // throws: "<program>: <message>" and `usageHint` for a UsageError (status 2), the message of any
-// other exception (status 1), and a plain notice for anything else (status 1).
+// other exception (status 1), and a plain notice for anything else (status 1); an Interrupted
+// run ends with "<program>: interrupted (SIGINT)" and status 128 + the signal's number.
 int runProgram(const char* program, const std::function<int()>& body,
                const char* usageHint = nullptr);
 

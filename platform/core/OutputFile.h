@@ -8,6 +8,10 @@
 // older file or the new one. Until then the target is never touched; a failure removes the
 // temporary file and leaves the older file as it was.
 //
+// Only the fallback with a name can outlive a process killed outright (SIGKILL): its ".NAME.RANDOM"
+// file stays in the folder. It is not removed by a later OutputFile, which cannot tell it from the
+// file of a run still writing.
+//
 // Several outputs of one run are committed together (commitAll): all of them replace their
 // targets, or none does.
 #pragma once

@@ -1,7 +1,8 @@
 // The est026 command run as a scheduler would run it, on a demo plant: the files it writes (CSV
 // rows equal to the stock the database holds, a PDF whose texts follow the filters), the synthetic
 // and analytic forms, status 2 for a wrong command line, status 1 with the window's message on
-// standard error and no file left behind when the window refuses; and the CSV fields one by one.
+// standard error and no file left behind when the window refuses; a signal ending the run with
+// 128 + its number and nothing left; the progress line on a terminal; and the CSV fields one by one.
 #include "../PlantFixture.h"
 #include "CsvWriter.h"
 #include "HostSession.h"
@@ -11,8 +12,14 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QtTest>
+#include <csignal>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +41,69 @@ QString withoutRunClock(const QByteArray& csv) {
     static const QRegularExpression clock(
         QStringLiteral(",\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d(,\"[^\"]*\",[^,\r\n]*\r\n)"));
     return QString::fromUtf8(csv).replace(clock, QStringLiteral("\\1"));
+}
+
+// A run on a terminal: what it wrote there (standard output and error both), its status (minus
+// the signal's number when a signal ended it) and how long it took.
+struct TerminalRun {
+    QByteArray screen;
+    int status = 0;
+    qint64 milliseconds = 0;
+};
+
+// Runs `program` on a new pseudo-terminal in `folder` with `environment`; once the screen holds
+// `trigger` (when one is given), sends it `signal`.
+TerminalRun onTerminal(const QString& program, const QStringList& args, const QString& folder,
+                       const QProcessEnvironment& environment, const QByteArray& trigger = {},
+                       int signal = 0) {
+    // Everything the child needs is made before the fork: after it, only exec.
+    QList<QByteArray> argStore{QFile::encodeName(program)}, envStore;
+    for (const QString& a : args)
+        argStore << a.toUtf8();
+    for (const QString& e : environment.toStringList())
+        envStore << e.toUtf8();
+    std::vector<char*> argv, envp;
+    for (QByteArray& a : argStore)
+        argv.push_back(a.data());
+    for (QByteArray& e : envStore)
+        envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    const QByteArray where = QFile::encodeName(folder);
+
+    TerminalRun run;
+    QElapsedTimer clock;
+    clock.start();
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (::chdir(where.constData()) == 0)
+            ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    if (pid < 0)
+        return {"forkpty failed", -1, 0};
+    bool signalled = false;
+    for (;;) {
+        pollfd readable{master, POLLIN, 0};
+        if (::poll(&readable, 1, 120000) <= 0)
+            break;
+        char buffer[4096];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break; // the terminal closed with the program's end
+        run.screen.append(buffer, n);
+        if (!signalled && signal && run.screen.contains(trigger)) {
+            ::kill(pid, signal);
+            signalled = true;
+        }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    run.milliseconds = clock.elapsed();
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return run;
 }
 
 } // namespace
@@ -62,6 +132,21 @@ class tst_Est026 : public QObject {
                 QString::fromUtf8(p.readAllStandardError())};
     }
     QString path(const char* name) const { return out_.filePath(QString::fromLatin1(name)); }
+
+    // A plant large enough for an analytic PDF of a few seconds, made on first use.
+    std::unique_ptr<fixture::Plant> bigPlant_;
+    const fixture::Plant& bigPlant() {
+        if (!bigPlant_)
+            bigPlant_ = std::make_unique<fixture::Plant>(100000);
+        return *bigPlant_;
+    }
+    TerminalRun est026OnTerminal(const fixture::Plant& plant, const QStringList& args,
+                                 const QByteArray& trigger = {}, int signal = 0) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QELTA_SETTINGS"), plant.settingsPath);
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        return onTerminal(QStringLiteral(EST026), args, out_.path(), env, trigger, signal);
+    }
     QStringList files() const {
         return QDir(out_.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     }
@@ -311,6 +396,83 @@ private slots:
         QVERIFY2(rows.count("\r\n") > 1, rows.constData()); // the day has stock
         QVERIFY(withoutRunClock(rows) != QString::fromUtf8(rows));
         QCOMPARE(withoutRunClock(zoneCsv.readAll()), withoutRunClock(rows));
+    }
+
+    void signalEndsTheRun_data() {
+        QTest::addColumn<QByteArray>("moment"); // what the terminal shows when the signal is sent
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QByteArray>("name");
+        const QByteArray query = "est026: stock query", pdf = "est026: PDF,";
+        QTest::newRow("SIGINT, query") << query << SIGINT << QByteArray("SIGINT");
+        QTest::newRow("SIGINT, PDF") << pdf << SIGINT << QByteArray("SIGINT");
+        QTest::newRow("SIGTERM, PDF") << pdf << SIGTERM << QByteArray("SIGTERM");
+        QTest::newRow("SIGHUP, query") << query << SIGHUP << QByteArray("SIGHUP");
+        QTest::newRow("SIGQUIT, PDF") << pdf << SIGQUIT << QByteArray("SIGQUIT");
+        QTest::newRow("SIGKILL, query") << query << SIGKILL << QByteArray();
+        QTest::newRow("SIGKILL, PDF") << pdf << SIGKILL << QByteArray();
+    }
+    // A signal during the stock query (the run stops at its first page) or while the PDF is
+    // written: the older file as it was and nothing beside it, the status 128 + the signal's
+    // number with one line saying why (a SIGKILL gives no chance to say anything, and leaves
+    // nothing either).
+    void signalEndsTheRun() {
+        QFETCH(QByteArray, moment);
+        QFETCH(int, signal);
+        QFETCH(QByteArray, name);
+        QFile older(path("b.pdf"));
+        QVERIFY(older.open(QIODevice::WriteOnly));
+        older.write("the older report");
+        older.close();
+        const TerminalRun r =
+            est026OnTerminal(bigPlant(), {"--analytic", "--pdf", path("b.pdf"), "--csv",
+                                          path("b.csv"), "--screenshot", path("b.png")},
+                             moment, signal);
+        QCOMPARE(r.status, signal == SIGKILL ? -SIGKILL : 128 + signal);
+        if (signal != SIGKILL)
+            QVERIFY2(r.screen.endsWith("\nest026: interrupted (" + name + ")\r\n"),
+                     r.screen.constData());
+        QCOMPARE(files(), QStringList{"b.pdf"});
+        QVERIFY(older.open(QIODevice::ReadOnly));
+        QCOMPARE(older.readAll(), QByteArray("the older report"));
+    }
+
+    void progressLine_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("terminal") << QStringList() << true;
+        QTest::newRow("--quiet") << QStringList{"--quiet"} << false;
+    }
+    // On a terminal one line redrawn in place: the stage, the rows and the pages, at most ten
+    // times a second, ended by a newline; --quiet leaves the terminal empty. (Without a terminal
+    // standard error stays empty: syntheticRun.)
+    void progressLine() {
+        QFETCH(QStringList, options);
+        QFETCH(bool, shown);
+        const TerminalRun r = est026OnTerminal(
+            bigPlant(), options + QStringList{"--analytic", "--pdf", path("p.pdf")});
+        QCOMPARE(r.status, 0);
+        if (!shown) {
+            QCOMPARE(r.screen, QByteArray());
+            return;
+        }
+        static const QRegularExpression line(
+            QStringLiteral("^est026: (stock query|PDF), (\\d+) rows, (\\d+) pages *$"));
+        const QStringList draws = QString::fromUtf8(r.screen).split(u'\r', Qt::SkipEmptyParts);
+        QVERIFY2(draws.size() >= 3, r.screen.constData());
+        QCOMPARE(draws.last(), QStringLiteral("\n"));
+        QStringList stages;
+        for (qsizetype i = 0; i + 1 < draws.size(); ++i) {
+            const QRegularExpressionMatch m = line.match(draws[i]);
+            QVERIFY2(m.hasMatch(), qPrintable(draws[i]));
+            if (stages.isEmpty() || stages.last() != m.captured(1))
+                stages << m.captured(1);
+        }
+        QCOMPARE(stages, (QStringList{"stock query", "PDF"}));
+        QVERIFY(line.match(draws[draws.size() - 2]).captured(2).toInt() > 0);
+        QVERIFY(line.match(draws[draws.size() - 2]).captured(3).toInt() > 100);
+        QVERIFY2(draws.size() - 1 <= r.milliseconds / 100 + 1,
+                 qPrintable(QStringLiteral("%1 draws in %2 ms").arg(draws.size() - 1)
+                                .arg(r.milliseconds)));
     }
 
     void csvFields() {

@@ -5,9 +5,10 @@
 //
 // "init" creates the schema, and with --demo fills the demo plant, showing progress on standard
 // error. The file is built beside FILE and renamed onto it when complete; an existing FILE is
-// refused unless --force is given. The role password comes from the QELTA_ROLE_PASSWORD
-// environment variable, or is asked for on the terminal; never from the command line, where other
-// users could read it. Without one the application role is not created.
+// refused unless --force is given. SIGINT or SIGTERM stops the build at its next step, removes the
+// file being built and ends with status 128 + the signal's number.
+// The role password comes from the QELTA_ROLE_PASSWORD environment variable, or is asked for on
+// the terminal; never from the command line, where other users could read it. Without one the application role is not created.
 // "sql" runs the statements in order in one new session (NLS parameters set as
 // QELTA.SET_NLS_PARAMETERS sets them) and prints one JSON object per statement on its own line.
 // A failing statement prints the database's message on standard error and ends with status 1.
@@ -15,6 +16,7 @@
 #include "core/CommandLine.h"
 #include "core/DateText.h"
 #include "core/Errors.h"
+#include "core/Interruption.h"
 #include "db/Database.h"
 #include "db/ParamScanner.h"
 #include "db/Query.h"
@@ -28,6 +30,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <csignal>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -73,8 +76,11 @@ QString promptedPassword()
     return QString::fromStdString(line);
 }
 
+// Each step of the build is also the point where an interruption stops it: the half-built file
+// is removed on the way out.
 void showProgress(const QString& stage, qint64 done, qint64 total)
 {
+    throwIfInterrupted();
     std::fprintf(stderr, "\r%s: %lld / %lld (%d%%)   ", stage.toUtf8().constData(),
                  static_cast<long long>(done), static_cast<long long>(total),
                  total ? int(done * 100 / total) : 100);
@@ -123,6 +129,7 @@ int init(const QStringList& args)
     if (options.rolePassword.isEmpty())
         std::fprintf(stderr, "plantdb: no role password given; role QELTA_USER not created\n");
     options.progress = showProgress;
+    catchInterruptions({SIGINT, SIGTERM});
     if (demo)
         plantdb::createDemoDatabase(file, options, existing);
     else

@@ -191,6 +191,42 @@ private slots:
         QCOMPARE(o.status, 0);
     }
 
+    void interruptedInitRemovesItsFile_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+    }
+    // Interrupted once it is writing boxes: the file being built and its journal are removed,
+    // the older file stays, the status tells the signal.
+    void interruptedInitRemovesItsFile()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir folder;
+        const QString target = folder.filePath(QStringLiteral("plant.db"));
+        QVERIFY(QFile::copy(path, target));
+        const QByteArray before = contents(target);
+        QProcess p;
+        p.setProcessEnvironment(environment(QStringLiteral("segredo")));
+        p.start(QStringLiteral(PLANTDB_TOOL),
+                {"init", target, "--force", "--demo", "--boxes", "2000000"});
+        QVERIFY(p.waitForStarted());
+        QByteArray progress;
+        while (!progress.contains("caixas") && p.state() == QProcess::Running) {
+            p.waitForReadyRead(1000);
+            progress += p.readAllStandardError();
+        }
+        QVERIFY2(p.state() == QProcess::Running, progress.constData());
+        ::kill(pid_t(p.processId()), signal);
+        const Outcome o = finished(p);
+        QCOMPARE(o.status, 128 + signal);
+        QVERIFY2(o.errors.contains(QStringLiteral("plantdb: interrupted (%1)")
+                                       .arg(QLatin1StringView(QTest::currentDataTag()))),
+                 qPrintable(o.errors));
+        QCOMPARE(strays(folder.path(), QStringLiteral("plant.db")), QStringList());
+        QCOMPARE(contents(target), before);
+    }
+
     // A small file system of its own when the test may mount one; otherwise a limit on the size
     // of the files the tool may write, which the kernel reports the same way.
     void fullDiskIsReported()
