@@ -79,10 +79,12 @@ struct Estoque {
     static QString value(const QString& sql) { return column(sql).value(0); }
 };
 
-// Creates the window as the report entry does and shows it non-modally.
+// Creates the window as the report entry does and shows it non-modally. A desktop's window
+// manager hands a window it maps the keyboard; a bare X server has none, so the test asks for it.
 inline TF_REstoqueFisicoValorizadoLumbari* openWindow() {
     auto* form = CriaREstoqueFisicoValorizadoLumbari(nullptr);
     form->Exibe(false);
+    form->activateWindow();
     if (!QTest::qWaitForWindowActive(form))
         qWarning("the EST026 window never became active");
     return form;

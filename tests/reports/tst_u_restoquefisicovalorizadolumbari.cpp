@@ -9,6 +9,7 @@
 #include "EstoqueFixture.h"
 
 #include "../forms/ModalProbe.h"
+#include "../forms/RealInput.h"
 
 #include "controls/DateEdit.h"
 #include "core/Errors.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <iterator>
 
@@ -322,6 +324,88 @@ private slots:
         QCOMPARE(probe.leftOpen(), 0);
         QCOMPARE(form_->edCamara->text(), QStringLiteral("-1"));
         QCOMPARE(form_->lblCamara->text(), QStringLiteral("<Sem Câmara>"));
+    }
+
+    // A warehouse lookup whose opening search leaves one row accepts it without the operator, and
+    // leaves no lookup window on screen nor holding the application modal: the window goes on
+    // taking the operator's clicks and keys, and Sair closes it. Driven by real input (see
+    // RealInput.h): on X the invisible lookup window such an opening once left mapped took the
+    // keyboard and the clicks over its area, and held the modality.
+    void lookupAcceptingItsOpeningRowLeavesTheWindowWorking_data() {
+        QTest::addColumn<QString>("company");   // typed into Empresa first, when given
+        QTest::addColumn<QString>("firstWord"); // typed into a first lookup, when given
+        QTest::addColumn<QString>("warehouse");
+        // The word accepted in the first call is where the second opens: one row again.
+        QTest::newRow("second-call-on-the-accepted-word") << ""
+                                                          << "congel"
+                                                          << "13";
+        QTest::newRow("first-call-one-active-warehouse") << "3"
+                                                         << ""
+                                                         << "33";
+    }
+    void lookupAcceptingItsOpeningRowLeavesTheWindowWorking() {
+        namespace input = fixture::input;
+        QFETCH(QString, company);
+        QFETCH(QString, firstWord);
+        QFETCH(QString, warehouse);
+        // Company 3 keeps one active warehouse, not its default one.
+        fixture::Estoque::exec("update qelta_mat.almoxarifado set ativo = 0 where "
+                               "codigo_almoxarifado in (31, 32)");
+        const auto reactivate = qScopeGuard([] {
+            fixture::Estoque::exec("update qelta_mat.almoxarifado set ativo = 1 where "
+                                   "codigo_almoxarifado in (31, 32)");
+        });
+        F_PesquisaGlobal5Report->Word_Search->clear(); // a word an earlier call left
+
+        QTRY_VERIFY(form_->edt_empresa->hasFocus()); // where the window opens
+        if (!company.isEmpty()) {
+            QVERIFY(input::key(Qt::Key_A, Qt::ControlModifier));
+            QVERIFY(input::type(company));
+        }
+        QVERIFY(input::key(Qt::Key_Tab));
+        QTRY_VERIFY(form_->Edt_Almoxarifado->hasFocus());
+        if (!firstWord.isEmpty()) {
+            fixture::ModalProbe<TF_PesquisaGlobal5Report> first(
+                [&](TF_PesquisaGlobal5Report& lookup) {
+                    QVERIFY(input::type(firstWord));
+                    QVERIFY(input::key(Qt::Key_Return));
+                    QTRY_VERIFY(!lookup.isVisible());
+                });
+            QVERIFY(input::key(Qt::Key_F3));
+            QTRY_COMPARE(form_->Edt_Almoxarifado->text(), warehouse);
+            QCOMPARE(first.shown(), 1);
+            QCOMPARE(first.leftOpen(), 0);
+            // A desktop's window manager hands the keyboard back to the window under a dialog
+            // that closes; neither the bare X server nor the offscreen platform has one.
+            form_->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(form_));
+        }
+        // The field cleared, so that only the lookup can fill it.
+        QVERIFY(input::key(Qt::Key_A, Qt::ControlModifier));
+        QVERIFY(input::type(QStringLiteral("0")));
+        QTRY_COMPARE(form_->Edt_Almoxarifado->text(), QStringLiteral("0"));
+        QVERIFY(input::key(Qt::Key_F3));
+        QTRY_COMPARE(form_->Edt_Almoxarifado->text(), warehouse);
+
+        // Clicks and keys reach the window: the line typed is looked up on leaving the field.
+        QVERIFY(input::click(form_->edLinha, QPoint(4, form_->edLinha->height() / 2)));
+        QTRY_VERIFY(form_->edLinha->hasFocus());
+        QVERIFY(input::key(Qt::Key_A, Qt::ControlModifier));
+        QVERIFY(input::type(QStringLiteral("12")));
+        QVERIFY(input::key(Qt::Key_Tab));
+        QTRY_COMPARE(form_->lblLinha->text(),
+                     estoque_->value("select descricao from qelta_ven.linha where "
+                                     "codigo_linha = '12'"));
+        QCOMPARE(form_->lbl_AlmoxarifadoDescricao->text(),
+                 estoque_->value("select nome from qelta_mat.almoxarifado where "
+                                 "codigo_almoxarifado = " +
+                                 warehouse));
+        QCOMPARE(input::onScreen<LookupDialog>(), QStringList());
+        QVERIFY(!qobject_cast<LookupDialog*>(QApplication::activeModalWidget()));
+        QCOMPARE(estoque_->texts(), QStringList());
+
+        QVERIFY(input::click(form_->B_Sair));
+        QTRY_VERIFY(!form_ || !form_->isVisible());
     }
 
     void lookupCancelled() {

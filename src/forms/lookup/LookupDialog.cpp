@@ -1,6 +1,9 @@
 // The lookup dialogs' shared parts. The modal loop is our own rather than QDialog::exec, since a
-// dialog may accept while it is being shown (a search that leaves one row) and must then return
-// at once instead of waiting in a loop that nothing ends.
+// dialog may end in its opening (a search there that leaves one row accepts it) and must then
+// return at once, never shown, instead of waiting in a loop that nothing ends. The opening runs
+// before the window is shown, not from its show event: a dialog that hides itself inside its show
+// event is still mapped by the show that follows, and on X that window stays on screen, invisible,
+// holding the keyboard and the application modality over the caller's window.
 #include "forms/lookup/LookupDialog.h"
 
 #include "controls/DataGrid.h"
@@ -49,11 +52,6 @@ void LookupDialog::Cancela1Click() {
     B_CancelaClick();
 }
 
-void LookupDialog::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    guarded([this] { FormShow(); });
-}
-
 int LookupDialog::execModal() {
     QWidget* main = qelta::module::Application::instance().mainWindow();
     if (parentWidget() != main)
@@ -66,7 +64,10 @@ int LookupDialog::execModal() {
         finished = true;
         loop.quit();
     });
-    show();
+    // The operator sees nothing of a call its opening ends: the field fills, no window flashes.
+    guarded([this] { FormShow(); });
+    if (!finished)
+        show();
     if (!finished)
         loop.exec(QEventLoop::DialogExec);
     disconnect(connection);

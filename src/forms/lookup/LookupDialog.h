@@ -4,7 +4,7 @@
 // with Localizar), the data grid over the query, the window's menu (search, OK, Cancela) whose
 // shortcuts act anywhere in the window and the search area's menu claiming Enter before it, the
 // hourglass cursor of a search, the single-row rule, and the modal loop on the module's main
-// window with the reading of the accepted row.
+// window, with the opening run before the window shows, and the reading of the accepted row.
 //
 // Handlers run through the module's Application::guard: an error reaches the exception hook and
 // the silent abort ends the action that raised it without a message.
@@ -71,7 +71,9 @@ public:
     void B_CancelaClick();
     void OK1Click();
     void Cancela1Click();
-    // Runs each time the window is shown.
+    // The opening of each call, run just before the window is shown: the focus it gives is where
+    // the keyboard lands once the window shows, and a search it runs may end the call (the
+    // single-row rule) before the window ever shows.
     virtual void FormShow() {}
 
     // The search controls, created by buildSearchControls (not every dialog has them).
@@ -89,8 +91,6 @@ protected:
     // `read` takes from the query's current row (Null otherwise). The query is closed afterwards,
     // also when reading fails.
     qelta::Variant execAndRead(const std::function<qelta::Variant()>& read);
-
-    void showEvent(QShowEvent* event) override;
 
     template <typename F> void guarded(F&& handler) {
         qelta::module::Application::instance().guard(this, std::forward<F>(handler));

@@ -88,8 +88,11 @@ class TestPrintForm5 : public QObject {
     std::unique_ptr<TestReport> form_;
     QStringList hooked_;
 
+    // Shown with the keyboard, as a desktop's window manager leaves a window it maps (a bare X
+    // server has no window manager to do it).
     void show(TestReport* form) {
         form->show();
+        form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form));
     }
 

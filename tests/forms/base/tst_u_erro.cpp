@@ -5,6 +5,7 @@
 // while it is shown.
 #include "../../HostSessionFixture.h"
 #include "../ModalProbe.h"
+#include "../RealInput.h"
 #include "HostSession.h"
 
 #include "core/Errors.h"
@@ -101,6 +102,12 @@ private slots:
     void init() {
         shown_.clear();
         runSql(QStringLiteral("BEGIN QELTA.PKG_QELTA.SET_EMPRESA(1); END;"));
+    }
+
+    // However the window closed, it is off the screen and holds no modality.
+    void cleanup() {
+        QCOMPARE(fixture::input::onScreen<TF_Erro>(), QStringList());
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     void windowAsDesigned() {

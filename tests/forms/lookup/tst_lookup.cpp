@@ -1,9 +1,12 @@
-// The lookup dialogs driven by keys and mouse on the offscreen platform against a demo plant:
-// opening on the report window's lookup texts, every operator and case mode, the single-row rule,
-// title-click ordering, ROWID per member, the search-less style, defaults beyond the lists, the
-// state carried between calls, the report lookup's active filter, marks and lists, the
-// multiple-selection lookup and the two older members.
+// The lookup dialogs driven by keys and mouse against a demo plant, on the offscreen platform and
+// on a real X server: opening on the report window's lookup texts, every operator and case mode,
+// the single-row rule (in the opening too, where it shows no window), title-click ordering, ROWID
+// per member, the search-less style, defaults beyond the lists, the state carried between calls,
+// the report lookup's active filter, marks and lists, the multiple-selection lookup and the two
+// older members; after every call no lookup is left on screen or holding the modality.
 #include "../../HostSessionFixture.h"
+#include "../ModalProbe.h"
+#include "../RealInput.h"
 #include "HostSession.h"
 
 #include "core/Errors.h"
@@ -181,6 +184,12 @@ private slots:
         delete F_PesquisaGlobal5Report;
         QVERIFY(!F_PesquisaGlobal5 && !F_PesquisaGlobal5Report); // references cleared
         session_.reset();
+    }
+
+    // However a call ended, no lookup is left on screen or holding the application modal.
+    void cleanup() {
+        QCOMPARE(fixture::input::onScreen<LookupDialog>(), QStringList());
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     void init() {
@@ -585,9 +594,11 @@ private slots:
         d.parametrosPesquisa.DefaultOperator = Variant::integer(1);
         // Companies 1 and 2 both have "Almoxarifado Congelados": restrict to one.
         d.parametrosPesquisa.Sql.replace(QStringLiteral("(1, 2)"), QStringLiteral("(1)"));
+        fixture::ModalProbe<TF_PesquisaGlobal5Report> shown([](TF_PesquisaGlobal5Report&) {});
         std::unique_ptr<QStringList> list = d.Open();
         QVERIFY(list);
         QCOMPARE(list->at(0), QStringLiteral("13"));
+        QCOMPARE(shown.shown(), 0); // decided before the window shows: nothing flashes by
         QVERIFY(!d.parametrosPesquisa.EscondeCheckAtivoInativo);
         d.Word_Search->clear();
     }
