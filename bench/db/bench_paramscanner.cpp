@@ -1,8 +1,9 @@
 // Parameter scanner benchmark: scans a statement of N distinct parameter names (":p0, :p1, ...")
 // and one of N occurrences of a single name in changing case, and prints each time beside a
 // baseline run on the same text: a plain pass counting its ':' characters, the least any scanner
-// must do. Usage: bench_paramscanner [N...]  (default 10000 80000).
+// must do; then the same text given to a Query, which scans it and makes its parameters. Usage: bench_paramscanner [N...]  (default 10000 80000).
 #include "db/ParamScanner.h"
+#include "db/Query.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -51,10 +52,14 @@ void measure(const char* label, const QString& sql)
     const double baseline = seconds([&] { colons = sql.count(u':'); });
     qsizetype names = 0;
     const double scan = seconds([&] { names = scanParameters(sql).names.size(); });
-    std::printf("%-9s %7lld occurrences %7lld names  scanner %9.4f s  baseline %9.6f s  "
-                "ratio %8.1f\n",
-                label, static_cast<long long>(colons), static_cast<long long>(names), scan,
-                baseline, baseline > 0 ? scan / baseline : 0.0);
+    const double query = seconds([&] {
+        Query q(QStringLiteral("Data_Base"));
+        q.setText(sql);
+    });
+    std::printf("%-9s %7lld occurrences %7lld names  scanner %9.4f s  Query %9.4f s  "
+                "baseline %9.6f s  ratios %8.1f %8.1f\n",
+                label, static_cast<long long>(colons), static_cast<long long>(names), scan, query,
+                baseline, scan / baseline, query / baseline);
 }
 
 } // namespace

@@ -15,13 +15,15 @@ bool isNameChar(QChar c)
 // The distinct names met so far, found by their case-folded spelling in one hash lookup.
 class NameIndex {
 public:
-    void add(const QString& name, QStringList& names)
+    // The index in names of the name, which is appended when it is new.
+    int add(const QString& name, QStringList& names)
     {
         const QString folded = name.toCaseFolded();
-        if (indexes_.contains(folded))
-            return;
+        if (const auto it = indexes_.constFind(folded); it != indexes_.cend())
+            return *it;
         indexes_.insert(folded, int(names.size()));
         names << name;
+        return int(names.size()) - 1;
     }
 
 private:
@@ -67,7 +69,7 @@ ScannedSql scanParameters(const QString& sql)
         }
         const QString name = sql.mid(i + 1, end - i - 1);
         out.occurrences << name;
-        known.add(name, out.names);
+        out.indexes << known.add(name, out.names);
         out.text += u'?';
         i = end - 1;
     }

@@ -73,6 +73,18 @@ private slots:
         QCOMPARE(scanned.occurrences, occurrences);
         QCOMPARE(scanned.names, names);
     }
+
+    // Each occurrence points at its own name among the distinct ones.
+    void indexes_data() { scan_data(); }
+    void indexes()
+    {
+        QFETCH(QString, sql);
+        const ScannedSql scanned = scanParameters(sql);
+        QCOMPARE(scanned.indexes.size(), scanned.occurrences.size());
+        for (qsizetype i = 0; i < scanned.indexes.size(); ++i)
+            QCOMPARE(scanned.names.value(scanned.indexes.at(i)).toCaseFolded(),
+                     scanned.occurrences.at(i).toCaseFolded());
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_ParamScanner)
