@@ -273,8 +273,15 @@ void print(const QJsonArray& array)
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
 }
 
+void endLine()
+{
+    std::fputs("]}\n", stdout);
+    std::fflush(stdout);
+}
+
 // Prints a query's answer as one JSON object on one line, each row as it is read, and tells
-// whether the rows ended before reaching maxRows (0 none); the line is complete either way.
+// whether the rows ended before reaching maxRows (0 none). The line is complete JSON however the
+// rows end: a statement failing half-way leaves the rows read before it.
 bool printRows(db::Query& query, qint64 maxRows)
 {
     query.open();
@@ -282,15 +289,18 @@ bool printRows(db::Query& query, qint64 maxRows)
     print(columnsOf(query));
     std::fputs(",\"rows\":[", stdout);
     qint64 printed = 0;
-    for (query.first(); !query.eof() && (maxRows == 0 || printed < maxRows); query.next()) {
-        if (printed++)
-            std::fputc(',', stdout);
-        print(currentRow(query));
+    try {
+        for (query.first(); !query.eof() && (maxRows == 0 || printed < maxRows); query.next()) {
+            if (printed++)
+                std::fputc(',', stdout);
+            print(currentRow(query));
+        }
+    } catch (...) {
+        endLine();
+        throw;
     }
-    const bool complete = query.eof();
-    std::fputs("]}\n", stdout);
-    std::fflush(stdout);
-    return complete;
+    endLine();
+    return query.eof();
 }
 
 // Runs one statement of the command line and prints its answer.

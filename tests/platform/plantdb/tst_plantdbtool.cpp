@@ -340,6 +340,20 @@ private slots:
                  qPrintable(o.errors));
     }
 
+    // Rows cut by the time limit still make a complete line holding the rows printed.
+    void timeLimitWhileRowsPrint()
+    {
+        const Outcome o = tool({"sql", path, "--timeout", "1", "--max-rows", "0",
+                                "select a.codigo_produto, b.codigo_produto, c.codigo_produto "
+                                "from qelta_ven.produto a, qelta_ven.produto b, "
+                                "qelta_ven.produto c"});
+        QCOMPARE(o.status, 1);
+        QCOMPARE(o.lines.size(), 1);
+        QVERIFY(!o.lines.at(0).value("rows").toArray().isEmpty());
+        QVERIFY2(o.errors.contains(QStringLiteral("stopped after 1 seconds (--timeout)")),
+                 qPrintable(o.errors));
+    }
+
     // A sort needing more than the heap limit fails instead of taking the machine's memory.
     void heapLimit()
     {
