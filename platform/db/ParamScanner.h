@@ -13,6 +13,7 @@ struct ScannedSql {
     QString text;            // the statement with every parameter replaced by "?" and "::" by ":"
     QStringList occurrences; // parameter names in the order of their "?" markers
     QStringList names;       // distinct names (first spelling kept), in order of first occurrence
+    QList<int> indexes;      // for each occurrence, the index of its name in names
 };
 
 ScannedSql scanParameters(const QString& sql);

@@ -9,6 +9,7 @@
 #include "db/Database.h"
 #include "db/ParamScanner.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -233,13 +234,14 @@ void Query::rescan()
 {
     const ScannedSql scanned = scanParameters(text());
     scannedText_ = scanned.text;
-    occurrences_ = scanned.occurrences;
+    occurrenceParams_ = scanned.indexes;
+    QHash<QString, size_t> old; // the case-folded names of the parameters so far
+    for (size_t i = 0; i < params_.size(); ++i)
+        old.insert(params_[i]->name().toCaseFolded(), i);
     std::vector<std::unique_ptr<Param>> kept;
     for (const QString& name : scanned.names) {
-        auto old = std::find_if(params_.begin(), params_.end(), [&](const auto& p) {
-            return p && p->name().compare(name, Qt::CaseInsensitive) == 0;
-        });
-        kept.push_back(old != params_.end() ? std::move(*old) : std::make_unique<Param>(name));
+        const auto it = old.constFind(name.toCaseFolded());
+        kept.push_back(it != old.cend() ? std::move(params_[*it]) : std::make_unique<Param>(name));
     }
     params_ = std::move(kept);
 }
@@ -309,8 +311,8 @@ void Query::prepareAndExecute(Database& database)
 
 void Query::bindParameters()
 {
-    for (int i = 0; i < int(occurrences_.size()); ++i) {
-        const Param& p = paramByName(occurrences_[i]);
+    for (int i = 0; i < int(occurrenceParams_.size()); ++i) {
+        const Param& p = *params_[size_t(occurrenceParams_[i])];
         if (!p.isBound())
             throw ComponentError(QStringLiteral("No value for parameter '%1'").arg(p.name()));
         statement_->bind(i, p.value(), p.dataType());

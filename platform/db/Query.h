@@ -223,7 +223,7 @@ private:
     QString databaseName_;
     QStringList sql_;
     QString scannedText_;
-    QStringList occurrences_;
+    QList<int> occurrenceParams_; // for each occurrence, its index in params_
     std::vector<std::unique_ptr<Param>> params_;
 
     Database* attachedTo_ = nullptr;

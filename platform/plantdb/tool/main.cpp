@@ -1,7 +1,8 @@
 // plantdb: creates plant database files and runs statements on them from a terminal.
 //
 //   plantdb init FILE [--demo] [--boxes N] [--seed S] [--today DD/MM/YYYY] [--force]
-//   plantdb sql FILE [--user U] [--company N] [--bind NAME=VALUE[:TYPE]]... STATEMENT...
+//   plantdb sql FILE [--user U] [--company N] [--bind NAME=VALUE[:TYPE]]...
+//               [--timeout SECONDS] [--max-rows N] [--heap-limit MIB] STATEMENT...
 //
 // "init" creates the schema, and with --demo fills the demo plant, showing progress on standard
 // error. The file is built beside FILE and renamed onto it when complete; an existing FILE is
@@ -12,6 +13,11 @@
 // "sql" runs the statements in order in one new session (NLS parameters set as
 // QELTA.SET_NLS_PARAMETERS sets them) and prints one JSON object per statement on its own line.
 // A failing statement prints the database's message on standard error and ends with status 1.
+// Rows are printed as they are read. The command is bounded: after --timeout seconds (default 60,
+// 0 none) the statement under way is interrupted, a statement reaching --max-rows rows (default
+// 100000, 0 none) prints those rows and stops, and a statement needing more than --heap-limit MiB
+// of SQLite's memory (default 1024) fails; each ends with a message naming its limit on standard
+// error and status 1.
 // A wrong command line ends with status 2 before anything is touched.
 #include "core/CommandLine.h"
 #include "core/DateText.h"
@@ -20,11 +26,13 @@
 #include "db/Database.h"
 #include "db/ParamScanner.h"
 #include "db/Query.h"
+#include "db/SqliteDriver.h"
 #include "plantdb/DemoData.h"
 #include "plantdb/PlantDialect.h"
 #include "plantdb/Schema.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,6 +42,7 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <sqlite3.h>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
@@ -44,11 +53,30 @@ namespace {
 
 const char* const Usage =
     "usage: plantdb init FILE [--demo] [--boxes N] [--seed S] [--today DD/MM/YYYY] [--force]\n"
-    "       plantdb sql FILE [--user U] [--company N] [--bind NAME=VALUE[:TYPE]]... STATEMENT...\n"
-    "The role password of init comes from QELTA_ROLE_PASSWORD or is asked for on the terminal.\n";
+    "       plantdb sql FILE [--user U] [--company N] [--bind NAME=VALUE[:TYPE]]...\n"
+    "                   [--timeout SECONDS] [--max-rows N] [--heap-limit MIB] STATEMENT...\n"
+    "The role password of init comes from QELTA_ROLE_PASSWORD or is asked for on the terminal.\n"
+    "sql stops after --timeout seconds (default 60) and at --max-rows rows of a statement\n"
+    "(default 100000), 0 meaning none; SQLite may use --heap-limit MiB (default 1024).\n";
 
 constexpr qint64 MostBoxes = 10000000;
 constexpr qint64 HighestCompany = 999999;
+constexpr qint64 DefaultTimeout = 60;
+constexpr qint64 LongestTimeout = 7 * 24 * 3600;
+constexpr qint64 DefaultMaxRows = 100000;
+constexpr qint64 DefaultHeapLimit = 1024; // MiB
+constexpr qint64 SmallestHeapLimit = 8;
+constexpr qint64 LargestHeapLimit = 1024 * 1024;
+constexpr int ProgressSteps = 10000; // virtual machine steps between two looks at the clock
+
+// What bounds one run of "sql": the deadline of --timeout, the rows of --max-rows (0 none).
+struct Limits {
+    qint64 timeout = DefaultTimeout;
+    qint64 maxRows = DefaultMaxRows;
+    qint64 heapLimit = DefaultHeapLimit;
+    QDeadlineTimer deadline = QDeadlineTimer::Forever;
+    bool timedOut = false;
+};
 
 QString optionValue(const QStringList& args, int& k)
 {
@@ -201,12 +229,36 @@ bool returnsRows(const QString& statement)
     }
 }
 
-QJsonObject run(const QString& statement, const QStringList& binds)
+void prepare(db::Query& query, const QString& statement, const QStringList& binds)
 {
-    db::Query query(QStringLiteral("Data_Base"));
     query.setText(statement);
     for (const QString& b : binds)
         bind(query, b);
+}
+
+QJsonArray columnsOf(db::Query& query)
+{
+    QJsonArray columns;
+    for (int c = 0; c < query.fieldCount(); ++c)
+        columns.append(QJsonObject{{QStringLiteral("name"), query.field(c).fieldName()},
+                                   {QStringLiteral("type"),
+                                    db::fieldTypeName(query.field(c).dataType())}});
+    return columns;
+}
+
+QJsonArray currentRow(db::Query& query)
+{
+    QJsonArray row;
+    for (int c = 0; c < query.fieldCount(); ++c)
+        row.append(jsonValue(query.field(c)));
+    return row;
+}
+
+// Runs a statement of the session's own and returns its whole answer.
+QJsonObject run(const QString& statement, const QStringList& binds)
+{
+    db::Query query(QStringLiteral("Data_Base"));
+    prepare(query, statement, binds);
     QJsonObject out;
     if (!returnsRows(statement)) {
         query.execSql();
@@ -214,20 +266,104 @@ QJsonObject run(const QString& statement, const QStringList& binds)
         return out;
     }
     query.open();
-    QJsonArray columns, rows;
-    for (int c = 0; c < query.fieldCount(); ++c)
-        columns.append(QJsonObject{{QStringLiteral("name"), query.field(c).fieldName()},
-                                   {QStringLiteral("type"),
-                                    db::fieldTypeName(query.field(c).dataType())}});
-    for (query.first(); !query.eof(); query.next()) {
-        QJsonArray row;
-        for (int c = 0; c < query.fieldCount(); ++c)
-            row.append(jsonValue(query.field(c)));
-        rows.append(row);
-    }
-    out.insert(QStringLiteral("columns"), columns);
+    QJsonArray rows;
+    for (query.first(); !query.eof(); query.next())
+        rows.append(currentRow(query));
+    out.insert(QStringLiteral("columns"), columnsOf(query));
     out.insert(QStringLiteral("rows"), rows);
     return out;
+}
+
+void print(const QJsonArray& array)
+{
+    const QByteArray text = QJsonDocument(array).toJson(QJsonDocument::Compact);
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+}
+
+void endLine()
+{
+    std::fputs("]}\n", stdout);
+    std::fflush(stdout);
+}
+
+// Prints a query's answer as one JSON object on one line, each row as it is read, and tells
+// whether the rows ended before reaching maxRows (0 none). The line is complete JSON however the
+// rows end: a statement failing half-way leaves the rows read before it.
+bool printRows(db::Query& query, qint64 maxRows)
+{
+    query.open();
+    std::fputs("{\"columns\":", stdout);
+    print(columnsOf(query));
+    std::fputs(",\"rows\":[", stdout);
+    qint64 printed = 0;
+    try {
+        for (query.first(); !query.eof() && (maxRows == 0 || printed < maxRows); query.next()) {
+            if (printed++)
+                std::fputc(',', stdout);
+            print(currentRow(query));
+        }
+    } catch (...) {
+        endLine();
+        throw;
+    }
+    endLine();
+    return query.eof();
+}
+
+// Runs one statement of the command line and prints its answer.
+void runAndPrint(const QString& statement, const QStringList& binds, const Limits& limits)
+{
+    db::Query query(QStringLiteral("Data_Base"));
+    prepare(query, statement, binds);
+    if (!returnsRows(statement)) {
+        query.execSql();
+        std::printf("{\"rows_affected\":%lld}\n", static_cast<long long>(query.rowsAffected()));
+        std::fflush(stdout);
+        return;
+    }
+    if (!printRows(query, limits.maxRows))
+        throw Error(QStringLiteral("stopped after %1 rows (--max-rows)").arg(limits.maxRows));
+}
+
+// SQLite's progress callback: a nonzero answer interrupts the statement under way.
+int pastDeadline(void* context)
+{
+    auto* limits = static_cast<Limits*>(context);
+    limits->timedOut = limits->deadline.hasExpired();
+    return limits->timedOut ? 1 : 0;
+}
+
+void boundConnection(sqlite3* native, Limits& limits)
+{
+    sqlite3_hard_heap_limit64(sqlite3_int64(limits.heapLimit) << 20);
+    if (limits.timeout == 0)
+        return;
+    limits.deadline = QDeadlineTimer(limits.timeout * 1000);
+    sqlite3_progress_handler(native, ProgressSteps, pastDeadline, &limits);
+}
+
+// The message of a statement stopped by a limit, naming it; empty for any other failure.
+QString limitMessage(const Limits& limits, const DatabaseError& error)
+{
+    if (limits.timedOut)
+        return QStringLiteral("stopped after %1 seconds (--timeout)").arg(limits.timeout);
+    if ((error.nativeCode() & 0xff) == SQLITE_NOMEM)
+        return QStringLiteral("stopped at %1 MiB of SQLite's memory (--heap-limit)")
+            .arg(limits.heapLimit);
+    return {};
+}
+
+void runStatements(const QStringList& statements, const QStringList& binds, const Limits& limits)
+{
+    try {
+        for (const QString& statement : statements)
+            runAndPrint(statement, binds, limits);
+    } catch (const DatabaseError& e) {
+        const QString message = limitMessage(limits, e);
+        if (message.isEmpty())
+            throw;
+        throw Error(message + QStringLiteral(": ") + messageOf(e));
+    }
 }
 
 // An option-like word where a statement is expected: a statement never looks like "--word".
@@ -252,6 +388,7 @@ int sql(const QStringList& args)
     const QString file = args.value(0);
     QString user = QStringLiteral("QELTA");
     std::optional<qint64> company;
+    Limits limits;
     QStringList binds, statements;
     for (int k = 1; k < args.size(); ++k) {
         const QString a = args.at(k);
@@ -261,6 +398,14 @@ int sql(const QStringList& args)
             company = wholeNumberOption(a, optionValue(args, k), 1, HighestCompany);
         else if (a == u"--bind")
             binds << optionValue(args, k);
+        else if (a == u"--timeout")
+            limits.timeout = wholeNumberOption(a, optionValue(args, k), 0, LongestTimeout);
+        else if (a == u"--max-rows")
+            limits.maxRows = wholeNumberOption(a, optionValue(args, k), 0,
+                                               std::numeric_limits<qint64>::max());
+        else if (a == u"--heap-limit")
+            limits.heapLimit = wholeNumberOption(a, optionValue(args, k), SmallestHeapLimit,
+                                                 LargestHeapLimit);
         else if (looksLikeOption(a))
             throw UsageError(QStringLiteral("sql: unknown option %1").arg(a));
         else
@@ -276,17 +421,14 @@ int sql(const QStringList& args)
     database.driverName = QStringLiteral("ORACLE");
     database.setParams(db::ParamList({QStringLiteral("SERVER NAME=") + file,
                                       QStringLiteral("USER NAME=") + user}));
+    boundConnection(db::nativeSqlite(database.connection()), limits);
     run(QStringLiteral("BEGIN QELTA.SET_NLS_PARAMETERS; END;"), {});
     if (company) {
         requireCompany(*company);
         run(QStringLiteral("BEGIN QELTA.PKG_QELTA.SET_EMPRESA(:empresa); END;"),
             {QStringLiteral("empresa=%1:float").arg(*company)});
     }
-    for (const QString& statement : statements) {
-        const QByteArray line = QJsonDocument(run(statement, binds)).toJson(QJsonDocument::Compact);
-        std::printf("%s\n", line.constData());
-        std::fflush(stdout);
-    }
+    runStatements(statements, binds, limits);
     return 0;
 }
 

@@ -47,6 +47,11 @@ private slots:
                                                     << "? = ? or ?"
                                                     << QStringList{"Data", "DATA", "data"}
                                                     << QStringList{"Data"};
+        QTest::newRow("scan-4.3-repeated-accented-any-case")
+            << QString::fromUtf8(":Ação < :AÇÃO or :ação > :acao") << "? < ? or ? > ?"
+            << QStringList{QString::fromUtf8("Ação"), QString::fromUtf8("AÇÃO"),
+                           QString::fromUtf8("ação"), "acao"}
+            << QStringList{QString::fromUtf8("Ação"), "acao"};
         QTest::newRow("scan-5.1-plsql-assignment") << "x := 1" << "x := 1" << QStringList{}
                                                    << QStringList{};
         QTest::newRow("scan-5.2-lone-colon-at-end") << "a :" << "a :" << QStringList{}
@@ -67,6 +72,18 @@ private slots:
         QCOMPARE(scanned.text, text);
         QCOMPARE(scanned.occurrences, occurrences);
         QCOMPARE(scanned.names, names);
+    }
+
+    // Each occurrence points at its own name among the distinct ones.
+    void indexes_data() { scan_data(); }
+    void indexes()
+    {
+        QFETCH(QString, sql);
+        const ScannedSql scanned = scanParameters(sql);
+        QCOMPARE(scanned.indexes.size(), scanned.occurrences.size());
+        for (qsizetype i = 0; i < scanned.indexes.size(); ++i)
+            QCOMPARE(scanned.names.value(scanned.indexes.at(i)).toCaseFolded(),
+                     scanned.occurrences.at(i).toCaseFolded());
     }
 };
 

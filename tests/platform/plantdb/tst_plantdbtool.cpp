@@ -2,7 +2,8 @@
 // prints one JSON object per statement, and a failing statement ends it with status 1 and the
 // database's message, without running the rest. "init" builds beside the target and refuses an
 // existing file unless --force; an interruption or a full disk leaves what was there. A wrong
-// option ends the tool with status 2 and the accepted range.
+// option ends the tool with status 2 and the accepted range. "sql" is bounded by --max-rows,
+// --timeout and --heap-limit, and a statement stopped by one ends with status 1 and its name.
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -291,6 +292,23 @@ private slots:
         QTest::newRow("no such company")
             << QStringList{"sql", "DB", "--company", "99", "select 1 from dual"}
             << "--company: there is no company 99 in the plant database";
+        QTest::newRow("negative timeout")
+            << QStringList{"sql", "DB", "--timeout", "-1", "select 1 from dual"}
+            << "--timeout: '-1' is not a whole number from 0 to 604800";
+        QTest::newRow("timeout not a number")
+            << QStringList{"sql", "DB", "--timeout", "1m", "select 1 from dual"}
+            << "--timeout: '1m' is not a whole number from 0 to";
+        QTest::newRow("timeout without value") << QStringList{"sql", "DB", "--timeout"}
+                                               << "--timeout needs a value";
+        QTest::newRow("negative row limit")
+            << QStringList{"sql", "DB", "--max-rows", "-5", "select 1 from dual"}
+            << "--max-rows: '-5' is not a whole number from 0 to";
+        QTest::newRow("row limit not a number")
+            << QStringList{"sql", "DB", "--max-rows", "1e5", "select 1 from dual"}
+            << "--max-rows: '1e5' is not a whole number from 0 to";
+        QTest::newRow("heap limit too small")
+            << QStringList{"sql", "DB", "--heap-limit", "1", "select 1 from dual"}
+            << "--heap-limit: '1' is not a whole number from 8 to 1048576";
         QTest::newRow("unknown sql option") << QStringList{"sql", "DB", "--compnay", "2", "select 1 from dual"}
                                             << "sql: unknown option --compnay";
         QTest::newRow("unknown command") << QStringList{"create", file} << "unknown command create";
@@ -310,6 +328,78 @@ private slots:
         QVERIFY(o.lines.isEmpty());
         QVERIFY(!QFileInfo::exists(fresh));
         QCOMPARE(contents(path), before);
+    }
+
+    // The demo's 2,000 products joined to themselves three times make 8,000,000,000 rows.
+    void rowLimit_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("message");
+        const QString cartesian = QStringLiteral(
+            "select a.codigo_produto, b.codigo_produto, c.codigo_produto "
+            "from qelta_ven.produto a, qelta_ven.produto b, qelta_ven.produto c");
+        const QString products = QStringLiteral("select codigo_produto from qelta_ven.produto");
+        QTest::newRow("cartesian product stops") << QStringList{"--max-rows", "50", cartesian} << 1
+                                                 << 50 << "stopped after 50 rows (--max-rows)";
+        QTest::newRow("default limit") << QStringList{cartesian} << 1 << 100000
+                                       << "stopped after 100000 rows (--max-rows)";
+        QTest::newRow("exactly the limit") << QStringList{"--max-rows", "2000", products} << 0
+                                           << 2000 << "";
+        QTest::newRow("no limit") << QStringList{"--max-rows", "0", products} << 0 << 2000 << "";
+    }
+    void rowLimit()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(int, rows);
+        QFETCH(QString, message);
+        const Outcome o = tool(QStringList{"sql", path} + args);
+        QCOMPARE(o.status, status);
+        QCOMPARE(o.lines.size(), 1);
+        QCOMPARE(o.lines.at(0).value("rows").toArray().size(), rows);
+        QVERIFY2(message.isEmpty() ? o.errors.isEmpty() : o.errors.contains(message),
+                 qPrintable(o.errors));
+    }
+
+    // A statement still running at the time limit is interrupted; the statements before it ran.
+    void timeLimit()
+    {
+        const Outcome o = tool({"sql", path, "--timeout", "1", "select 1 um from dual",
+                                "select count(*) from qelta_ven.produto a, qelta_ven.produto b, "
+                                "qelta_ven.produto c",
+                                "select 2 dois from dual"});
+        QCOMPARE(o.status, 1);
+        QCOMPARE(o.lines.size(), 1);
+        QVERIFY2(o.errors.contains(QStringLiteral("stopped after 1 seconds (--timeout)")),
+                 qPrintable(o.errors));
+    }
+
+    // Rows cut by the time limit still make a complete line holding the rows printed.
+    void timeLimitWhileRowsPrint()
+    {
+        const Outcome o = tool({"sql", path, "--timeout", "1", "--max-rows", "0",
+                                "select a.codigo_produto, b.codigo_produto, c.codigo_produto "
+                                "from qelta_ven.produto a, qelta_ven.produto b, "
+                                "qelta_ven.produto c"});
+        QCOMPARE(o.status, 1);
+        QCOMPARE(o.lines.size(), 1);
+        QVERIFY(!o.lines.at(0).value("rows").toArray().isEmpty());
+        QVERIFY2(o.errors.contains(QStringLiteral("stopped after 1 seconds (--timeout)")),
+                 qPrintable(o.errors));
+    }
+
+    // A sort needing more than the heap limit fails instead of taking the machine's memory.
+    void heapLimit()
+    {
+        const Outcome o = tool({"sql", path, "--heap-limit", "16",
+                                "select a.codigo_produto || b.codigo_produto || c.codigo_produto "
+                                "from qelta_ven.produto a, qelta_ven.produto b, "
+                                "qelta_ven.produto c order by 1 desc"});
+        QCOMPARE(o.status, 1);
+        QVERIFY2(o.errors.contains(QStringLiteral("stopped at 16 MiB of SQLite's memory (--heap-limit)")),
+                 qPrintable(o.errors));
     }
 
     void passwordTheStatementCannotCarryIsRefused_data()
