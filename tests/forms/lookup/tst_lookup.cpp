@@ -104,7 +104,9 @@ void checkEveryRowThatFits(QTableView* grid, int codeColumn, int rows, bool& che
 // Runs `action` once `dialog` is on screen, inside its modal loop, and closes it afterwards if
 // the action left it open (a failed check must not leave the test waiting).
 void whenShown(QDialog* dialog, std::function<void()> action) {
-    auto* timer = new QTimer;
+    // Owned by the dialog: a call that never shows it (a one-row opening accepted at once) must
+    // neither leak the timer nor leave it polling a dialog that is gone.
+    auto* timer = new QTimer(dialog);
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, dialog, action] {
         if (!dialog->isVisible())
