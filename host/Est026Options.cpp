@@ -20,13 +20,13 @@ namespace {
 
 constexpr qint64 Largest = 999999999;
 
-struct OptionSpec {
+struct OptionEntry {
     const char* name;
     const char* valueName; // nullptr for a flag
     const char* help;
 };
 
-const OptionSpec Specs[] = {
+const OptionEntry OptionTable[] = {
     {"db", "file", "Plant database file (default: the deployment settings' server)."},
     {"user", "name", "Database user (default: the deployment settings' user)."},
     {"session-company", "n", "Current company of the session (default 1)."},
@@ -61,7 +61,7 @@ void addOptions(QCommandLineParser& parser) {
         QStringLiteral("Report EST026 - Estoque Físico Valorizado, without a person: fills the "
                        "report window's filters and writes its output to files."));
     parser.addHelpOption();
-    for (const OptionSpec& described : Specs) {
+    for (const OptionEntry& described : OptionTable) {
         QCommandLineOption option(QString::fromLatin1(described.name),
                                   QString::fromUtf8(described.help));
         if (described.valueName)
@@ -167,14 +167,14 @@ void refuseSharedOutputs(const std::vector<std::pair<const char*, QString>>& out
 // QCommandLineParser gives an option missing its value the next argument, even another option
 // ("--csv --analytic" would write a file named "--analytic"): no value may look like an option.
 void refuseOptionsAsValues(const QCommandLineParser& parser) {
-    for (const OptionSpec& spec : Specs) {
-        const QString name = QString::fromLatin1(spec.name);
-        if (!spec.valueName || !parser.isSet(name))
+    for (const OptionEntry& entry : OptionTable) {
+        const QString name = QString::fromLatin1(entry.name);
+        if (!entry.valueName || !parser.isSet(name))
             continue;
         for (const QString& value : parser.values(name))
             if (value.startsWith(QStringLiteral("--")))
                 throw UsageError(QStringLiteral("--%1: a value is needed (%2), not the option %3")
-                                     .arg(name, QLatin1String(spec.valueName), value));
+                                     .arg(name, QLatin1String(entry.valueName), value));
     }
 }
 

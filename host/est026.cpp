@@ -32,16 +32,16 @@
 #include "reports/U_REstoqueFisicoValorizadoLumbari.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <unistd.h>
@@ -107,16 +107,9 @@ public:
                 files_.push_back(std::make_unique<OutputFile>(*target));
     }
     QFile& device(const QString& target) const { return output(target).device(); }
-    // Writes one output; a write the device refused (a full disk) is told as the output's
-    // failure, naming the file the user gave, its folder and the reason, not as the writer's.
+    // Writes one output; a write the device refused is told as the output's failure.
     template <class Write> auto write(const QString& target, Write&& write) const {
-        OutputFile& file = output(target);
-        try {
-            return write(file.device());
-        } catch (const Error&) {
-            file.checkWrites();
-            throw;
-        }
+        return output(target).writeWith(std::forward<Write>(write));
     }
     void commit() {
         std::vector<OutputFile*> all;

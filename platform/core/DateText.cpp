@@ -4,15 +4,6 @@
 
 namespace qelta {
 
-namespace {
-
-DateTime dayNumber(const QDate& d, const QTime& t)
-{
-    return encodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec());
-}
-
-} // namespace
-
 std::optional<DateTime> readDateTime(const QString& text, const QString& dateFormat,
                                      const QString& timeFormat)
 {
@@ -23,7 +14,7 @@ std::optional<DateTime> readDateTime(const QString& text, const QString& dateFor
         time = timeFormat.isEmpty() ? QTime() : QTime::fromString(text.mid(blank + 1), timeFormat);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    return dayNumber(date, time);
+    return fromDateAndTime(date, time);
 }
 
 std::optional<DateTime> readIsoDateTime(const QString& text)

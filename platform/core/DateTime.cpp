@@ -26,11 +26,14 @@ DateTime encodeDateTime(int year, int month, int day, int hour, int minute, int 
     return days >= 0 ? days + time : days - time;
 }
 
+DateTime fromDateAndTime(const QDate& d, const QTime& t)
+{
+    return encodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec());
+}
+
 DateTime fromQDateTime(const QDateTime& dateTime)
 {
-    const QTime t = dateTime.time();
-    const QDate d = dateTime.date();
-    return encodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec());
+    return fromDateAndTime(dateTime.date(), dateTime.time());
 }
 
 namespace {

@@ -16,6 +16,9 @@ DateTime encodeDate(int year, int month, int day);
 DateTime encodeDateTime(int year, int month, int day, int hour, int minute, int second, int ms = 0);
 DateTime fromQDate(const QDate& date);
 DateTime fromQDateTime(const QDateTime& dateTime);
+// A date and a time of day put together as numbers, never through a local QDateTime, which cannot
+// hold a midnight that daylight saving skipped.
+DateTime fromDateAndTime(const QDate& date, const QTime& time);
 // An invalid date for NaN, infinities and numbers beyond 01/01/0001 .. 31/12/9999.
 QDate toQDate(DateTime value);
 // The same wall-clock date and time, in UTC so that no daylight-saving rule moves it.

@@ -332,9 +332,7 @@ bool tryStrToDateTime(const QString& text, DateTime& out, const FormatSettings& 
         return false;
     if (pos != s.size())
         return false;
-    // Put together as numbers: a local QDateTime may not hold a midnight daylight saving skipped.
-    out = encodeDateTime(date.year(), date.month(), date.day(), time.hour(), time.minute(),
-                         time.second());
+    out = fromDateAndTime(date, time);
     return true;
 }
 

@@ -59,8 +59,19 @@ public:
     QString pathForWriting() const;
 
     // Throws OutputFileError, naming the target, its folder and the system's reason, when a
-    // write into device() failed; a writer that stopped on its own error asks here first.
+    // write into device() failed.
     void checkWrites();
+    // Runs `write` on device() and gives back what it returns. A writer that stops with an Error
+    // because the device refused a write (a full disk) is told as this file's failure, with the
+    // system's reason, rather than in the writer's own words.
+    template <class Write> auto writeWith(Write&& write) {
+        try {
+            return write(device());
+        } catch (const Error&) {
+            checkWrites();
+            throw;
+        }
+    }
 
     // Checks the writes, syncs and replaces the target. Throws OutputFileError; the target is
     // then as it was.

@@ -1,3 +1,5 @@
+// Fitting the figures of a laid-out band: each number wider than its box goes past its edge or
+// into a smaller size of its font (the rule is in Figures.h).
 #include "report/Figures.h"
 
 #include "report/LayoutContext.h"

@@ -460,13 +460,7 @@ Report::OutputFigures Report::writePdf(const QString& fileName)
 {
     requireFileName(*this, fileName);
     OutputFile file(fileName);
-    OutputFigures figures;
-    try {
-        figures = writePdf(file.device());
-    } catch (const Error&) {
-        file.checkWrites(); // a refused write is told as the file's, with the system's reason
-        throw;
-    }
+    OutputFigures figures = file.writeWith([this](QIODevice& device) { return writePdf(device); });
     const Stopwatch committing;
     file.commit(); // the file's sync belongs to writing it
     figures.write += committing.elapsed();
@@ -507,15 +501,12 @@ void Report::writePdf(const QString& fileName, const Document& pages) const
 {
     requireFileName(*this, fileName);
     OutputFile file(fileName);
-    try {
-        PdfOutput pdf(*this, file.device());
+    file.writeWith([&](QIODevice& device) {
+        PdfOutput pdf(*this, device);
         for (int i = 0; i < pages.pageCount(); ++i)
             pdf.write(pages, i);
         pdf.finish();
-    } catch (const Error&) {
-        file.checkWrites();
-        throw;
-    }
+    });
     file.commit();
 }
 

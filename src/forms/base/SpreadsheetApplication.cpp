@@ -3,8 +3,8 @@
 #include "forms/base/SpreadsheetApplication.h"
 
 #include "core/Errors.h"
-#include "forms/base/OfficeProgram.h"
 #include "core/OutputFile.h"
+#include "forms/base/OfficeProgram.h"
 
 #include <QDir>
 #include <QFileInfo>

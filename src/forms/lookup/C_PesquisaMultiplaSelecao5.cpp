@@ -46,15 +46,15 @@ std::unique_ptr<QStringList> TF_PesquisaMultiplaSelecao5::Open(const QString& SQ
 // with the arrows alone), and that row is the one meant. A row un-ticked by Ctrl+click stays
 // current but is not selected, so it is not returned.
 void TF_PesquisaMultiplaSelecao5::readSelection(QStringList& list, int ResultField) {
+    const auto readCurrent = [&] {
+        list << QueryConsulta.field(ResultField - 1).value().toString();
+    };
     const QList<int> rows = DBGrid1->selectedRows();
-    if (rows.isEmpty()) {
-        if (!QueryConsulta.isEmpty())
-            list << QueryConsulta.field(ResultField - 1).value().toString();
-        return;
-    }
+    if (rows.isEmpty() && !QueryConsulta.isEmpty())
+        readCurrent();
     for (int row : rows) {
         QueryConsulta.setRecNo(row + 1);
-        list << QueryConsulta.field(ResultField - 1).value().toString();
+        readCurrent();
     }
 }
 
