@@ -29,6 +29,7 @@
 #include "module/Application.h"
 #include "module/MessageService.h"
 #include "module/Module.h"
+#include "reports/EstoqueFiltros.h"
 #include "reports/U_REstoqueFisicoValorizadoLumbari.h"
 
 #include <QApplication>
@@ -340,6 +341,31 @@ int runWindow(const host::Est026Options& o) {
     return 0;
 }
 
+// A code with no record would run the report over nothing and write an empty one; the window
+// refuses the same codes when Visualiza is pressed.
+void refuseUnknownCodes(const host::Est026Options& o, const QString& database) {
+    struct Code {
+        const char* option;
+        estoque::Campo campo;
+        QString code;
+        const char* record;
+    };
+    std::vector<Code> codes{
+        {"line", estoque::Campo::Linha, QString::number(o.line.toLongLong()), "product line"},
+        {"chamber", estoque::Campo::Camara, QString::number(o.chamber), "chamber"},
+        {"contract", estoque::Campo::Contrato, QString::number(o.contract), "contract"},
+        {"conservation", estoque::Campo::Conservacao, QString::number(o.conservation),
+         "conservation type"}};
+    if (o.company)
+        codes.insert(codes.begin(), Code{"company", estoque::Campo::Empresa,
+                                         QString::number(*o.company), "company"});
+    for (const Code& c : codes)
+        if (!estoque::codigoCadastrado(c.campo, c.code))
+            throw Error(QStringLiteral("--%1: there is no %2 %3 in %4")
+                            .arg(QLatin1StringView(c.option), QLatin1StringView(c.record), c.code,
+                                 database));
+}
+
 int run(const QApplication& app) {
     const std::optional<host::Est026Options> parsed = host::parseEst026Options(app.arguments());
     if (!parsed)
@@ -374,6 +400,7 @@ int run(const QApplication& app) {
                          {QStringLiteral("USER NAME"), user},
                          {QStringLiteral("DEFAULT COMPANY"), QString::number(o.sessionCompany)}});
     DBSync(nullptr, handle, nullptr);
+    refuseUnknownCodes(o, database);
     return runWindow(o);
 }
 

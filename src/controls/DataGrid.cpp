@@ -70,6 +70,10 @@ void DataGrid::setModels(QueryTableModel* model, GridFilterModel* order) {
     queryModel_ = model;
     order_ = order;
     setModel(order ? static_cast<QAbstractItemModel*>(order) : model);
+    connect(this->model(), &QAbstractItemModel::modelReset, this, [this] {
+        fitPending_ = fitColumns_;
+        fillTimer_.start(0, this);
+    });
     routeErrors(model);
     // The model may outlive the grid (another view over it then fetches batches).
     model->screenRows = [grid = QPointer<DataGrid>(this)] {
@@ -131,6 +135,26 @@ void DataGrid::timerEvent(QTimerEvent* event) {
     }
     fillTimer_.stop();
     fillView();
+    if (fitPending_ && isVisible()) {
+        fitPending_ = false;
+        fitColumns();
+    }
+}
+
+void DataGrid::setColumnsFitContents(bool on) {
+    fitColumns_ = on;
+    fitPending_ = on;
+    horizontalHeader()->setStretchLastSection(on);
+    fillTimer_.start(0, this);
+}
+
+// Measured on the rows on screen only: a long result is not read for it, and what the operator
+// sees is what the widths are for.
+void DataGrid::fitColumns() {
+    verticalHeader()->setResizeContentsPrecision(std::max(1, screenRows()));
+    for (int column = 0; column < horizontalHeader()->count(); ++column)
+        if (!isColumnHidden(column) && !keptColumns_.contains(column))
+            resizeColumnToContents(column);
 }
 
 void DataGrid::setMultiSelect(bool on) {

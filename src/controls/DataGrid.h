@@ -10,6 +10,11 @@
 // (its pop-up menu's shortcuts), as are Esc and F3. Errors the query raises while the grid reads
 // it reach the module's exception hook.
 //
+// Columns fitted to their contents, when on, are sized to their titles and the rows on screen
+// each time the grid's rows are replaced (a new search), the last visible column taking the rest
+// of the width; the operator can still drag any column, and the widths dragged hold until the
+// next search.
+//
 // Multi-row selection, when on, follows the data grid's rules: a click selects the clicked row
 // alone, Ctrl+click adds or removes a row, Shift with the arrow keys extends the selection and the
 // arrow keys without Shift empty it. The selection is kept in the result's row order.
@@ -19,6 +24,7 @@
 #include "controls/QueryTableModel.h"
 
 #include <QBasicTimer>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <functional>
@@ -48,6 +54,11 @@ public:
     // A grid over a given model, optionally through a display-order model.
     void setModels(QueryTableModel* model, GridFilterModel* order);
     GridFilterModel* orderModel() const { return order_; }
+
+    void setColumnsFitContents(bool on);
+    bool columnsFitContents() const { return fitColumns_; }
+    // A column the fitting leaves at the width it is given (a check-mark column, say).
+    void keepColumnWidth(int column) { keptColumns_.insert(column); }
 
     void setMultiSelect(bool on);
     bool multiSelect() const { return selectionMode() == ExtendedSelection; }
@@ -94,6 +105,7 @@ private:
     // first screen was read before it had its final height, shows every row that fits.
     void fillView();
     bool lastRowInSight() const;
+    void fitColumns();
 
     QueryTableModel* queryModel_ = nullptr;
     GridFilterModel* order_ = nullptr;
@@ -101,6 +113,9 @@ private:
     QString emptyText_;
     bool following_ = false;
     bool filling_ = false;
+    bool fitColumns_ = false;
+    bool fitPending_ = false;
+    QSet<int> keptColumns_;
     QBasicTimer fillTimer_;
 };
 

@@ -26,7 +26,11 @@ void TDateEdit::clear() {
 }
 
 qelta::DateTime TDateEdit::date() const {
-    return isModified() ? parse(text(), value_) : value_;
+    return isModified() ? parse(text()).value_or(value_) : value_;
+}
+
+bool TDateEdit::hasInvalidText() const {
+    return isModified() && !parse(text());
 }
 
 QString TDateEdit::dateText() const {
@@ -34,13 +38,15 @@ QString TDateEdit::dateText() const {
     return d <= 0 ? QString() : qelta::toQDate(d).toString(DateFormat);
 }
 
-qelta::DateTime TDateEdit::parse(const QString& typed, qelta::DateTime fallback) {
+std::optional<qelta::DateTime> TDateEdit::parse(const QString& typed) {
     QString digits = typed;
     digits.remove(u'/');
     if (digits.trimmed().isEmpty())
         return 0;
     const QDate d = QDate::fromString(typed, DateFormat);
-    return d.isValid() ? qelta::fromQDate(d) : fallback;
+    if (!d.isValid())
+        return std::nullopt;
+    return qelta::fromQDate(d);
 }
 
 void TDateEdit::showValue() {
@@ -51,7 +57,10 @@ void TDateEdit::showValue() {
 void TDateEdit::takeTypedText() {
     if (!isModified())
         return;
-    value_ = parse(text(), value_);
+    const std::optional<qelta::DateTime> typed = parse(text());
+    if (!typed)
+        return;
+    value_ = *typed;
     showValue();
 }
 

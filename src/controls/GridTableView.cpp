@@ -126,6 +126,12 @@ void GridTableView::applyAutoWidth() {
                                                                : QHeaderView::Interactive);
 }
 
+void GridTableView::setColumnsFitContents(bool on) {
+    if (on)
+        setColumnAutoWidth(false);
+    grid_->setColumnsFitContents(on);
+}
+
 void GridTableView::applyBestFit() {
     setColumnAutoWidth(false);
     grid_->resizeColumnsToContents();

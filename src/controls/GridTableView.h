@@ -59,6 +59,10 @@ public:
     bool columnAutoWidth() const { return autoWidth_; }
     // Sizes every column to its caption and the rows fetched so far.
     void applyBestFit();
+    // Sizes the columns to their captions and the rows on screen at every new result, the last
+    // one taking the rest of the width (DataGrid::setColumnsFitContents); turns automatic width
+    // off.
+    void setColumnsFitContents(bool on);
 
     // --- order and filter
     void sortByColumn(int slot, Qt::SortOrder order);

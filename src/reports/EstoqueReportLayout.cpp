@@ -12,6 +12,7 @@ const QString FormatoDecimal = QStringLiteral("#,0.000;-#,0.000");
 const QString TituloSintetico = QStringLiteral("Estoque Físico Valorizado Sintético");
 const QString TituloAnalitico =
     QStringLiteral("Estoque Físico Valorizado Analítico (por Fornecedor)");
+const QString SemEstoque = QStringLiteral("Nenhuma caixa em estoque para os filtros informados");
 
 FontSpec normal(double size) {
     return font(size);
@@ -98,6 +99,7 @@ struct EstoqueReportLayout::Itens {
     Label* ppLblDiasEstoqueLinha = nullptr;
     Label* ppLabelDataEntrada = nullptr;
     Label* ppLabelDocumento = nullptr;
+    Label* semEstoque = nullptr; // in place of the totals when no box is in stock
 };
 
 EstoqueReportLayout::EstoqueReportLayout(qelta::db::Query& Q_Linha, FonteCabecalho cabecalho,
@@ -119,6 +121,7 @@ EstoqueReportLayout::EstoqueReportLayout(DataPipeline& pipeline, FonteCabecalho 
 }
 
 void EstoqueReportLayout::declare(DataPipeline& pipeline) {
+    pipeline_ = &pipeline;
     report_.name = QStringLiteral("ppReport_Linha");
     report_.setPipeline(&pipeline);
     declarePage();
@@ -280,6 +283,8 @@ void EstoqueReportLayout::declareSummary() {
     soma(s, "ppDBCalc1", {174.991, 0.616, 21.519, 2.91}, "VALOR_TOTAL", nullptr, FormatoDecimal,
          false);
     linha(s, "ppLine9", 4.498);
+    itens_->semEstoque = s.add<Label>(QStringLiteral("semEstoque"), MmRect{0, 0.618, 120, 3.26},
+                                      SemEstoque, negrito(8));
 }
 
 void EstoqueReportLayout::declarePageFooter() {
@@ -305,6 +310,12 @@ void EstoqueReportLayout::ppReport_LinhaBeforePrint() {
     const bool analitico = cabecalho_().Opcao == 1;
     itens_->ppLabelDocumento->visible = analitico;
     itens_->ppLabelDataEntrada->visible = analitico;
+    // A run that found nothing says so where the totals would stand at 0,000.
+    pipeline_->first();
+    const bool vazio = pipeline_->eof();
+    for (const auto& item : report_.summary().items())
+        item->visible = !vazio;
+    itens_->semEstoque->visible = vazio;
 }
 
 void EstoqueReportLayout::ppHeaderBand2BeforePrint() {

@@ -1,8 +1,9 @@
 // The printed form of report EST026, the valued physical stock: `ppReport_Linha` declared on the
 // report engine over the stock query's pipeline. A page header with the company logo, the title
 // and the filters of the run; one detail line per query row; a group per product line with its
-// heading and its sums of boxes, weight and value; grand totals after the last group; a page
-// footer with the user, the printing time and the page number.
+// heading and its sums of boxes, weight and value; grand totals after the last group, or, when no
+// box is in stock, a line saying so; a page footer with the user, the printing time and the page
+// number.
 //
 // The layout knows nothing of the window that runs it. Whatever the page header shows of the
 // filters it asks, at each page, from a header-text source (the window fills a
@@ -90,6 +91,7 @@ private:
     struct Itens; // the items the before-print events change
 
     std::unique_ptr<qelta::report::QueryPipeline> ppDBPipeline_Linha_;
+    qelta::report::DataPipeline* pipeline_ = nullptr; // the one the report reads
     FonteCabecalho cabecalho_;
     FonteLogotipo logotipo_;
     qelta::report::Report report_;

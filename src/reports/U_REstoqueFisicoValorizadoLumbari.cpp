@@ -8,6 +8,7 @@
 #include "data/U_Qelta.h"
 #include "module/Application.h"
 #include "module/MessageService.h"
+#include "reports/EstoqueFiltros.h"
 #include "reports/EstoqueLookups.h"
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+using estoque::Campo;
 using qelta::Variant;
 using qelta::module::Application;
 using qelta::module::MessageIcon;
@@ -316,9 +318,13 @@ void TF_REstoqueFisicoValorizadoLumbari::buildOptionsPanel() {
     for (int i = 0; i < 2; ++i) {
         auto* item = new QRadioButton(items[i], rdgOpcoesAnaliticoSintetico);
         item->setGeometry(4, 2 + 19 * i, 320, 19);
-        item->setFocusPolicy(Qt::NoFocus); // the group is no tab stop
         rdgOpcoes->addButton(item, i);
     }
+    // One tab stop for the choice, on the item chosen; the arrow keys move between the items.
+    connect(rdgOpcoes, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        rdgOpcoes->button(id)->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+    });
+    rdgOpcoes->button(1)->setFocusPolicy(Qt::ClickFocus);
     rdgOpcoes->button(0)->setChecked(true);
 }
 
@@ -355,7 +361,9 @@ void TF_REstoqueFisicoValorizadoLumbari::setTabOrder() {
                                    EdtDiasEstoqueFim,
                                    edtEspecieMovimento,
                                    chkListarSomenteCaixasDisponivel,
-                                   ckbListarCaixasProducaoBloqueada};
+                                   ckbListarCaixasProducaoBloqueada,
+                                   rdgOpcoes->button(0),
+                                   rdgOpcoes->button(1)};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -407,6 +415,14 @@ void TF_REstoqueFisicoValorizadoLumbari::bindHandlers() {
     }
     exitHandlers_.emplace_back(EdtDiasEstoqueIni, bind(&Self::EdtDiasEstoqueIniExit));
     exitHandlers_.emplace_back(EdtDiasEstoqueFim, bind(&Self::EdtDiasEstoqueFimExit));
+    const std::pair<TDateEdit*, Campo> dates[] = {{edtDataBase, Campo::DataBase},
+                                                  {DT_Inicial, Campo::DataProducaoInicial},
+                                                  {DT_Final, Campo::DataProducaoFinal}};
+    for (const auto& [date, campo] : dates) {
+        exitHandlers_.emplace_back(
+            date, [this, date = date, campo = campo](QObject*) { dataSaida(date, campo); });
+        date->installEventFilter(this);
+    }
 }
 
 void TF_REstoqueFisicoValorizadoLumbari::connectCheckBoxes() {
@@ -553,7 +569,7 @@ void TF_REstoqueFisicoValorizadoLumbari::b_CamaraClick(QObject* /*sender*/) {
 }
 
 QString TF_REstoqueFisicoValorizadoLumbari::sqlContrato() const {
-    const int empresa = toInteger(edt_empresa->text());
+    const int empresa = inteiro(edt_empresa, Campo::Empresa);
     return QStringLiteral("SELECT /*PRG# 8303*/ * from( select id_ordem_venda \"Id\",        "
                           "substr(descricao,1,55) \"Ordem venda\",        "
                           "numero_referencia_cliente \"Número ref.\"   from qelta_ven.ordem_venda "
@@ -585,10 +601,10 @@ QString TF_REstoqueFisicoValorizadoLumbari::sqlProduto() const {
                                  "\"Descrição\"   from qelta_ven.produto p,        qelta_ven.linha "
                                  "l  where l.sequencial_linha = p.sequencial_linha ");
     if (edLinha->text() != u"0")
-        sql += QStringLiteral("   and l.codigo_linha = %1 ").arg(toInteger(edLinha->text()));
+        sql += QStringLiteral("   and l.codigo_linha = %1 ").arg(inteiro(edLinha, Campo::Linha));
     if (edtConservacao->text() != u"0")
         sql += QStringLiteral("   and p.id_tipo_conservacao = %1 ")
-                   .arg(toInteger(edtConservacao->text()));
+                   .arg(inteiro(edtConservacao, Campo::Conservacao));
     return QStringLiteral("select * from ( ") + sql +
            QStringLiteral(" union all select '0' \"Código Produto\",        '<Todos>' "
                           "\"Descrição\"   from dual ) order by \"Código Produto\" ");
@@ -608,7 +624,7 @@ void TF_REstoqueFisicoValorizadoLumbari::btnMixProdutoClick(QObject* /*sender*/)
 }
 
 void TF_REstoqueFisicoValorizadoLumbari::b_almoxarifadoClick(QObject* /*sender*/) {
-    PesquisaAlmoxarifado(toInteger(edt_empresa->text()), Edt_Almoxarifado->text(), true);
+    PesquisaAlmoxarifado(inteiro(edt_empresa, Campo::Empresa), Edt_Almoxarifado->text(), true);
 }
 
 void TF_REstoqueFisicoValorizadoLumbari::btnEspecieMovimentoClick(QObject* /*sender*/) {
@@ -628,6 +644,7 @@ void TF_REstoqueFisicoValorizadoLumbari::edt_empresaExit(QObject* /*sender*/) {
     if (edt_empresa->text().isEmpty())
         edt_empresa->setText(QStringLiteral("0"));
     if (edt_empresa->text() != u"0") {
+        inteiro(edt_empresa, Campo::Empresa);
         const Variant nome = BuscaValor(
             QStringLiteral("QELTA_FIS.Empresa"), QStringLiteral("Razao_Social"),
             QStringLiteral("Codigo_empresa"), QString(), Variant::string(edt_empresa->text()));
@@ -641,7 +658,7 @@ void TF_REstoqueFisicoValorizadoLumbari::edt_empresaExit(QObject* /*sender*/) {
 void TF_REstoqueFisicoValorizadoLumbari::Edt_AlmoxarifadoExit(QObject* /*sender*/) {
     if (Edt_Almoxarifado->text().isEmpty())
         Edt_Almoxarifado->setText(QStringLiteral("0"));
-    PesquisaAlmoxarifado(toInteger(edt_empresa->text()), Edt_Almoxarifado->text(), false);
+    PesquisaAlmoxarifado(inteiro(edt_empresa, Campo::Empresa), Edt_Almoxarifado->text(), false);
 }
 
 void TF_REstoqueFisicoValorizadoLumbari::edLinhaExit(QObject* /*sender*/) {
@@ -659,11 +676,11 @@ void TF_REstoqueFisicoValorizadoLumbari::edLinhaExit(QObject* /*sender*/) {
 
 // The chamber and contract fields: -1 is "none", 0 "all", any other code is looked up.
 void TF_REstoqueFisicoValorizadoLumbari::rotuloPorCodigoInteiro(
-    QLineEdit* field, QLabel* label, const QString& tabela, const QString& coluna,
+    QLineEdit* field, Campo campo, QLabel* label, const QString& tabela, const QString& coluna,
     const QString& chave, const QString& semRegistro, const QString& todos) {
     if (field->text().isEmpty() || field->text() == u"-")
         field->setText(QStringLiteral("0"));
-    const int n = toInteger(field->text());
+    const int n = inteiro(field, campo);
     if (n == -1 && !semRegistro.isNull()) {
         label->setText(semRegistro);
     } else if (n != 0) {
@@ -675,21 +692,22 @@ void TF_REstoqueFisicoValorizadoLumbari::rotuloPorCodigoInteiro(
 }
 
 void TF_REstoqueFisicoValorizadoLumbari::edCamaraExit(QObject* /*sender*/) {
-    rotuloPorCodigoInteiro(edCamara, lblCamara, QStringLiteral("QELTA_MAT.CAMARA"),
+    rotuloPorCodigoInteiro(edCamara, Campo::Camara, lblCamara, QStringLiteral("QELTA_MAT.CAMARA"),
                            QStringLiteral("DESCRICAO"), QStringLiteral("CODIGO_CAMARA"),
                            QStringLiteral("<Sem Câmara>"), QStringLiteral("<Todas>"));
 }
 
 void TF_REstoqueFisicoValorizadoLumbari::edContratoExit(QObject* /*sender*/) {
-    rotuloPorCodigoInteiro(edContrato, lblContrato, QStringLiteral("QELTA_VEN.ORDEM_VENDA"),
-                           QStringLiteral("DESCRICAO"), QStringLiteral("ID_ORDEM_VENDA"),
-                           QStringLiteral(" <Sem Contrato>"), QStringLiteral("<Todos>"));
+    rotuloPorCodigoInteiro(edContrato, Campo::Contrato, lblContrato,
+                           QStringLiteral("QELTA_VEN.ORDEM_VENDA"), QStringLiteral("DESCRICAO"),
+                           QStringLiteral("ID_ORDEM_VENDA"), QStringLiteral(" <Sem Contrato>"),
+                           QStringLiteral("<Todos>"));
 }
 
 void TF_REstoqueFisicoValorizadoLumbari::edtConservacaoExit(QObject* /*sender*/) {
     if (edtConservacao->text().isEmpty())
         edtConservacao->setText(QStringLiteral("0"));
-    const int n = toInteger(edtConservacao->text());
+    const int n = inteiro(edtConservacao, Campo::Conservacao);
     if (n != 0) {
         const Variant d =
             BuscaValor(QStringLiteral("QELTA_VEN.TIPO_CONSERVACAO"), QStringLiteral("DESCRICAO"),
@@ -716,11 +734,10 @@ void TF_REstoqueFisicoValorizadoLumbari::EdtProdutoExit(QObject* /*sender*/) {
                              "conservacao) "),
               QStringLiteral("     and p.codigo_produto  = :codigo_produto  and "
                              "l.sequencial_linha = p.sequencial_linha ")});
-    q.paramByName(QStringLiteral("codigo_produto"))
-        .setAsFloat(Variant::string(EdtProduto->text()).toDouble());
+    q.paramByName(QStringLiteral("codigo_produto")).setAsFloat(real(EdtProduto, Campo::Produto));
     q.paramByName(QStringLiteral("codigo_linha")).setAsString(edLinha->text());
     q.paramByName(QStringLiteral("id_tipo_conservacao"))
-        .setAsFloat(Variant::string(edtConservacao->text()).toDouble());
+        .setAsFloat(real(edtConservacao, Campo::Conservacao));
     q.open();
     if (!q.eof()) {
         Label8->setText(q.fieldByName(QStringLiteral("descricao")).asString());
@@ -738,10 +755,9 @@ void TF_REstoqueFisicoValorizadoLumbari::edtMixProdutoExit(QObject* /*sender*/) 
         txtMixProduto->clear();
         return;
     }
-    const Variant d =
-        BuscaValor(QStringLiteral("QELTA_VEN.PRODUTO_MIX"), QStringLiteral("DESCRICAO"),
-                   QStringLiteral("ID_PRODUTO_MIX"), QString(),
-                   Variant::real(Variant::string(edtMixProduto->text()).toDouble()));
+    const Variant d = BuscaValor(QStringLiteral("QELTA_VEN.PRODUTO_MIX"),
+                                 QStringLiteral("DESCRICAO"), QStringLiteral("ID_PRODUTO_MIX"),
+                                 QString(), Variant::real(real(edtMixProduto, Campo::Mix)));
     if (!d.isNull()) {
         txtMixProduto->setText(d.toString());
         return;
@@ -915,4 +931,64 @@ void TF_REstoqueFisicoValorizadoLumbari::ValidaDiasEstoque() {
         refuse(EdtDiasEstoqueFim,
                QStringLiteral("ATENÇÃO! A quantidade de Dias Estoque Final não pode ser menor que "
                               "a quantidade de Dias Estoque Inicial. Por favor verifique."));
+}
+
+void TF_REstoqueFisicoValorizadoLumbari::recusa(QWidget* field, const QString& text) const {
+    warning(text);
+    if (field->isEnabled() && field->isVisible())
+        field->setFocus();
+    throw qelta::Abort();
+}
+
+int TF_REstoqueFisicoValorizadoLumbari::inteiro(QLineEdit* field, Campo campo) const {
+    bool ok = false;
+    const int n = field->text().trimmed().toInt(&ok);
+    if (!ok)
+        recusa(field, estoque::textoNumeroInvalido(campo, field->text(), estoque::idiomaAtivo()));
+    return n;
+}
+
+double TF_REstoqueFisicoValorizadoLumbari::real(QLineEdit* field, Campo campo) const {
+    try {
+        return Variant::string(field->text()).toDouble();
+    } catch (const qelta::ConversionError&) {
+        recusa(field, estoque::textoNumeroInvalido(campo, field->text(), estoque::idiomaAtivo()));
+    }
+}
+
+// A typed date the calendar does not have stays in the field for the operator to mend.
+void TF_REstoqueFisicoValorizadoLumbari::dataSaida(TDateEdit* field, Campo campo) {
+    if (field->hasInvalidText())
+        recusa(field, estoque::textoDataInvalida(campo, field->text(), estoque::idiomaAtivo()));
+}
+
+void TF_REstoqueFisicoValorizadoLumbari::validaFiltros() {
+    const std::pair<QLineEdit*, Campo> codigos[] = {{edt_empresa, Campo::Empresa},
+                                                    {edLinha, Campo::Linha},
+                                                    {edCamara, Campo::Camara},
+                                                    {edContrato, Campo::Contrato},
+                                                    {edtConservacao, Campo::Conservacao}};
+    for (const auto& [field, campo] : codigos)
+        inteiro(field, campo);
+    inteiro(Edt_Almoxarifado, Campo::Almoxarifado);
+    real(EdtProduto, Campo::Produto);
+    if (ckbMixProduto->isChecked() && !edtMixProduto->text().isEmpty())
+        real(edtMixProduto, Campo::Mix);
+    // An empty count of days has a message of its own.
+    for (const auto& [field, campo] : {std::pair{EdtDiasEstoqueIni, Campo::DiasEstoqueInicial},
+                                       std::pair{EdtDiasEstoqueFim, Campo::DiasEstoqueFinal}})
+        if (!trimmedText(field).isEmpty())
+            real(field, campo);
+    const std::pair<TDateEdit*, Campo> datas[] = {{edtDataBase, Campo::DataBase},
+                                                  {DT_Inicial, Campo::DataProducaoInicial},
+                                                  {DT_Final, Campo::DataProducaoFinal}};
+    for (const auto& [field, campo] : datas)
+        if (field->isEnabled())
+            dataSaida(field, campo);
+    // A code with no record would filter on nothing and give an empty report.
+    for (const auto& [field, campo] : codigos) {
+        const QString codigo = QString::number(inteiro(field, campo));
+        if (!estoque::codigoCadastrado(campo, codigo))
+            recusa(field, estoque::textoSemCadastro(campo, codigo, estoque::idiomaAtivo()));
+    }
 }

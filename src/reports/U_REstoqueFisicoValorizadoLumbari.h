@@ -28,6 +28,10 @@ class QPlainTextEdit;
 class QRadioButton;
 class TDateEdit;
 
+namespace estoque {
+enum class Campo;
+}
+
 class TF_REstoqueFisicoValorizadoLumbari : public TF_Print_Form5 {
     Q_OBJECT
 public:
@@ -183,10 +187,20 @@ private:
                         void (TF_REstoqueFisicoValorizadoLumbari::*exit)(QObject*));
     QString sqlContrato() const;
     QString sqlProduto() const;
-    void rotuloPorCodigoInteiro(QLineEdit* field, QLabel* label, const QString& tabela,
-                                const QString& coluna, const QString& chave,
+    void rotuloPorCodigoInteiro(QLineEdit* field, estoque::Campo campo, QLabel* label,
+                                const QString& tabela, const QString& coluna, const QString& chave,
                                 const QString& semRegistro, const QString& todos);
     void classificacaoClick(QCheckBox* next);
+
+    // A value the window cannot use: the warning naming the field, the focus back in the field
+    // and the silent abort.
+    [[noreturn]] void recusa(QWidget* field, const QString& text) const;
+    // The field's text as the run reads it, refused when it is no number.
+    int inteiro(QLineEdit* field, estoque::Campo campo) const;
+    double real(QLineEdit* field, estoque::Campo campo) const;
+    void dataSaida(TDateEdit* field, estoque::Campo campo);
+    // Every number, date and code of the filters readable and on record, before the run uses any.
+    void validaFiltros();
 
     // Routines of the window.
     void ValidaPeriodo();

@@ -83,11 +83,16 @@ TCabecalhoEstoque TF_REstoqueFisicoValorizadoLumbari::cabecalho() const {
 }
 
 void TF_REstoqueFisicoValorizadoLumbari::Imprime_Visualiza(QObject* Sender) {
+    // Taking the focus off the window ran the focused field's leave logic; when that refused the
+    // field's value it has said why and put the focus back there.
+    if (focusWidget())
+        throw qelta::Abort();
     validaMix();
     if (Chk_Periodo->isChecked()) {
         const double dias = std::trunc(std::trunc(DataHoraServidor()) - DT_Inicial->date());
         EdtDiasEstoqueFim->setText(QString::number(qint64(dias)));
     }
+    validaFiltros();
     const QString linha = edLinha->text().trimmed();
     v_sequencialLinha = 0;
     if (!linha.isEmpty() && linha != u"0")
@@ -120,6 +125,7 @@ void TF_REstoqueFisicoValorizadoLumbari::validaMix() {
     if (ckbMixProduto->isChecked() && edtMixProduto->text().isEmpty()) {
         warning(QStringLiteral(
             "ATENÇÃO! É necessário informar o Mix de Produto. Por favor verifique."));
+        edtMixProduto->setFocus();
         throw qelta::Abort();
     }
 }

@@ -57,6 +57,10 @@ inline QString keysym(Qt::Key key) {
         return QStringLiteral("Escape");
     case Qt::Key_Delete:
         return QStringLiteral("Delete");
+    case Qt::Key_Up:
+        return QStringLiteral("Up");
+    case Qt::Key_Down:
+        return QStringLiteral("Down");
     default:
         qFatal("no keysym for Qt key 0x%x", key);
     }

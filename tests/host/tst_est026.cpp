@@ -363,6 +363,36 @@ private slots:
         QCOMPARE(old.readAll(), QByteArray("older report"));
     }
 
+    // A code with no record in the plant is refused before the run, naming the option and the
+    // code: status 1 and no file.
+    void unknownCodes_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("line") << QStringList{"--line", "99"}
+                              << "--line: there is no product line 99";
+        QTest::newRow("line-leading-zeros") << QStringList{"--line", "0099"}
+                                            << "--line: there is no product line 99";
+        QTest::newRow("company") << QStringList{"--company", "9"}
+                                 << "--company: there is no company 9";
+        QTest::newRow("chamber") << QStringList{"--chamber", "9999"}
+                                 << "--chamber: there is no chamber 9999";
+        QTest::newRow("chamber-negative") << QStringList{"--chamber", "-2"}
+                                          << "--chamber: there is no chamber -2";
+        QTest::newRow("contract") << QStringList{"--contract", "99999"}
+                                  << "--contract: there is no contract 99999";
+        QTest::newRow("conservation") << QStringList{"--conservation", "77"}
+                                      << "--conservation: there is no conservation type 77";
+    }
+    void unknownCodes() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, said);
+        const Outcome r = est026(args << "--pdf" << path("r.pdf") << "--csv" << path("r.csv"));
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.errors.split(u'\n', Qt::SkipEmptyParts),
+                 QStringList{"est026: " + said + " in " + plant_->database});
+        QCOMPARE(files(), QStringList());
+    }
+
     // A production day given without a time is the whole day, also in a zone whose daylight
     // saving skips that day's midnight: the same rows as under UTC.
     void productionDayWhoseMidnightIsSkipped_data() {

@@ -534,6 +534,26 @@ private slots:
                               "1.236 25.000,500 306.256,125"}));
     }
 
+    // A run that finds no box says so where the grand total would print 0,000; one that finds
+    // some prints its totals and not the line.
+    void noStockSaysSo() {
+        const QString semEstoque =
+            QStringLiteral("Nenhuma caixa em estoque para os filtros informados");
+        auto vazio = pipelineEmMemoria();
+        EstoqueReportLayout semLinhas(*vazio, cabecalhoPadrao, nullptr);
+        const QString textoVazio = textoDoPdf(semLinhas.ppReport_Linha());
+        QVERIFY2(textoVazio.contains(semEstoque), qPrintable(textoVazio));
+        QCOMPARE(linhasSoNumeros(textoVazio), QStringList());
+
+        auto umaLinha = pipelineEmMemoria();
+        adicionaLinha(*umaLinha, 1, 101, "PICANHA", Variant::real(2), Variant::real(10),
+                      Variant::real(3), Variant::real(30));
+        EstoqueReportLayout comLinhas(*umaLinha, cabecalhoPadrao, nullptr);
+        const QString texto = textoDoPdf(comLinhas.ppReport_Linha());
+        QVERIFY(!texto.contains(semEstoque));
+        QCOMPARE(linhasSoNumeros(texto).size(), 2); // the line's total and the grand total
+    }
+
     // The largest sums print every digit in every figure, whether they fit their box or not, on
     // the screen, on the printer and in the PDF written page by page.
     void figurasMostramTodosOsDigitos_data() {

@@ -13,10 +13,12 @@
 
 #include "controls/DateEdit.h"
 #include "core/Errors.h"
+#include "data/U_Datamodule_Library.h"
 #include "forms/base/U_Preview.h"
 #include "forms/lookup/C_PesquisaGlobal5.h"
 #include "forms/lookup/C_PesquisaGlobal5Report.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -228,24 +230,62 @@ private slots:
         QCOMPARE(estoque_->texts(), QStringList());
     }
 
-    void conversionErrorsReachTheHook_data() {
+    // A text that is no number gives one warning naming the field, not the conversion error; the
+    // field keeps the text and the focus, for the operator to mend it.
+    void unreadableNumberNamedOnLeaving_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
         QTest::newRow("chamber-5-") << "edCamara"
-                                    << "5-";
+                                    << "5-"
+                                    << "Câmara: \"5-\" não é um número válido.";
         QTest::newRow("contract---") << "edContrato"
-                                     << "--";
+                                     << "--"
+                                     << "Contrato: \"--\" não é um número válido.";
         QTest::newRow("conservation--") << "edtConservacao"
-                                        << "-";
+                                        << "-"
+                                        << "Tipo Conservação: \"-\" não é um número válido.";
+        QTest::newRow("company-letters") << "edt_empresa"
+                                         << "abc"
+                                         << "Empresa: \"abc\" não é um número válido.";
+        QTest::newRow("product-letters") << "EdtProduto"
+                                         << "ab1"
+                                         << "Código Produto: \"ab1\" não é um número válido.";
     }
-    void conversionErrorsReachTheHook() {
+    void unreadableNumberNamedOnLeaving() {
         QFETCH(QString, field);
         QFETCH(QString, typed);
+        QFETCH(QString, message);
         auto* edit = form_->findChild<QLineEdit*>(field);
         typeInto(edit, typed);
         QCOMPARE(edit->text(), typed);
-        QCOMPARE(estoque_->messages.size(), 1);
-        QCOMPARE(estoque_->messages[0].icon, MessageIcon::Error);
+        QCOMPARE(estoque_->texts(), QStringList{message});
+        QCOMPARE(estoque_->messages[0].icon, MessageIcon::Warning);
+        QTRY_VERIFY(edit->hasFocus());
+    }
+
+    // A date the calendar does not have is refused when the field is left: a warning naming the
+    // field, the typed text kept and the focus back in the field; a real date then goes through.
+    void impossibleDateRefusedOnLeaving() {
+        click(form_->Chk_Periodo);
+        click(form_->DT_Inicial);
+        QTRY_VERIFY(form_->DT_Inicial->hasFocus());
+        QTest::keyClick(form_->DT_Inicial, Qt::Key_Home);
+        QTest::keyClicks(form_->DT_Inicial, QStringLiteral("32132026"));
+        QTest::keyClick(form_->DT_Inicial, Qt::Key_Tab);
+        QCOMPARE(estoque_->texts(),
+                 QStringList{"Data Produção inicial: \"32/13/2026\" não é uma data válida."});
+        QTRY_VERIFY(form_->DT_Inicial->hasFocus());
+        QCOMPARE(form_->DT_Inicial->text(), QStringLiteral("32/13/2026"));
+        QVERIFY(form_->DT_Inicial->isEmpty());
+
+        estoque_->messages.clear();
+        QTest::keyClick(form_->DT_Inicial, Qt::Key_Home);
+        QTest::keyClicks(form_->DT_Inicial, QStringLiteral("01022026"));
+        QTest::keyClick(form_->DT_Inicial, Qt::Key_Tab);
+        QCOMPARE(estoque_->texts(), QStringList());
+        QCOMPARE(form_->DT_Inicial->dateText(), QStringLiteral("01/02/2026"));
+        QTRY_VERIFY(form_->DT_Final->hasFocus());
     }
 
     void keyFilters_data() {
@@ -567,7 +607,7 @@ private slots:
         QTest::newRow("mix-empty") << "mix"
                                    << "ATENÇÃO! É necessário informar o Mix de Produto. "
                                       "Por favor verifique."
-                                   << int(MessageIcon::Warning) << "";
+                                   << int(MessageIcon::Warning) << "edtMixProduto";
         QTest::newRow("period-missing-date")
             << "period-open"
             << "Período inválido!" << int(MessageIcon::Error) << "DT_Inicial";
@@ -588,6 +628,44 @@ private slots:
             << "base-date-empty"
             << "ATENÇÃO! É necessário informar a Data Base. Por favor verifique."
             << int(MessageIcon::Warning) << "edtDataBase";
+        // Codes with no record, where the run would filter on nothing.
+        const int warning = int(MessageIcon::Warning);
+        QTest::newRow("line-unknown")
+            << "edLinha=99"
+            << "Linha de Produto 99 não encontrada" << warning << "edLinha";
+        QTest::newRow("company-unknown") << "edt_empresa=9"
+                                         << "Empresa 9 não encontrada" << warning << "edt_empresa";
+        QTest::newRow("chamber-unknown") << "edCamara=9999"
+                                         << "Câmara 9999 não encontrada" << warning << "edCamara";
+        QTest::newRow("chamber-negative") << "edCamara=-5"
+                                          << "Câmara -5 não encontrada" << warning << "edCamara";
+        QTest::newRow("contract-unknown")
+            << "edContrato=99999"
+            << "Contrato 99999 não encontrado" << warning << "edContrato";
+        QTest::newRow("contract-negative")
+            << "edContrato=-2"
+            << "Contrato -2 não encontrado" << warning << "edContrato";
+        QTest::newRow("conservation-unknown")
+            << "edtConservacao=77"
+            << "Tipo Conservação 77 não encontrado" << warning << "edtConservacao";
+        QTest::newRow("conservation-none")
+            << "edtConservacao=-1"
+            << "Tipo Conservação -1 não encontrado" << warning << "edtConservacao";
+        // Numbers the run cannot read, pasted past the key filters: one message naming the field.
+        QTest::newRow("days-unreadable") << "EdtDiasEstoqueFim=5-"
+                                         << "Dias Estoque final: \"5-\" não é um número válido."
+                                         << warning << "EdtDiasEstoqueFim";
+        QTest::newRow("line-unreadable")
+            << "edLinha=1a"
+            << "Linha de Produto: \"1a\" não é um número válido." << warning << "edLinha";
+        QTest::newRow("warehouse-unreadable")
+            << "Edt_Almoxarifado=x"
+            << "Almoxarifado: \"x\" não é um número válido." << warning << "Edt_Almoxarifado";
+        // A date typed and never left: Visualiza takes the focus off it, which refuses it.
+        QTest::newRow("date-impossible")
+            << "period-typed"
+            << "Data Produção inicial: \"32/13/2026\" não é uma data válida." << warning
+            << "DT_Inicial";
     }
     void refusedRuns() {
         QFETCH(QString, setup);
@@ -612,6 +690,17 @@ private slots:
             form_->EdtDiasEstoqueFim->setText(QStringLiteral("9"));
         if (setup == "base-date-empty")
             form_->ckbDataBase->setChecked(true);
+        if (setup.contains(u'='))
+            form_->findChild<QLineEdit*>(setup.section(u'=', 0, 0))
+                ->setText(setup.section(u'=', 1));
+        if (setup == "period-typed") {
+            form_->Chk_Periodo->setChecked(true);
+            form_->DT_Final->setDate(qelta::encodeDate(2026, 2, 10));
+            click(form_->DT_Inicial);
+            QTRY_VERIFY(form_->DT_Inicial->hasFocus());
+            QTest::keyClick(form_->DT_Inicial, Qt::Key_Home);
+            QTest::keyClicks(form_->DT_Inicial, QStringLiteral("32132026"));
+        }
         run();
         QCOMPARE(estoque_->texts(), QStringList{message});
         QCOMPARE(int(estoque_->messages[0].icon), icon);
@@ -621,6 +710,57 @@ private slots:
                  QStringList{"4242"});
         QVERIFY(!form_->Q_Linha.active());
         QVERIFY(!form_->reportRunning());
+    }
+
+    // The warnings about a filter's value follow the interface language the host chose.
+    void messagesInTheOperatorsLanguage_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("spanish-line") << 2 << "edLinha=99"
+                                      << "Línea de Producto 99 no encontrada";
+        QTest::newRow("english-contract") << 3 << "edContrato=99999"
+                                          << "Contract 99999 not found";
+        QTest::newRow("english-days") << 3 << "EdtDiasEstoqueIni=1-"
+                                      << "Initial stock days: \"1-\" is not a valid number.";
+        QTest::newRow("spanish-company") << 2 << "edt_empresa=x"
+                                         << "Empresa: \"x\" no es un número válido.";
+    }
+    void messagesInTheOperatorsLanguage() {
+        QFETCH(int, language);
+        QFETCH(QString, setup);
+        QFETCH(QString, message);
+        qelta::lang::LangDispatcher& languages = DataModule_Library->siLangDispatcher_Main;
+        const auto portuguese = qScopeGuard([&] { languages.setActiveLanguage(1); });
+        languages.setActiveLanguage(language);
+        form_->findChild<QLineEdit*>(setup.section(u'=', 0, 0))->setText(setup.section(u'=', 1));
+        run();
+        QCOMPARE(estoque_->texts(), QStringList{message});
+        QVERIFY(!form_->Q_Linha.active());
+    }
+
+    // Tab reaches the choice of the report's form on the item chosen, and the arrow keys change
+    // it, with the operator's own keys (RealInput.h).
+    void optionsReachedByTabAndChangedByArrows() {
+        namespace input = fixture::input;
+        QAbstractButton* sintetico = form_->rdgOpcoes->button(0);
+        QAbstractButton* analitico = form_->rdgOpcoes->button(1);
+        form_->ckbListarCaixasProducaoBloqueada->setFocus();
+        QTRY_VERIFY(form_->ckbListarCaixasProducaoBloqueada->hasFocus());
+        QVERIFY(input::key(Qt::Key_Tab));
+        QTRY_VERIFY(sintetico->hasFocus());
+        QVERIFY(input::key(Qt::Key_Down));
+        QTRY_COMPARE(form_->opcaoRelatorio(), 1);
+        QTRY_VERIFY(analitico->hasFocus());
+        QVERIFY(input::key(Qt::Key_Tab, Qt::ShiftModifier));
+        QTRY_VERIFY(form_->ckbListarCaixasProducaoBloqueada->hasFocus());
+        QVERIFY(input::key(Qt::Key_Tab));
+        QTRY_VERIFY(analitico->hasFocus());
+        QVERIFY(input::key(Qt::Key_Up));
+        QTRY_COMPARE(form_->opcaoRelatorio(), 0);
+        QTRY_VERIFY(sintetico->hasFocus());
+        QVERIFY(!form_->ckbListarCaixasProducaoBloqueada->isChecked()); // no key reached it
+        QCOMPARE(estoque_->texts(), QStringList());
     }
 
     void periodOverwritesTheFinalDays() {
@@ -726,9 +866,6 @@ private slots:
             << 101 << 0 << false << false << false << false << false << false;
         QTest::newRow("none-contract-none-chamber")
             << QStringList{"edContrato=-1", "edCamara=-1"} << 1 << 11 << 0 << -1 << -1 << 0 << false
-            << false << false << false << false << false;
-        QTest::newRow("other-negatives-are-all")
-            << QStringList{"edContrato=-2", "edCamara=-5"} << 1 << 11 << 0 << -2 << -5 << 0 << false
             << false << false << false << false << false;
         QTest::newRow("conservation-species-mix-available")
             << QStringList{"edtConservacao=2", "species", "mix=1", "available"} << 1 << 11 << 0 << 0

@@ -129,6 +129,7 @@ void TF_PesquisaGlobal5Report::buildGrid() {
     cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     cxGrid1DBTableView1->setColumns(designSlots());
     cxGrid1DBTableView1->setColumnWidth(grdColunSelecionado, 41);
+    cxGrid1DBTableView1->grid()->keepColumnWidth(grdColunSelecionado);
     cxGrid1DBTableView1->setColumnVisible(grdAtivo, false);
     cxGrid1DBTableView1->setQuery(&Query);
     cxGrid1DBTableView1->setCustomDrawCell(
@@ -256,13 +257,9 @@ void TF_PesquisaGlobal5Report::prepareSlots() {
         view.setColumnVisible(slot, false);
     if (multi)
         view.setColumnCaption(grdColunSelecionado, QString());
-    if (n > 3) {
-        view.applyBestFit();
-        if (view.columnWidth(1) < 50)
-            view.setColumnWidth(1, 50);
-    } else {
-        view.setColumnAutoWidth(true);
-    }
+    // However many columns, each as wide as what it shows, so that similar names can be told
+    // apart; the last one takes the rest of the grid.
+    view.setColumnsFitContents(true);
     if (selEntry >= 0)
         ComboBox1->removeItem(selEntry);
     ComboBox1->setCurrentIndex(-1);

@@ -152,6 +152,7 @@ qelta::controls::DataGrid* LookupDialog::buildQueryGrid(std::function<void()> do
     auto* grid = new qelta::controls::DataGrid(this);
     grid->setObjectName(QStringLiteral("DBGrid1"));
     grid->setQuery(&Query);
+    grid->setColumnsFitContents(true);
     connect(grid, &QAbstractItemView::doubleClicked, this,
             [this, doubleClick = std::move(doubleClick)] { guarded(doubleClick); });
     connect(grid, &qelta::controls::DataGrid::titleClick, this,

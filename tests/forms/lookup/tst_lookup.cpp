@@ -78,6 +78,65 @@ QString numberedSql(int rows) {
         .arg(rows);
 }
 
+// Products whose names differ only at their end, three columns, and one name far below the first
+// screen long enough to fill several.
+QString similarNamesSql() {
+    QStringList digits;
+    for (int d = 0; d < 10; ++d)
+        digits << QStringLiteral("select %1 d from dual").arg(d);
+    const QString digit = QLatin1Char('(') + digits.join(QStringLiteral(" union all ")) + u')';
+    return QStringLiteral("select n \"Código\", decode(n, 250, rpad('MUITO LONGO ', 400, 'X'), "
+                          "'PICANHA CONTRA FILE MATURADA ' || n) \"Descrição\", n * 3 \"Peso\" "
+                          "from (select u.d + 10 * t.d + 100 * h.d + 1 n from %1 u, %1 t, %1 h) "
+                          "where n <= 300 order by n")
+        .arg(digit);
+}
+
+// Each column as wide as its title and the texts on screen (none cut short), the last one
+// reaching the grid's right edge, the long name off screen widening nothing; then a column the
+// operator drags keeps the width dragged to.
+void checkColumnsFitTheirContents(QTableView* grid, bool& checked) {
+    QHeaderView* header = grid->horizontalHeader();
+    const QAbstractItemModel* model = grid->model();
+    const int rowHeight = grid->verticalHeader()->defaultSectionSize();
+    const int inView = std::min(model->rowCount(), grid->viewport()->height() / rowHeight);
+    QVERIFY(inView > 10);
+    int last = -1;
+    for (int column = 0; column < header->count(); ++column) {
+        if (grid->isColumnHidden(column) || model->headerData(column, Qt::Horizontal).isNull())
+            continue;
+        last = column;
+        const QString title = model->headerData(column, Qt::Horizontal).toString();
+        QVERIFY2(header->sectionSize(column) >=
+                     QFontMetrics(header->font()).horizontalAdvance(title),
+                 qPrintable(title));
+        for (int row = 0; row < inView; ++row) {
+            const QString text = model->index(row, column).data().toString();
+            QVERIFY2(
+                grid->columnWidth(column) >= grid->fontMetrics().horizontalAdvance(text) + 6,
+                qPrintable(QStringLiteral("%1 in %2 px").arg(text).arg(grid->columnWidth(column))));
+        }
+    }
+    QVERIFY(last >= 0);
+    QCOMPARE(grid->columnViewportPosition(last) + grid->columnWidth(last),
+             grid->viewport()->width());
+    QVERIFY(!grid->horizontalScrollBar()->isVisible());
+
+    // The first column's right edge dragged 40 pixels to the right.
+    int first = 0;
+    while (grid->isColumnHidden(first) || model->headerData(first, Qt::Horizontal).isNull())
+        ++first;
+    const int before = header->sectionSize(first);
+    const QPoint edge(header->sectionViewportPosition(first) + before - 1, header->height() / 2);
+    QTest::mouseMove(header->viewport(), edge);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, edge);
+    QTest::mouseMove(header->viewport(), edge + QPoint(40, 0));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, edge + QPoint(40, 0));
+    QTest::qWait(50);
+    QCOMPARE(header->sectionSize(first), before + 40);
+    checked = true;
+}
+
 // Every row at least partly in the grid's view is in the grid, each with its own code (in
 // `codeColumn`); a longer result is not read to its end on opening, and scrolling to the bottom
 // reads on.
@@ -539,6 +598,54 @@ private slots:
             whenShown(&d, [&] {
                 checkEveryRowThatFits(d.cxGrid1DBTableView1->grid(), 1, rows, checked);
             });
+            d.Open();
+        }
+        QVERIFY(checked);
+        QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join('\n')));
+    }
+
+    // The columns of every lookup's grid fit what they show, so that names alike can be told
+    // apart, and the operator can still drag them.
+    void gridColumnsFitTheirContents_data() {
+        QTest::addColumn<QString>("dialog");
+        for (const char* dialog :
+             {"PesquisaGlobal", "PesquisaGlobal2", "PesquisaGlobal5", "MultiplaSelecao5", "Report"})
+            QTest::newRow(dialog) << QString::fromLatin1(dialog);
+    }
+    void gridColumnsFitTheirContents() {
+        QFETCH(QString, dialog);
+        const QString sql = similarNamesSql();
+        bool checked = false;
+        auto check = [&](QDialog& d, QTableView* grid) {
+            whenShown(&d, [&, grid] {
+                QTRY_VERIFY(grid->columnWidth(0) + grid->columnWidth(1) > 0);
+                QTest::qWait(50); // the fitting waits for the first screen of rows
+                checkColumnsFitTheirContents(grid, checked);
+                QTest::keyClick(&d, Qt::Key_Escape);
+            });
+        };
+        if (dialog == QLatin1String("PesquisaGlobal")) {
+            TF_PesquisaGlobal d;
+            d.Query.setText(sql);
+            check(d, d.DBGrid1);
+            d.Open();
+        } else if (dialog == QLatin1String("PesquisaGlobal2")) {
+            TF_PesquisaGlobal2 d;
+            check(d, d.DBGrid1);
+            d.Open(sql, 1, 2, 1, pgWordSearch);
+        } else if (dialog == QLatin1String("PesquisaGlobal5")) {
+            TF_PesquisaGlobal5& d = *F_PesquisaGlobal5;
+            check(d, d.DBGrid1);
+            d.Open(sql, 1, 2, 1, pgWordSearch, QString());
+        } else if (dialog == QLatin1String("MultiplaSelecao5")) {
+            TF_PesquisaMultiplaSelecao5 d;
+            check(d, d.DBGrid1);
+            d.Open(sql, 1, 2, 1, pgWordSearchMultiplaSelecao, QString());
+        } else {
+            TF_PesquisaGlobal5Report& d = *F_PesquisaGlobal5Report;
+            d.Word_Search->clear();
+            d.parametrosPesquisa.Sql = sql;
+            check(d, d.cxGrid1DBTableView1->grid());
             d.Open();
         }
         QVERIFY(checked);
