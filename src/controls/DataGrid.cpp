@@ -70,10 +70,10 @@ void DataGrid::setModels(QueryTableModel* model, GridFilterModel* order) {
     queryModel_ = model;
     order_ = order;
     setModel(order ? static_cast<QAbstractItemModel*>(order) : model);
-    connect(this->model(), &QAbstractItemModel::modelReset, this, [this] {
-        fitPending_ = fitColumns_;
-        fillTimer_.start(0, this);
-    });
+    // The fitting waits for the check that reads the rows on screen (a reset lays the grid out,
+    // which runs that check).
+    connect(this->model(), &QAbstractItemModel::modelReset, this,
+            [this] { fitPending_ = fitColumns_; });
     routeErrors(model);
     // The model may outlive the grid (another view over it then fetches batches).
     model->screenRows = [grid = QPointer<DataGrid>(this)] {
@@ -144,8 +144,8 @@ void DataGrid::timerEvent(QTimerEvent* event) {
 void DataGrid::setColumnsFitContents(bool on) {
     fitColumns_ = on;
     fitPending_ = on;
-    horizontalHeader()->setStretchLastSection(on);
-    fillTimer_.start(0, this);
+    if (!on)
+        horizontalHeader()->setStretchLastSection(false);
 }
 
 // Measured on the rows on screen only: a long result is not read for it, and what the operator
@@ -155,6 +155,7 @@ void DataGrid::fitColumns() {
     for (int column = 0; column < horizontalHeader()->count(); ++column)
         if (!isColumnHidden(column) && !keptColumns_.contains(column))
             resizeColumnToContents(column);
+    horizontalHeader()->setStretchLastSection(true);
 }
 
 void DataGrid::setMultiSelect(bool on) {

@@ -478,15 +478,20 @@ bool TF_REstoqueFisicoValorizadoLumbari::eventFilter(QObject* watched, QEvent* e
             return true;
         break;
     case QEvent::FocusIn:
+        entered_ = watched;
         if (watched == edtEspecieMovimento)
             edtEspecieMovimentoEnter(watched);
         break;
     case QEvent::FocusOut: {
         // The leave logic runs when the focus goes to another control of this window, not when a
-        // dialog or a menu opens over it.
+        // dialog or a menu opens over it; and only for a field that had the focus: one that
+        // refuses its value takes the focus back before the field Tab was going to ever gets it.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
             break;
+        if (watched != entered_)
+            break;
+        entered_ = nullptr;
         for (const auto& [field, handler] : exitHandlers_)
             if (field == watched)
                 Application::instance().guard(watched, [&, h = handler] { h(watched); });

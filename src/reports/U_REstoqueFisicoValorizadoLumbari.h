@@ -222,6 +222,7 @@ private:
     std::vector<std::pair<QWidget*, std::function<void(QObject*)>>> exitHandlers_;
     std::vector<std::pair<QWidget*, TSpeedButton*>> f3Buttons_;
     std::vector<std::pair<QWidget*, QString>> keyFilters_;
+    QObject* entered_ = nullptr; // the field of this window that last got the focus
 };
 
 // The most recent EST026 window created through the report entry.

@@ -156,6 +156,7 @@ void TF_REstoqueFisicoValorizadoLumbari::insereSIF() {
             appendHeader(cabecalhoSIF, line);
         } catch (const qelta::Error&) {
             warning(QStringLiteral("Campo Inválido: ") + line);
+            MemoSIF->setFocus(); // where the operator finds the line when the run is over
         }
     }
 }
@@ -175,6 +176,7 @@ void TF_REstoqueFisicoValorizadoLumbari::insereEspecies() {
             appendHeader(cabecalhoEspecieMovimento, line);
         } catch (const qelta::Error&) {
             warning(QStringLiteral("Campo Inválido: ") + line);
+            edtEspecieMovimento->setFocus();
         }
     }
 }

@@ -658,9 +658,9 @@ private slots:
         QTest::newRow("line-unreadable")
             << "edLinha=1a"
             << "Linha de Produto: \"1a\" não é um número válido." << warning << "edLinha";
-        QTest::newRow("warehouse-unreadable")
-            << "Edt_Almoxarifado=x"
-            << "Almoxarifado: \"x\" não é um número válido." << warning << "Edt_Almoxarifado";
+        QTest::newRow("product-unreadable")
+            << "EdtProduto=1x"
+            << "Código Produto: \"1x\" não é um número válido." << warning << "EdtProduto";
         // A date typed and never left: Visualiza takes the focus off it, which refuses it.
         QTest::newRow("date-impossible")
             << "period-typed"
@@ -811,6 +811,7 @@ private slots:
         typeInto(form_->edtMixProduto, QStringLiteral("3"));
         run();
         QCOMPARE(estoque_->texts(), QStringList{"Campo Inválido: abc"});
+        QTRY_COMPARE(QApplication::focusWidget(), form_->MemoSIF); // where the line is mended
         QCOMPARE(fixture::Estoque::column(
                      "select numero from qelta.clausula_in where chave = 2 order by numero"),
                  (QStringList{"1411", "2017"}));
