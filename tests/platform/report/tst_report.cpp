@@ -1014,7 +1014,8 @@ void TestReport::failedPdfLeavesNoFile()
 }
 
 // A write the disk refuses part-way (a file size limit standing in for a full disk) fails the
-// run with the system's reason, in both ways of writing; an older file stays as it was.
+// run with the system's reason, page by page or from kept pages, written or painted; an older
+// file stays as it was.
 void TestReport::fullDiskKeepsTheOlderPdf()
 {
     QTemporaryDir dir;
@@ -1025,8 +1026,11 @@ void TestReport::fullDiskKeepsTheOlderPdf()
     older.close();
     Listing l(numberedRows(230, 40));
     const auto doc = l.report.generate();
-    for (bool pageByPage : {true, false}) {
-        const fixture::FileSizeLimit limit(16 * 1024);
+    for (auto [pageByPage, output] : {std::pair{true, PdfOutputPath::Direct},
+                                      {false, PdfOutputPath::Direct},
+                                      {true, PdfOutputPath::Painter}}) {
+        l.report.pdfOutputPath = output;
+        const fixture::FileSizeLimit limit(8 * 1024); // well below the whole file
         try {
             if (pageByPage)
                 l.report.writePdf(path);
