@@ -333,7 +333,8 @@ void PdfWriter::State::text(const DrawCommand& c, const QString& text)
         qsizetype end = text.indexOf(u'\n', start);
         if (end < 0)
             end = text.size();
-        const QString line = text.mid(start, end - start);
+        // Most texts are one line: shaped as they are, without a copy.
+        const QString line = start == 0 && end == text.size() ? text : text.mid(start, end - start);
         start = end + 1;
         const double lineBaseline = baseline;
         baseline += f.lineSpacing;
