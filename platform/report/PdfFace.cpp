@@ -56,13 +56,34 @@ qint16 readSigned16(const QByteArray& table, int at)
     return qint16(read16(table, at));
 }
 
-// Two hex digits of a byte, the PDF's hex strings being upper case by habit.
-void appendHex4(QByteArray& out, unsigned value)
+// A glyph number as four hex digits, upper case as PDF files have them by habit.
+void writeHex4(char* out, unsigned value)
 {
     static const char digits[] = "0123456789ABCDEF";
-    const char hex[4] = {digits[(value >> 12) & 15], digits[(value >> 8) & 15],
-                         digits[(value >> 4) & 15], digits[value & 15]};
+    out[0] = digits[(value >> 12) & 15];
+    out[1] = digits[(value >> 8) & 15];
+    out[2] = digits[(value >> 4) & 15];
+    out[3] = digits[value & 15];
+}
+
+void appendHex4(QByteArray& out, unsigned value)
+{
+    char hex[4];
+    writeHex4(hex, value);
     out.append(hex, 4);
+}
+
+// The glyphs a substitution of the font's layout tables may replace.
+hb_set_t* substitutedGlyphs(hb_face_t* face)
+{
+    hb_set_t* lookups = hb_set_create();
+    hb_ot_layout_collect_lookups(face, HB_OT_TAG_GSUB, nullptr, nullptr, nullptr, lookups);
+    hb_set_t* glyphs = hb_set_create();
+    for (hb_codepoint_t lookup = HB_SET_VALUE_INVALID; hb_set_next(lookups, &lookup);)
+        hb_ot_layout_lookup_collect_glyphs(face, HB_OT_TAG_GSUB, lookup, nullptr, glyphs, nullptr,
+                                           nullptr);
+    hb_set_destroy(lookups);
+    return glyphs;
 }
 
 // Kept shapes: beyond this many distinct texts the figures of a long listing would only fill
@@ -85,6 +106,7 @@ PdfFace::PdfFace(const QFont& font)
     font_ = hb_font_create(face_);
     hb_font_set_scale(font_, unitsPerEm_, unitsPerEm_); // advances in font units, unhinted
     buffer_ = hb_buffer_create();
+    substituted_ = substitutedGlyphs(face_);
 
     char name[128];
     unsigned length = sizeof name;
@@ -113,13 +135,54 @@ PdfFace::PdfFace(const QFont& font)
 
 PdfFace::~PdfFace()
 {
+    hb_set_destroy(substituted_);
     hb_buffer_destroy(buffer_);
     hb_font_destroy(font_);
     hb_face_destroy(face_);
 }
 
+const PdfFace::Simple& PdfFace::simple(char16_t c)
+{
+    Simple& entry = simple_[c];
+    if (entry.state != Simple::Unknown)
+        return entry;
+    entry.state = Simple::WithText;
+    // Controls and the soft hyphen are what shaping hides; a character whose glyph takes part in
+    // a substitution (a ligature) needs its neighbours.
+    hb_codepoint_t glyph = 0;
+    if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0) && c != 0xAD &&
+        hb_font_get_nominal_glyph(font_, c, &glyph) && !hb_set_has(substituted_, glyph)) {
+        entry.state = Simple::Alone;
+        entry.glyph = glyph;
+        entry.advance = hb_font_get_glyph_h_advance(font_, glyph);
+    }
+    return entry;
+}
+
 const PdfFace::Shaped& PdfFace::shape(const QString& text)
 {
+    // Texts of characters that shape alone (a listing's figures, codes and most names) are their
+    // characters' glyphs side by side: no shaping and nothing kept.
+    bool alone = true;
+    for (QChar c : text)
+        if (c.unicode() >= SimpleCharacters || simple(c.unicode()).state != Simple::Alone) {
+            alone = false;
+            break;
+        }
+    if (alone) {
+        scratch_.glyphs.resize(text.size() * 4);
+        char* hex = scratch_.glyphs.data();
+        hb_position_t advance = 0;
+        for (QChar c : text) {
+            const Simple& entry = simple_[c.unicode()];
+            use(entry.glyph, entry.advance, text, c);
+            writeHex4(hex, entry.glyph);
+            hex += 4;
+            advance += entry.advance;
+        }
+        scratch_.width = double(advance) / unitsPerEm_;
+        return scratch_;
+    }
     const auto found = shapes_.constFind(text);
     if (found != shapes_.constEnd())
         return *found;
@@ -141,20 +204,33 @@ const PdfFace::Shaped& PdfFace::shape(const QString& text)
     shaped.glyphs.reserve(qsizetype(count) * 4);
     hb_position_t advance = 0;
     for (unsigned i = 0; i < count; ++i) {
-        if (used_.find(info[i].codepoint) == used_.end()) {
+        const unsigned glyph = info[i].codepoint;
+        if (glyph >= used_.size() || !used_[glyph].used) {
             // A glyph shows the characters of its cluster, up to the next cluster's start.
             const unsigned from = info[i].cluster;
             unsigned to = unsigned(text.size());
             for (unsigned j = 0; j < count; ++j)
                 if (info[j].cluster > from && info[j].cluster < to)
                     to = info[j].cluster;
-            used_[info[i].codepoint] = {text.mid(from, to - from), position[i].x_advance};
+            use(glyph, position[i].x_advance, text.mid(from, to - from));
         }
         appendHex4(shaped.glyphs, info[i].codepoint);
         advance += position[i].x_advance;
     }
     shaped.width = double(advance) / unitsPerEm_;
     return *shapes_.insert(text, std::move(shaped));
+}
+
+void PdfFace::use(unsigned glyph, int advance, const QString& text)
+{
+    if (glyph >= used_.size())
+        used_.resize(glyph + 1);
+    Used& entry = used_[glyph];
+    if (entry.used)
+        return;
+    entry.used = true;
+    entry.text = text;
+    entry.advance = advance;
 }
 
 QByteArray PdfFace::subset() const
@@ -165,8 +241,9 @@ QByteArray PdfFace::subset() const
                         .arg(QString::fromLatin1(postScriptName_)));
     hb_set_t* glyphs = hb_subset_input_glyph_set(input);
     hb_set_add(glyphs, 0); // .notdef, which every font file starts with
-    for (const auto& [glyph, used] : used_)
-        hb_set_add(glyphs, glyph);
+    for (size_t glyph = 0; glyph < used_.size(); ++glyph)
+        if (used_[glyph].used)
+            hb_set_add(glyphs, hb_codepoint_t(glyph));
     hb_set_t* dropped = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
     for (const char* tag : DroppedTables)
         hb_set_add(dropped, hb_tag_from_string(tag, 4));

@@ -11,12 +11,13 @@
 #include <QHash>
 #include <QRawFont>
 #include <QString>
-#include <map>
-#include <memory>
+#include <array>
+#include <vector>
 
 struct hb_face_t;
 struct hb_font_t;
 struct hb_buffer_t;
+struct hb_set_t;
 
 namespace qelta::report {
 
@@ -33,8 +34,7 @@ public:
         QByteArray glyphs; // glyph numbers as a PDF hex string's digits, four per glyph
         double width = 0;  // advance of the whole text in ems
     };
-    // The text shaped; the glyphs count as used. Shapes are kept per text while there are few:
-    // a listing repeats its captions on every page but rarely a figure.
+    // The text shaped; the glyphs count as used. Valid until the next call.
     const Shaped& shape(const QString& text);
 
     // The PostScript name, for the PDF's font names.
@@ -50,28 +50,50 @@ public:
     };
     const Metrics& metrics() const { return metrics_; }
 
-    // The glyphs used so far: glyph number to the characters it shows and its advance in font
-    // units.
+    // The glyphs used so far, by glyph number: the characters each shows and its advance in
+    // font units.
     struct Used {
         QString text;
         int advance = 0;
+        bool used = false;
     };
-    const std::map<unsigned, Used>& used() const { return used_; }
+    const std::vector<Used>& used() const { return used_; }
     // The font file holding only the glyphs used, under their own numbers. Throws Error when the
     // subsetter fails.
     QByteArray subset() const;
 
 private:
+    // How a character of the first pages of Unicode shapes: alone (its own glyph, whatever its
+    // neighbours) or only with its text.
+    struct Simple {
+        enum State : quint8 { Unknown, Alone, WithText } state = Unknown;
+        unsigned glyph = 0;
+        int advance = 0;
+    };
+    static constexpr char16_t SimpleCharacters = 0x300; // below the combining marks
+    const Simple& simple(char16_t c);
+    void use(unsigned glyph, int advance, const QString& text);
+    void use(unsigned glyph, int advance, const QString&, QChar c)
+    {
+        if (glyph >= used_.size() || !used_[glyph].used)
+            use(glyph, advance, QString(c));
+    }
+
     QRawFont raw_;
     hb_face_t* face_ = nullptr;
     hb_font_t* font_ = nullptr;
     hb_buffer_t* buffer_ = nullptr;
+    hb_set_t* substituted_ = nullptr;
     QByteArray postScriptName_;
     bool trueType_ = true;
     int unitsPerEm_ = 1000;
     Metrics metrics_;
+    // Shapes of texts that needed shaping, kept while there are few: a listing repeats its
+    // captions on every page.
     QHash<QString, Shaped> shapes_;
-    std::map<unsigned, Used> used_;
+    Shaped scratch_;
+    std::array<Simple, SimpleCharacters> simple_{};
+    std::vector<Used> used_;
 };
 
 } // namespace qelta::report

@@ -434,8 +434,9 @@ void PdfWriter::State::writeFont(const EmbeddedFace& embedded)
 
     // A subset is named after the glyphs it holds, so two subsets of one font differ in name.
     uint tagSeed = qHash(face.postScriptName());
-    for (const auto& [glyph, use] : used)
-        tagSeed = tagSeed * 31 + glyph;
+    for (size_t glyph = 0; glyph < used.size(); ++glyph)
+        if (used[glyph].used)
+            tagSeed = tagSeed * 31 + uint(glyph);
     QByteArray name(6, 'A');
     for (int i = 0; i < 6; ++i, tagSeed /= 26)
         name[i] = char('A' + tagSeed % 26);
@@ -452,16 +453,20 @@ void PdfWriter::State::writeFont(const EmbeddedFace& embedded)
 
     QByteArray widths;
     int previous = -2;
-    for (const auto& [glyph, use] : used) {
-        if (int(glyph) != previous + 1) {
+    for (size_t index = 0; index < used.size(); ++index) {
+        const PdfFace::Used& use = used[index];
+        if (!use.used)
+            continue;
+        const int glyph = int(index);
+        if (glyph != previous + 1) {
             if (previous >= 0)
                 widths << "]";
-            widths << " " << int(glyph) << " [";
+            widths << " " << glyph << " [";
         } else {
             widths << " ";
         }
         widths << use.advance * perMille;
-        previous = int(glyph);
+        previous = glyph;
     }
     if (previous >= 0)
         widths << "]";
@@ -502,9 +507,9 @@ void PdfWriter::State::writeFont(const EmbeddedFace& embedded)
                     "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
                     "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
     std::vector<std::pair<unsigned, const QString*>> mapped;
-    for (const auto& [glyph, use] : used)
-        if (!use.text.isEmpty())
-            mapped.emplace_back(glyph, &use.text);
+    for (size_t glyph = 0; glyph < used.size(); ++glyph)
+        if (used[glyph].used && !used[glyph].text.isEmpty())
+            mapped.emplace_back(unsigned(glyph), &used[glyph].text);
     // A CMap lists at most a hundred codes per block.
     for (size_t from = 0; from < mapped.size(); from += 100) {
         const size_t to = std::min(mapped.size(), from + 100);
