@@ -446,17 +446,23 @@ int benchmark(int argc, char** argv)
             QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
         return DirectListing(*rows, writer).write();
     }};
+    // The PDF stage alone as writePdf times it, processor seconds, best of the rounds.
+    double engineWrite = 1e9, paintedWrite = 1e9;
     Timing engine{[&] {
         Report report;
         declareReport(report, *rows);
         // Page by page: the engine keeps no pages afterwards, the figures say how many.
-        return report.writePdf(dir.filePath("engine.pdf")).pages;
+        const auto figures = report.writePdf(dir.filePath("engine.pdf"));
+        engineWrite = std::min(engineWrite, figures.write.cpu);
+        return figures.pages;
     }};
     Timing painted{[&] {
         Report report;
         declareReport(report, *rows);
         report.pdfOutputPath = PdfOutputPath::Painter;
-        return report.writePdf(dir.filePath("painted.pdf")).pages;
+        const auto figures = report.writePdf(dir.filePath("painted.pdf"));
+        paintedWrite = std::min(paintedWrite, figures.write.cpu);
+        return figures.pages;
     }};
     Timing layout{[&] {
         Report report;
@@ -477,10 +483,10 @@ int benchmark(int argc, char** argv)
                 "writer)\n",
                 painted.pages, painted.best, painted.pages / painted.best);
     std::printf("  engine / direct time ratio: %.3f (goal <= 0.25)\n", engine.best / direct.best);
-    std::printf("  engine / painted time ratio: %.3f; PDF stage alone (layout taken off): %.3f "
+    std::printf("  engine / painted time ratio: %.3f\n", engine.best / painted.best);
+    std::printf("  PDF stage alone, processor: written %.3f s, painted %.3f s, ratio %.3f "
                 "(goal <= 0.2)\n",
-                engine.best / painted.best,
-                (engine.best - layout.best) / (painted.best - layout.best));
+                engineWrite, paintedWrite, engineWrite / paintedWrite);
     std::printf("  file sizes: engine %.1f KiB, painted %.1f KiB, direct %.1f KiB\n",
                 QFileInfo(dir.filePath("engine.pdf")).size() / 1024.0,
                 QFileInfo(dir.filePath("painted.pdf")).size() / 1024.0,
