@@ -3,11 +3,13 @@
 // window's own run). est026 --timings tells the seconds of its stages, elapsed and processor (the
 // query from the click to the last row fetched, layout, PDF), and its resident memory before the
 // run and at the peak (its own count: the ru_maxrss that wait4 gives counts the memory of this
-// process too, which the child shared until it started est026). Then, in this process, the parts alone: the
-// stock query fetched through Query with nothing on top, and the engine laying out and writing
-// the same rows held in memory. The whole run against the sum of its parts shows what the glue
-// between them costs; the run's peak memory above what it held before, against the same for the
-// query alone, shows what the report adds on top of the query's rows.
+// process too, which the child shared until it started est026). Then, in this process, the parts
+// alone: the stock query fetched through Query with nothing on top, and the engine laying out and
+// writing the same rows held in memory, and once more painting its PDF on Qt's writer as the
+// printer is painted, against which the PDF stage is measured. The whole run against the sum of
+// its parts shows what the glue between them costs; the run's peak memory above what it held
+// before, against the same for the query alone, shows what the report adds on top of the query's
+// rows.
 // Usage: bench_est026 [boxes] [database file] [PDF folder]   (default 200000 boxes in a temp
 // folder; an existing file is reused instead of generated; the PDFs are kept in the folder given).
 #include "BenchArguments.h"
@@ -208,8 +210,10 @@ QImage companyLogo() {
 }
 
 // The engine alone on the same rows copied into memory beforehand, with the same logo on every
-// page, writing its PDF as est026 does.
-Stages engineAlone(int analytic, const QString& pdf) {
+// page, writing its PDF as est026 does (or painting it on Qt's PDF writer, as it did before it
+// wrote PDFs itself).
+Stages engineAlone(int analytic, const QString& pdf,
+                   report::PdfOutputPath path = report::PdfOutputPath::Direct) {
     auto q = openStock(analytic);
     report::MemoryPipeline rows(QStringLiteral("ppDBPipeline_Linha"), q->fieldNames());
     for (q->first(); !q->eof(); q->next()) {
@@ -226,6 +230,7 @@ Stages engineAlone(int analytic, const QString& pdf) {
     EstoqueReportLayout layout(
         rows, [analytic] { return header(analytic); },
         [&logo] { return logo.isNull() ? nullptr : std::make_unique<QImage>(logo); });
+    layout.ppReport_Linha().pdfOutputPath = path;
     const auto figures = layout.ppReport_Linha().writePdf(pdf);
     s.pages = figures.pages;
     s.layout = figures.layout;
@@ -266,6 +271,19 @@ void printFigures(const char* form, const Stages& whole, const Process& process,
     std::printf("  memory above what each held before: est026 run peak %.1f MiB, query rows "
                 "alone %.1f MiB, ratio %.2fx (goal within 2x)\n",
                 whole.memory, query.memory, query.memory > 0 ? whole.memory / query.memory : 0.0);
+}
+
+// The PDF stage of the engine alone, written against painted on Qt's writer, the same rows.
+void printPdfPaths(const Stages& written, const Stages& painted, qint64 writtenBytes,
+                   qint64 paintedBytes) {
+    std::printf("  PDF stage, engine alone: written %.3f s (cpu %.3f s), painted on Qt's writer "
+                "%.3f s (cpu %.3f s); %d and %d pages\n",
+                written.pdf.wall, written.pdf.cpu, painted.pdf.wall, painted.pdf.cpu,
+                written.pages, painted.pages);
+    std::printf("  written / painted PDF stage: %.3fx elapsed, %.3fx cpu (goal <= 0.2); files "
+                "%.1f MiB and %.1f MiB\n",
+                written.pdf.wall / painted.pdf.wall, written.pdf.cpu / painted.pdf.cpu,
+                writtenBytes / 1048576.0, paintedBytes / 1048576.0);
 }
 
 // The deployment settings est026 reads: the plant, its user and the benchmark's role password.
@@ -326,9 +344,14 @@ int benchmark(int argc, char** argv) {
             // The parts first, so that the whole run does not find the file pages warmer.
             const Stages query = queryAlone(analytic);
             const Stages engine = engineAlone(analytic, pdf);
+            const QString paintedPdf =
+                QDir(pdfFolder).filePath(QStringLiteral("EST026-%1-painted.pdf").arg(form));
+            const Stages painted =
+                engineAlone(analytic, paintedPdf, report::PdfOutputPath::Painter);
             Process process;
             const Stages whole = wholeRun(settings, analytic, pdf, process);
             printFigures(form, whole, process, query, engine, QFile(pdf).size());
+            printPdfPaths(engine, painted, QFile(pdf).size(), QFile(paintedPdf).size());
         }
     }
     db::closeHandle(handle);

@@ -1,8 +1,9 @@
 // Report benchmark: a 10,000-row banded stock listing (page header, a group per product line with
 // its heading and sums, nine detail columns with display formats, grand totals, page footer with
 // "page N of M") written to PDF by the report engine, side by side with the same pages drawn
-// directly with QPainter on a QPdfWriter: the floor any engine pays for text and PDF output. Prints
-// pages per second for both and the engine's time relative to the floor.
+// directly with QPainter on a QPdfWriter (what drawing through Qt's text layout and PDF writer
+// costs at least) and with the engine's pages painted on Qt's writer as the printer is painted.
+// Prints pages per second for each and the engine's time relative to the other two.
 #include "core/CommandLine.h"
 #include "core/FormatFloat.h"
 #include "core/FormatSettings.h"
@@ -11,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
@@ -444,11 +446,23 @@ int benchmark(int argc, char** argv)
             QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
         return DirectListing(*rows, writer).write();
     }};
+    // The PDF stage alone as writePdf times it, processor seconds, best of the rounds.
+    double engineWrite = 1e9, paintedWrite = 1e9;
     Timing engine{[&] {
         Report report;
         declareReport(report, *rows);
         // Page by page: the engine keeps no pages afterwards, the figures say how many.
-        return report.writePdf(dir.filePath("engine.pdf")).pages;
+        const auto figures = report.writePdf(dir.filePath("engine.pdf"));
+        engineWrite = std::min(engineWrite, figures.write.cpu);
+        return figures.pages;
+    }};
+    Timing painted{[&] {
+        Report report;
+        declareReport(report, *rows);
+        report.pdfOutputPath = PdfOutputPath::Painter;
+        const auto figures = report.writePdf(dir.filePath("painted.pdf"));
+        paintedWrite = std::min(paintedWrite, figures.write.cpu);
+        return figures.pages;
     }};
     Timing layout{[&] {
         Report report;
@@ -456,7 +470,7 @@ int benchmark(int argc, char** argv)
         return report.generate()->pageCount();
     }};
     constexpr int Rounds = 5;
-    timeInTurns({&direct, &engine, &layout}, Rounds);
+    timeInTurns({&direct, &engine, &painted, &layout}, Rounds);
     const int directPages = direct.pages, enginePages = engine.pages;
 
     std::printf("report listing: %d rows, best of %d runs taken in turns\n", Rows, Rounds);
@@ -465,11 +479,22 @@ int benchmark(int argc, char** argv)
     std::printf("  report engine   : %4d pages in %6.3f s = %7.1f pages/s\n", enginePages,
                 engine.best, enginePages / engine.best);
     std::printf("    of which layout: %6.3f s\n", layout.best);
-    std::printf("  engine / direct time ratio: %.3f (goal <= 1.2)\n", engine.best / direct.best);
+    std::printf("  engine, painted : %4d pages in %6.3f s = %7.1f pages/s (PDF painted on Qt's "
+                "writer)\n",
+                painted.pages, painted.best, painted.pages / painted.best);
+    std::printf("  engine / direct time ratio: %.3f (goal <= 0.25)\n", engine.best / direct.best);
+    std::printf("  engine / painted time ratio: %.3f\n", engine.best / painted.best);
+    std::printf("  PDF stage alone, processor: written %.3f s, painted %.3f s, ratio %.3f "
+                "(goal <= 0.2)\n",
+                engineWrite, paintedWrite, engineWrite / paintedWrite);
+    std::printf("  file sizes: engine %.1f KiB, painted %.1f KiB, direct %.1f KiB\n",
+                QFileInfo(dir.filePath("engine.pdf")).size() / 1024.0,
+                QFileInfo(dir.filePath("painted.pdf")).size() / 1024.0,
+                QFileInfo(dir.filePath("direct.pdf")).size() / 1024.0);
     // With a file name, the engine's PDF is kept there for a look.
     if (argc > 1)
         QFile::copy(dir.filePath("engine.pdf"), QString::fromLocal8Bit(argv[1]));
-    return directPages == enginePages ? 0 : 1;
+    return directPages == enginePages && painted.pages == enginePages ? 0 : 1;
 }
 
 int main(int argc, char** argv)

@@ -79,6 +79,7 @@ public:
     int fontIndex(const FontSpec& fontSpec);
     int addImage(const QImage& image);
     const std::vector<FontSpec>& fonts() const { return fonts_; }
+    const std::vector<QImage>& images() const { return images_; }
 
 private:
     QPageSize paper_;

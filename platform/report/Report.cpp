@@ -11,6 +11,7 @@
 #include "report/Figures.h"
 #include "report/LayoutContext.h"
 #include "report/PageFlow.h"
+#include "report/PdfWriter.h"
 #include "report/Pipeline.h"
 
 #include <QFile>
@@ -382,20 +383,24 @@ void Report::setPrintDialog(PrintDialog dialog)
 
 namespace {
 
-// A PDF device open for painting pages one after the other. Qt's writer does not report a
-// failed write, so the device is asked after every page and at the end: a full disk stops the
-// run there instead of yielding a cut file.
+// A PDF file open for pages one after the other, written directly or painted on Qt's writer.
+// Qt's writer does not report a failed write, so the device is asked after every page and at
+// the end: a full disk stops the run there instead of yielding a cut file.
 class PdfOutput {
 public:
     PdfOutput(const Report& report, QIODevice& device)
         : report_(report)
         , device_(device)
-        , writer_(&device)
     {
-        writer_.setPageLayout(QPageLayout(report.paper, report.orientation, QMarginsF()));
-        writer_.setTitle(report.documentName);
-        writer_.setCreator(QStringLiteral("Qelta"));
-        if (!painter_.begin(&writer_))
+        if (report.pdfOutputPath == PdfOutputPath::Direct) {
+            direct_ = std::make_unique<PdfWriter>(device, report.documentName, report.pageSizeMm());
+            return;
+        }
+        writer_ = std::make_unique<QPdfWriter>(&device);
+        writer_->setPageLayout(QPageLayout(report.paper, report.orientation, QMarginsF()));
+        writer_->setTitle(report.documentName);
+        writer_->setCreator(QStringLiteral("Qelta"));
+        if (!painter_.begin(writer_.get()))
             fail(QStringLiteral("cannot start the PDF"));
     }
     ~PdfOutput()
@@ -405,19 +410,37 @@ public:
     }
     void write(const Document& pages, int index)
     {
+        if (direct_) {
+            guarded([&] { direct_->write(pages, index); });
+            return;
+        }
         if (written_++ > 0)
-            writer_.newPage();
+            writer_->newPage();
         pages.paintPage(index, painter_);
         checkDevice();
     }
     void finish()
     {
+        if (direct_) {
+            guarded([&] { direct_->finish(); });
+            return;
+        }
         if (!painter_.end())
             fail(QStringLiteral("cannot finish the PDF"));
         checkDevice();
     }
 
 private:
+    // The writer's own failures (a refused write, a font that cannot be embedded) named with the
+    // report.
+    template <class Step> void guarded(Step&& step)
+    {
+        try {
+            step();
+        } catch (const Error& e) {
+            fail(e.message());
+        }
+    }
     void checkDevice() const
     {
         auto* file = qobject_cast<QFileDevice*>(&device_);
@@ -431,7 +454,8 @@ private:
 
     const Report& report_;
     QIODevice& device_;
-    QPdfWriter writer_;
+    std::unique_ptr<PdfWriter> direct_;
+    std::unique_ptr<QPdfWriter> writer_;
     QPainter painter_;
     int written_ = 0;
 };

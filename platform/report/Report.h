@@ -91,6 +91,11 @@ private:
 
 enum class DeviceType { Screen, Printer, PdfFile };
 
+// How a PDF is written: straight from the pages' drawing commands (PdfWriter: each text shaped
+// once, fonts embedded as subsets), or by painting the pages on Qt's PDF writer as the printer
+// is painted, which lays out every text anew and is several times slower (kept to compare).
+enum class PdfOutputPath { Direct, Painter };
+
 class Report {
 public:
     Report();
@@ -129,6 +134,7 @@ public:
     DeviceType device() const { return device_; }
     void setDevice(DeviceType device) { device_ = device; }
     QString outputFileName;      // PdfFile device
+    PdfOutputPath pdfOutputPath = PdfOutputPath::Direct;
     bool showPrintDialog = true; // Printer device
     bool allowPrintToFile = false;
 

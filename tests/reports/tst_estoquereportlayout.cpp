@@ -5,6 +5,7 @@
 // sums, whose every digit is looked for on the page as the screen, the printer and the PDF show
 // it).
 #include "../HostSessionFixture.h"
+#include "../support/SamePdf.h"
 #include "HostSession.h"
 #include "StockQuery.h"
 #include "core/DateTime.h"
@@ -437,6 +438,48 @@ private slots:
         QCOMPARE(caixas.top() - cabecalhoCaixasCurto.top(), crescimento);
         QVERIFY(detalhe.top() > detalheCurto.top());
         QVERIFY(detalhe.top() >= caixas.bottom());
+    }
+
+    // The PDF the report writes is the document its pages painted on Qt's PDF writer give: the
+    // same text, the same look, its fonts embedded as subsets.
+    void writtenPdfIsThePaintedOne_data() {
+        QTest::addColumn<TCabecalhoEstoque>("cabecalho");
+        QTest::addColumn<bool>("logotipo");
+        TCabecalhoEstoque sintetico = cabecalhoPadrao();
+        QTest::newRow("synthetic") << sintetico << false;
+        TCabecalhoEstoque analitico = cabecalhoPadrao();
+        analitico.Opcao = 1;
+        QTest::newRow("analytic, logo") << analitico << true;
+        TCabecalhoEstoque sif = analitico;
+        QStringList sifs;
+        for (int i = 0; i < 60; ++i)
+            sifs << QString::number(1000 + i);
+        sif.cabecalhoSIF = sifs.join(QStringLiteral(", "));
+        sif.cabecalhoEspecieMovimento = QStringLiteral("ENT - ENTRADA");
+        QTest::newRow("long SIF header") << sif << false;
+        TCabecalhoEstoque acentos = cabecalhoPadrao();
+        acentos.Linha = {"3", "AÇÃO É ç ã é"};
+        acentos.Camara = {"-1", " <Sem Câmara>"};
+        acentos.TipoConservacao = {"2", "CONGELAÇÃO À -18 ºC"};
+        acentos.Almoxarifado = {"12", "ALMOXARIFADO SÃO JOSÉ"};
+        QTest::newRow("accents") << acentos << false;
+    }
+
+    void writtenPdfIsThePaintedOne() {
+        QFETCH(TCabecalhoEstoque, cabecalho);
+        QFETCH(bool, logotipo);
+        auto q = abreEstoque(cabecalho.Opcao);
+        QImage logo(120, 40, QImage::Format_RGB32);
+        logo.fill(QColor(30, 90, 160));
+        EstoqueReportLayout layout(
+            *q, [&] { return cabecalho; },
+            [&]() -> std::unique_ptr<QImage> {
+                return logotipo ? std::make_unique<QImage>(logo) : nullptr;
+            });
+        const auto doc = layout.ppReport_Linha().generate();
+        const QString pdf = dir_.filePath(QStringLiteral("EST026-%1.pdf").arg(++pdfs_));
+        const QString diferencas = fixture::writtenAsPainted(layout.ppReport_Linha(), *doc, pdf);
+        QVERIFY2(diferencas.isEmpty(), qPrintable(diferencas));
     }
 
     // Group footers and the summary add up what the query gives, line by line and overall.

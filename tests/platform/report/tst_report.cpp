@@ -11,6 +11,7 @@
 #include "db/Query.h"
 #include "db/SqliteDriver.h"
 #include "../../support/FileSizeLimit.h"
+#include "../../support/SamePdf.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -223,6 +224,8 @@ private slots:
     void overlongFigureShowsWhole();
     void pageHeaderFieldsShowTheCurrentRecord();
     void writesPdfWithEmbeddedFonts();
+    void pdfIsThePaintedDocument_data();
+    void pdfIsThePaintedDocument();
     void writesPdfPageByPage_data();
     void writesPdfPageByPage();
     void failedPdfLeavesNoFile_data();
@@ -813,6 +816,89 @@ void TestReport::writesPdfWithEmbeddedFonts()
     QVERIFY(families.contains("LiberationSans-Italic"));
 }
 
+// What a case adds to the listing of pdfIsThePaintedDocument.
+enum class PdfCase { Listing, MemoAndCutTexts, ShapesAndPictures, Accents };
+Q_DECLARE_METATYPE(PdfCase)
+
+void addForPdf(Listing& l, PdfCase what)
+{
+    Band& header = l.report.pageHeader();
+    switch (what) {
+    case PdfCase::Listing:
+        break;
+    case PdfCase::MemoAndCutTexts: {
+        header.height = 24;
+        auto* memo = header.add<Memo>("memo", MmRect{0, 7, 60, 4}, font(8));
+        memo->text = QStringLiteral("SIF: 1411, 2050, 3321, 4410, 5123, 6789, 7001, 8123, 9001, "
+                                    "1002, 2003, 3004, 4005, 5006, 6007");
+        auto* cut = header.add<Label>("cut", MmRect{70, 7, 12, 3},
+                                      "FORNECEDOR DE CARNES DO OESTE LTDA", font(7));
+        cut->autoSize = false;
+        header.add<Label>("centred", MmRect{100, 7, 60, 4}, "Centrado", font(9), Qt::AlignHCenter);
+        header.add<Label>("right", MmRect{100, 12, 60, 4}, "À direita", font(9, FontStyle::Italic),
+                          Qt::AlignRight);
+        break;
+    }
+    case PdfCase::ShapesAndPictures: {
+        header.height = 30;
+        header.add<Shape>("grey", MmRect{150, 8, 14, 5}, QColor(215, 215, 215), false);
+        header.add<Shape>("framed", MmRect{120, 8, 20, 10}, QColor(255, 255, 200), true);
+        header.add<Label>("onGrey", MmRect{151, 8.5, 12, 4}, "EST026", font(10, FontStyle::Bold));
+        auto* logo = header.add<Image>("logo", MmRect{0, 8, 30, 15});
+        QImage picture(60, 30, QImage::Format_ARGB32);
+        picture.fill(QColor(0, 0, 0, 0));
+        QPainter painter(&picture);
+        painter.fillRect(QRect(5, 5, 50, 20), QColor(150, 20, 20));
+        painter.fillRect(QRect(20, 0, 20, 30), QColor(20, 20, 150, 128));
+        painter.end();
+        logo->picture = picture;
+        auto* on = header.add<CheckBox>("on", MmRect{40, 8, 5, 5});
+        on->checked = true;
+        header.add<CheckBox>("off", MmRect{48, 8, 5, 5});
+        FontSpec red = font(9, FontStyle::Bold | FontStyle::Underline);
+        red.color = QColor(200, 0, 0);
+        header.add<Label>("red", MmRect{60, 8, 40, 4}, "Sublinhado em vermelho", red);
+        auto* rule = header.add<Line>("rule", MmRect{0, 25, FullWidth, 0}, 2.0);
+        rule->color = QColor(0, 0, 160);
+        break;
+    }
+    case PdfCase::Accents:
+        header.height = 16;
+        header.add<Label>("title", MmRect{40, 0, 120, 6}, "Estoque Físico Valorizado Analítico",
+                          font(14, FontStyle::Bold), Qt::AlignRight);
+        header.add<Label>("captions", MmRect{0, 7, 120, 4},
+                          "Câmara: ç ã é à õ ô Ç Ã É — Tipo Conservação", font(8, FontStyle::Italic));
+        header.add<Label>("ligatures", MmRect{0, 11, 120, 4}, "fi fl ffi “aspas” 1º 2ª 50% R$",
+                          font(8));
+        break;
+    }
+}
+
+// The written PDF is the document the painted one is: same text, same look, fonts embedded as
+// subsets with their Unicode map, no larger a file.
+void TestReport::pdfIsThePaintedDocument_data()
+{
+    QTest::addColumn<PdfCase>("what");
+    QTest::newRow("listing") << PdfCase::Listing;
+    QTest::newRow("memo and cut texts") << PdfCase::MemoAndCutTexts;
+    QTest::newRow("shapes and pictures") << PdfCase::ShapesAndPictures;
+    QTest::newRow("accents") << PdfCase::Accents;
+}
+
+void TestReport::pdfIsThePaintedDocument()
+{
+    QFETCH(PdfCase, what);
+    QTemporaryDir dir;
+    dir.setAutoRemove(qEnvironmentVariableIsEmpty("KEEPPDF"));
+    Listing l(numberedRows(120, 30));
+    addForPdf(l, what);
+    const auto doc = l.report.generate();
+    QVERIFY(doc->pageCount() >= 2);
+    const QString differences =
+        fixture::writtenAsPainted(l.report, *doc, dir.filePath("written.pdf"));
+    QVERIFY2(differences.isEmpty(), qPrintable(differences));
+}
+
 // The listing's footer shows the print date instead of "Página N de M".
 void dropPageCount(Listing& l)
 {
@@ -928,7 +1014,8 @@ void TestReport::failedPdfLeavesNoFile()
 }
 
 // A write the disk refuses part-way (a file size limit standing in for a full disk) fails the
-// run with the system's reason, in both ways of writing; an older file stays as it was.
+// run with the system's reason, page by page or from kept pages, written or painted; an older
+// file stays as it was.
 void TestReport::fullDiskKeepsTheOlderPdf()
 {
     QTemporaryDir dir;
@@ -939,8 +1026,11 @@ void TestReport::fullDiskKeepsTheOlderPdf()
     older.close();
     Listing l(numberedRows(230, 40));
     const auto doc = l.report.generate();
-    for (bool pageByPage : {true, false}) {
-        const fixture::FileSizeLimit limit(16 * 1024);
+    for (auto [pageByPage, output] : {std::pair{true, PdfOutputPath::Direct},
+                                      {false, PdfOutputPath::Direct},
+                                      {true, PdfOutputPath::Painter}}) {
+        l.report.pdfOutputPath = output;
+        const fixture::FileSizeLimit limit(8 * 1024); // well below the whole file
         try {
             if (pageByPage)
                 l.report.writePdf(path);
