@@ -53,7 +53,9 @@ int Document::addImage(const QImage& image)
 QString Document::pageValue(const DrawCommand& command, int index) const
 {
     const QString number = QString::number(index + 1);
-    const QString count = QString::number(pageTotal_ >= 0 ? pageTotal_ : pageCount());
+    const QString count = pageTotal_ >= 0 ? QString::number(pageTotal_)
+                          : complete_     ? QString::number(pageCount())
+                                          : QStringLiteral("...");
     switch (command.type) {
     case DrawCommand::Type::PageNumber:
         return number;

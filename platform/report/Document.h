@@ -60,6 +60,10 @@ public:
     // The page count pages show while the document is still being laid out (pages written as
     // they are laid out); until set, the pages laid out so far.
     void setPageTotal(int pages) { pageTotal_ = pages; }
+    // Whether every page is laid out. Until then, and without a page total, the page count
+    // shows as "..." (not final).
+    bool complete() const { return complete_; }
+    void setComplete(bool complete) { complete_ = complete; }
     const Page& page(int index) const { return pages_.at(size_t(index)); }
 
     // Paints page `index` (0-based) onto the painter, the paper's corner at the painter's origin,
@@ -87,6 +91,7 @@ private:
     QString pageDescription_;
     std::vector<Page> pages_;
     int pageTotal_ = -1;
+    bool complete_ = true;
     std::vector<FontSpec> fonts_;
     std::vector<QImage> images_;
 };
