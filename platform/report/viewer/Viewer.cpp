@@ -3,6 +3,7 @@
 // it. The image is rendered again only when the page or the zoom changes.
 #include "report/viewer/Viewer.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>

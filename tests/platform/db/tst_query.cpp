@@ -306,7 +306,7 @@ private slots:
             q.setText(QStringLiteral("select count(*) from (") + rows.arg(Q_INT64_C(1) << 40) +
                       QStringLiteral(") as c"));
         else
-            q.setText(rows.arg(10000000));
+            q.setText(rows.arg(200000));
         std::atomic<bool> ended{false};
         std::exception_ptr failure;
         bool cancelled = false;

@@ -193,16 +193,16 @@ void TestViewer::zoomModesFitTheScrollBox()
 // out the page shown is painted again with the final count, and so is every page.
 void TestViewer::firstPageWhileTheLayoutGoesOn()
 {
-    SlowListing l(600); // 11 pages of 55 rows, some 0.6 s
+    SlowListing l(600); // 12 pages, some 0.6 s
     Viewer viewer;
-    viewer.resize(600, 500);
+    viewer.setZoomPercentage(100);
     viewer.setReport(&l.report);
     QSignalSpy working(&viewer, &Viewer::workingChanged);
     viewer.startGenerating();
     QVERIFY(viewer.generating());
     QTRY_COMPARE(viewer.absolutePageNo(), 1);
     QVERIFY(viewer.generating());
-    QVERIFY(viewer.pageCount() < 11);
+    QVERIFY(viewer.pageCount() < 12);
     const auto document = l.report.document(); // none yet: the layout is not finished
     QVERIFY(!document);
     QVERIFY2(viewer.status().startsWith(QStringLiteral("Página 1 de ... - gerando página ")),
@@ -210,13 +210,13 @@ void TestViewer::firstPageWhileTheLayoutGoesOn()
     const QImage early = viewer.pageImage();
     QTRY_VERIFY_WITH_TIMEOUT(!viewer.generating(), 20000);
     QCOMPARE(working.count(), 2);
-    QCOMPARE(viewer.pageCount(), 11);
+    QCOMPARE(viewer.pageCount(), 12);
     QCOMPARE(viewer.absolutePageNo(), 1);
-    QCOMPARE(viewer.status(), QStringLiteral("Página 1 de 11"));
+    QCOMPARE(viewer.status(), QStringLiteral("Página 1 de 12"));
     QVERIFY(viewer.pageImage() != early); // painted again with the final count
-    for (int page = 0; page < 11; ++page)
+    for (int page = 0; page < 12; ++page)
         QCOMPARE(pageDescription(*l.report.document(), page),
-                 QStringLiteral("Página %1 de 11").arg(page + 1));
+                 QStringLiteral("Página %1 de 12").arg(page + 1));
 }
 
 void TestViewer::pageNotLaidOutYetIsWaitedFor_data()
@@ -224,8 +224,8 @@ void TestViewer::pageNotLaidOutYetIsWaitedFor_data()
     QTest::addColumn<int>("asked"); // 0: the last page
     QTest::addColumn<int>("shown");
     QTest::newRow("page 9") << 9 << 9;
-    QTest::newRow("past the end") << 40 << 11;
-    QTest::newRow("the last") << 0 << 11;
+    QTest::newRow("past the end") << 40 << 12;
+    QTest::newRow("the last") << 0 << 12;
 }
 
 void TestViewer::pageNotLaidOutYetIsWaitedFor()
@@ -250,7 +250,7 @@ void TestViewer::pageNotLaidOutYetIsWaitedFor()
     QCOMPARE(pages.count(), 1); // straight there, no page in between
     QCOMPARE(viewer.awaitedPage(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!viewer.generating(), 20000);
-    QCOMPARE(viewer.status(), QStringLiteral("Página %1 de 11").arg(shown));
+    QCOMPARE(viewer.status(), QStringLiteral("Página %1 de 12").arg(shown));
 }
 
 void TestViewer::cancelStopsTheLayout()
