@@ -7,6 +7,7 @@
 
 #include "report/Units.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -47,6 +48,9 @@ struct DrawCommand {
 
 struct Page {
     std::vector<DrawCommand> commands;
+    // The commands packed into bytes (packPage): a tenth of a big preview's pages is on screen
+    // at most, and a packed page holds well under half the memory of its commands.
+    QByteArray packed;
 };
 
 class Document {
@@ -64,7 +68,9 @@ public:
     // shows as "..." (not final).
     bool complete() const { return complete_; }
     void setComplete(bool complete) { complete_ = complete; }
-    const Page& page(int index) const { return pages_.at(size_t(index)); }
+    // A packed page is unpacked into a copy the document keeps until another packed page is
+    // asked for: the reference is good until the next call for another page.
+    const Page& page(int index) const;
 
     // Paints page `index` (0-based) onto the painter, the paper's corner at the painter's origin,
     // at the painter device's resolution or at `dotsPerMm` (texts, rules and boxes alike).
@@ -80,6 +86,8 @@ public:
     Page& addPage();
     // Frees the drawing of a page already written out; it then paints as an empty page.
     void releasePage(int index);
+    // Keeps a complete page packed into bytes; it reads and paints as before.
+    void packPage(int index);
     int fontIndex(const FontSpec& fontSpec);
     int addImage(const QImage& image);
     const std::vector<FontSpec>& fonts() const { return fonts_; }
@@ -90,6 +98,8 @@ private:
     QSizeF pageSize_;
     QString pageDescription_;
     std::vector<Page> pages_;
+    mutable Page unpacked_; // the packed page asked for last, unpacked
+    mutable int unpackedIndex_ = -1;
     int pageTotal_ = -1;
     bool complete_ = true;
     std::vector<FontSpec> fonts_;

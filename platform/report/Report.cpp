@@ -239,7 +239,7 @@ bool Generator::advance(qint64 milliseconds)
             printBand(report_.detail());
             any_ = true;
             pipeline_->next();
-            if (milliseconds >= 0 && clock.hasExpired(milliseconds))
+            if (milliseconds >= 0 && clock.elapsed() >= milliseconds)
                 return false;
         }
     }
@@ -413,11 +413,15 @@ struct LayoutRun::State {
     bool finished = false;
 };
 
-LayoutRun::LayoutRun(Report& report)
+LayoutRun::LayoutRun(Report& report, bool packPages)
     : state_(std::make_unique<State>(
           report,
           std::make_shared<Document>(report.paper, report.orientation, report.pageDescription)))
 {
+    if (packPages)
+        state_->generator.pageDone = [document = state_->document.get()](int index) {
+            document->packPage(index);
+        };
     state_->generator.begin();
 }
 
@@ -448,9 +452,9 @@ std::shared_ptr<const Document> LayoutRun::document() const
     return state_->document;
 }
 
-std::unique_ptr<LayoutRun> Report::startLayout()
+std::unique_ptr<LayoutRun> Report::startLayout(bool packPages)
 {
-    return std::unique_ptr<LayoutRun>(new LayoutRun(*this));
+    return std::unique_ptr<LayoutRun>(new LayoutRun(*this, packPages));
 }
 
 std::shared_ptr<const Document> Report::generate()
@@ -615,7 +619,12 @@ PrintJob::PrintJob(const Report& report, QPrinter& printer,
     first_ = next_;
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
         fileName_ = printer.outputFileName();
-        file_ = std::make_unique<OutputFile>(fileName_);
+        try {
+            file_ = std::make_unique<OutputFile>(fileName_);
+        } catch (const Error&) {
+            throw Error(QStringLiteral("Report '%1': cannot write the file '%2'")
+                            .arg(report.name, fileName_));
+        }
         printer.setOutputFileName(file_->pathForWriting());
     }
     if (!painter_.begin(&printer)) {

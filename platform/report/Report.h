@@ -106,8 +106,8 @@ public:
     LayoutRun(const LayoutRun&) = delete;
     LayoutRun& operator=(const LayoutRun&) = delete;
 
-    // Lays out records for about `milliseconds` (to the end when negative); true once every page
-    // is laid out. An error of the pipeline or of a band's handler ends the run there.
+    // Lays out records for about `milliseconds` (one record when 0, to the end when negative);
+    // true once every page is laid out. An error of the pipeline or of a band's handler ends the run there.
     bool advance(qint64 milliseconds);
     bool finished() const;
     // Pages complete so far; they never change again, but for the page count they show.
@@ -116,7 +116,7 @@ public:
 
 private:
     friend class Report;
-    explicit LayoutRun(Report& report);
+    LayoutRun(Report& report, bool packPages);
     struct State;
     std::unique_ptr<State> state_;
 };
@@ -194,8 +194,9 @@ public:
 
     // Runs the pipeline and lays out every page.
     std::shared_ptr<const Document> generate();
-    // The same a slice at a time.
-    std::unique_ptr<LayoutRun> startLayout();
+    // The same a slice at a time. With `packPages` each page is packed as soon as it is complete
+    // (Document::packPage): a preview shows one page of thousands at a time.
+    std::unique_ptr<LayoutRun> startLayout(bool packPages = false);
     // The pages of the last generate(), nullptr before the first.
     std::shared_ptr<const Document> document() const { return document_; }
     // Generates and sends the pages to the device: the screen (the attached screen device is told),

@@ -125,7 +125,7 @@ void Viewer::startGenerating()
         return;
     setStatus(tr("Gerando página 1"));
     try {
-        run_ = report_->startLayout();
+        run_ = report_->startLayout(true);
         document_ = run_->document();
         page_ = -1;
         wanted_ = -1;

@@ -266,6 +266,10 @@ TF_Progresso& TF_Print_Form5::iniciaProgresso() {
     return *progresso_;
 }
 
+TF_Progresso* TF_Print_Form5::progresso() const {
+    return progresso_;
+}
+
 void TF_Print_Form5::cancelRun() {
     if (progresso_)
         progresso_->cancela();

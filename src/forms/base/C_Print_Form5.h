@@ -107,7 +107,7 @@ public:
     // opens it first thing, and the guard closes it when the run ends, however it ends.
     TF_Progresso& iniciaProgresso();
     // The display of the run under way, nullptr when the run opened none or none runs.
-    TF_Progresso* progresso() const { return progresso_; }
+    TF_Progresso* progresso() const;
     // Cancels the run under way as the display's "Cancelar" does; nothing between runs.
     void cancelRun();
 
