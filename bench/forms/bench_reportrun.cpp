@@ -33,6 +33,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -80,6 +81,12 @@ public:
         timer_.start();
     }
     void stop() { timer_.stop(); }
+    // A measurement of the benchmark's own (a memory probe) is left out.
+    void pause() { timer_.stop(); }
+    void resume() {
+        clock_.invalidate();
+        timer_.start();
+    }
     qint64 longest = 0;
 
 private:
@@ -133,51 +140,68 @@ struct RunFigures {
     int pages = 0;
 };
 
+// The query stage of a run without output, best of two (the first may find the plant's pages
+// colder than the preview's run does).
 void queryStage(bool analytic, RunFigures& f) {
-    Window w(analytic);
-    const double before = residentNow();
-    QElapsedTimer clock;
-    w.form->SaidaEmArquivo = [&](report::Report&) {
-        f.query = clock.elapsed() / 1000.0;
-        f.rowsMiB = residentNow() - before;
-    };
-    clock.start();
-    w.click(w.form->B_Visualiza);
+    for (int turn = 0; turn < 2; ++turn) {
+        Window w(analytic);
+        QElapsedTimer clock;
+        double seconds = 0;
+        w.form->SaidaEmArquivo = [&](report::Report&) { seconds = clock.elapsed() / 1000.0; };
+        clock.start();
+        w.click(w.form->B_Visualiza);
+        f.query = turn == 0 ? seconds : std::min(f.query, seconds);
+    }
 }
 
 void previewRun(bool analytic, RunFigures& f) {
     Window w(analytic);
     const double before = residentNow();
-    double withRows = 0;
+    double atOpen = 0;
     StallWatch stalls;
     QElapsedTimer clock;
     Watcher watch([&] {
         TF_Preview* preview = F_Preview;
         if (!preview || !preview->isVisible())
             return false;
+        if (atOpen == 0) {
+            // Every row is read when the preview opens: what they hold.
+            stalls.pause();
+            atOpen = residentNow();
+            stalls.resume();
+        }
         report::Viewer* viewer = preview->ppViewer1;
         if (f.firstPage == 0 && !viewer->pageImage().isNull() && viewer->absolutePageNo() == 1) {
-            // The page's image is made; painted once the window has had its turn.
+            // The page's image is made; painted now.
             viewer->scrollBox()->viewport()->repaint();
             f.firstPage = clock.elapsed() / 1000.0;
-            withRows = residentMiB();
         }
         if (f.firstPage > 0 && !viewer->generating()) {
             f.layoutEnd = clock.elapsed() / 1000.0;
             stalls.stop();
             f.pages = viewer->pageCount();
-            f.pagesMiB = residentNow() - before;
+            f.rowsMiB = atOpen - before;
+            f.pagesMiB = residentNow() - atOpen;
             preview->done(0);
             return true;
         }
         return false;
     });
-    (void)withRows;
     clock.start();
     stalls.start();
     w.click(w.form->B_Visualiza);
     f.stall = stalls.longest;
-    f.pagesMiB -= f.rowsMiB;
+}
+
+// The longest stall of an event loop with nothing to do, for as long: the machine's own share.
+qint64 idleStall(int milliseconds) {
+    StallWatch stalls;
+    stalls.start();
+    QEventLoop idle;
+    QTimer::singleShot(milliseconds, &idle, &QEventLoop::quit);
+    idle.exec();
+    stalls.stop();
+    return stalls.longest;
 }
 
 // Clicks "Cancelar" `delay` ms after `reached` first says the stage is on; gives the seconds from
@@ -249,13 +273,15 @@ int run(int argc, char** argv) {
         RunFigures f;
         queryStage(analytic, f);
         previewRun(analytic, f);
+        const qint64 idle = idleStall(int(f.layoutEnd * 1000));
         const double ratio = f.firstPage / f.query;
         const double memory = f.rowsMiB > 0 ? f.pagesMiB / f.rowsMiB : 0;
         std::printf("%s: query stage %.2f s, first page painted %.2f s (%.2fx the query stage, "
                     "goal 1.3x), last of %d pages %.2f s\n",
                     name, f.query, f.firstPage, ratio, f.pages, f.layoutEnd);
-        std::printf("%s: longest event-loop stall %lld ms (goal 100 ms)\n", name,
-                    static_cast<long long>(f.stall));
+        std::printf("%s: longest event-loop stall %lld ms (goal 100 ms); an idle loop's for as "
+                    "long on this machine now %lld ms\n",
+                    name, static_cast<long long>(f.stall), static_cast<long long>(idle));
         std::printf("%s: query rows %.0f MiB, preview pages %.0f MiB (%.2fx the rows, goal 2x)\n",
                     name, f.rowsMiB, f.pagesMiB, memory);
         met = met && ratio <= 1.3 && f.stall <= 100 && memory <= 2;
@@ -280,16 +306,17 @@ int run(int argc, char** argv) {
                             ? p->B_Cancelar
                             : nullptr;
              }},
-            {"printer layout", true, 500,
+            {"printer layout", true, 50,
              [](TF_REstoqueFisicoValorizadoLumbari& form) {
                  return progressAt(form, Etapa::Paginas);
              }},
-            {"printing", true, 500,
+            {"printing", true, 50,
              [](TF_REstoqueFisicoValorizadoLumbari& form) {
                  return progressAt(form, Etapa::Impressao);
              }},
         };
         for (const Stage& stage : stages) {
+            QFile::remove(pdf);
             const double latency = cancelLatency(analytic, stage.print, stage.delay, stage.reached);
             if (latency < 0) {
                 std::printf("%s: cancel during %s: the stage never came\n", name, stage.name);

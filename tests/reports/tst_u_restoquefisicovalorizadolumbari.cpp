@@ -1038,11 +1038,20 @@ private slots:
                        ? preview->B_Cancelar
                        : nullptr;
         });
+        // Each detail line takes its time, so the layout runs for many slices.
+        qelta::report::Band& detail = form_->ppReport_Linha().detail();
+        const auto detailBeforePrint = detail.beforePrint;
+        detail.beforePrint = [&](qelta::report::Band& band) {
+            QThread::msleep(3);
+            if (detailBeforePrint)
+                detailBeforePrint(band);
+        };
         {
             const SlowSession slow(estoque_->host);
             form_->SaidaEmArquivo = nullptr;
             click(print ? form_->B_Imprime : form_->B_Visualiza);
         }
+        detail.beforePrint = detailBeforePrint;
         QVERIFY(cancel.clicked);
         QCOMPARE(cancel.busyAtTheClick, stage == u"base date" || stage == u"stock query");
         QVERIFY(!form_->reportRunning());
@@ -1092,7 +1101,13 @@ private slots:
     void buttonsIgnoredWhilePreviewIsOpen() {
         QPointer<TF_Preview> preview;
         int printDialogs = 0;
-        QTimer::singleShot(0, this, [&] {
+        // The run's event loop turns while the query runs too: the clicks wait for the preview.
+        QTimer previewOpen;
+        previewOpen.setInterval(1);
+        connect(&previewOpen, &QTimer::timeout, this, [&] {
+            if (!F_Preview || !F_Preview->isVisible())
+                return;
+            previewOpen.stop();
             preview = F_Preview;
             QVERIFY(preview);
             QVERIFY(QTest::qWaitForWindowExposed(preview));
@@ -1102,6 +1117,7 @@ private slots:
             printDialogs = F_Preview == preview ? 0 : 1;
             preview->done(0);
         });
+        previewOpen.start();
         click(form_->B_Visualiza);
         QCOMPARE(printDialogs, 0);
         QVERIFY(!form_->reportRunning());

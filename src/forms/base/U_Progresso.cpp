@@ -86,7 +86,6 @@ TF_Progresso::~TF_Progresso() = default;
 
 void TF_Progresso::mostra() {
     show();
-    raise();
     repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
@@ -178,12 +177,14 @@ std::shared_ptr<const qelta::report::Document> TF_Progresso::diagrama(
     qelta::report::Report& report) {
     verificaCancelamento();
     etapa(Etapa::Paginas, 1);
+    QCoreApplication::processEvents();
     const std::unique_ptr<qelta::report::LayoutRun> run = report.startLayout();
     while (!run->advance(FatiaMilissegundos)) {
         etapa(Etapa::Paginas, run->pages() + 1);
         QCoreApplication::processEvents();
         verificaCancelamento();
     }
+    verificaCancelamento();
     return run->document();
 }
 
