@@ -10,8 +10,9 @@
 // goes to standard error; the status is then 1 and no output file is left behind. A wrong
 // command line gives status 2 and the usage. Progress goes to standard error on a terminal
 // (--quiet silences it); --timings adds, after a run, what each stage took and the memory it held.
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT stop the run at its next page or row (a stock query under
-// way runs to its end first): nothing is committed and the status is 128 + the signal's number.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT stop the run at its next page or row, and a stock query
+// under way at once, as the window's "Cancelar" does: nothing is committed and the status is
+// 128 + the signal's number.
 #include "CsvWriter.h"
 #include "Est026Options.h"
 #include "HostSession.h"
@@ -96,6 +97,9 @@ private:
 };
 
 ProgressLine progress;
+
+// How often a run waiting for the database looks for a signal.
+constexpr int InterruptionPollMilliseconds = 50;
 
 // The outputs asked for, each written into a temporary file beside its target and moved there
 // only when the whole run succeeded, all together: a failed or interrupted run leaves nothing
@@ -300,6 +304,15 @@ void runReport(TF_REstoqueFisicoValorizadoLumbari& form, const host::Est026Optio
     };
     progress.stage(QStringLiteral("stock query"));
     timings.start();
+    // The window's database work runs on a worker while this thread waits in an event loop:
+    // a signal seen there cancels the run as the progress display's button does.
+    QTimer watch;
+    watch.setInterval(InterruptionPollMilliseconds);
+    QObject::connect(&watch, &QTimer::timeout, &form, [&form] {
+        if (interruption())
+            form.cancelRun();
+    });
+    watch.start();
     try {
         form.B_Visualiza->Click();
     } catch (const Abort&) {

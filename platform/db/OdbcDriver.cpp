@@ -6,15 +6,19 @@
 #include "db/OdbcDriver.h"
 
 #include "core/DateTime.h"
+#include "core/Cancelled.h"
 #include "core/Errors.h"
+#include "db/Cancel.h"
 
 #include <QRegularExpression>
 #include <sql.h>
 #include <sqlext.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace qelta::db {
 
@@ -105,6 +109,17 @@ struct Session {
     bool connected = false;
     bool lost = false;
     QStringList secrets; // texts never to show: the password
+    // The statement handle a call is running on now, for a cancel from another thread.
+    std::mutex runningLock;
+    SQLHSTMT running = SQL_NULL_HSTMT;
+    std::atomic<bool> cancelled{false};
+
+    void cancel() {
+        cancelled.store(true);
+        const std::lock_guard<std::mutex> hold(runningLock);
+        if (running != SQL_NULL_HSTMT)
+            SQLCancel(running);
+    }
 
     ~Session() {
         if (connected)
@@ -380,9 +395,14 @@ public:
         reset();
         if (session_->lost)
             failLost(context("executing"));
+        session_->cancelled.store(false); // a cancel is meant for the work under way
         for (size_t k = 0; k < params_.size(); ++k)
             bindParameter(SQLUSMALLINT(k + 1), params_[k]);
-        const SQLRETURN rc = SQLExecute(stmt_);
+        SQLRETURN rc = SQL_ERROR;
+        {
+            const Running running(*session_, stmt_);
+            rc = SQLExecute(stmt_);
+        }
         if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
             failHere("executing");
         describe();
@@ -401,6 +421,11 @@ public:
     bool fetch(RowStore& into) override {
         if (!pending_)
             return false;
+        if (session_->cancelled.load()) {
+            pending_ = false;
+            throw Cancelled();
+        }
+        const Running running(*session_, stmt_);
         const SQLRETURN rc = SQLFetch(stmt_);
         if (rc == SQL_NO_DATA) {
             pending_ = false;
@@ -438,9 +463,36 @@ private:
         return QStringLiteral("%1: %2").arg(QLatin1String(what), contextLine(text_));
     }
 
+    // A call the session's cancel stopped ends as a cancel, not an error: the driver's own
+    // "operation cancelled" (HY008) or the server's "query cancelled" (57014).
     [[noreturn]] void failHere(const char* what) {
+        if (session_->cancelled.load()) {
+            const std::vector<Diagnostic> records = diagnostics(SQL_HANDLE_STMT, stmt_);
+            if (!records.empty() &&
+                (records.front().state == u"HY008" || records.front().state == u"57014"))
+                throw Cancelled();
+        }
         fail(*session_, SQL_HANDLE_STMT, stmt_, context(what));
     }
+
+    // Marks the statement as the one a cancel reaches while a call runs on it.
+    class Running {
+    public:
+        Running(Session& session, SQLHSTMT stmt)
+            : session_(session) {
+            const std::lock_guard<std::mutex> hold(session_.runningLock);
+            session_.running = stmt;
+        }
+        ~Running() {
+            const std::lock_guard<std::mutex> hold(session_.runningLock);
+            session_.running = SQL_NULL_HSTMT;
+        }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+
+    private:
+        Session& session_;
+    };
 
     void bindParameter(SQLUSMALLINT number, ParamSlot& p) {
         SQLSMALLINT cType = SQL_C_CHAR;
@@ -714,7 +766,7 @@ private:
     qint64 affected_ = 0;
 };
 
-class OdbcConnection final : public Connection {
+class OdbcConnection final : public Connection, public CancellableConnection {
 public:
     OdbcConnection(QString driverName, std::shared_ptr<Session> session)
         : driverName_(std::move(driverName))
@@ -727,6 +779,9 @@ public:
     }
 
     QString driverName() const override { return driverName_; }
+
+    // SQLCancel from the waiting thread on the statement a call runs on now.
+    void cancel() override { session_->cancel(); }
 
 private:
     QString driverName_;

@@ -3,9 +3,12 @@
 // buffers into the caller's RowStore.
 #include "db/SqliteDriver.h"
 
+#include "core/Cancelled.h"
 #include "core/Errors.h"
+#include "db/Cancel.h"
 
 #include <QRegularExpression>
+#include <atomic>
 #include <sqlite3.h>
 
 namespace qelta::db {
@@ -117,9 +120,9 @@ void bindValue(sqlite3_stmt* stmt, int index, const Variant& v, bool emptyTextIs
 class SqliteStatement final : public Statement {
 public:
     SqliteStatement(sqlite3* db, std::shared_ptr<SqliteDialect> dialect, const QString& text,
-                    int placeholders)
+                    int placeholders, std::atomic<bool>& cancelled)
         : db_(db), dialect_(std::move(dialect)), text_(text), inputs_(size_t(placeholders)),
-          kinds_(size_t(placeholders), FieldType::Unknown)
+          kinds_(size_t(placeholders), FieldType::Unknown), cancelled_(cancelled)
     {
         // A dialect that types binds compiles when the values are known (the first run), as a
         // text may compile only with them (a bound date in date arithmetic).
@@ -148,6 +151,7 @@ public:
             compile(); // on failure nothing is prepared, and the next run compiles again
         }
         reset();
+        cancelled_.store(false); // a cancel is meant for the work under way, not for this run
         for (size_t s = 0; s < stmts_.size(); ++s) {
             bindStep(s);
             const bool last = s + 1 == stmts_.size();
@@ -155,7 +159,7 @@ public:
             while (!last && rc == SQLITE_ROW)
                 rc = sqlite3_step(stmts_[s]);
             if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-                fail(db_, *dialect_, QStringLiteral("executing"), text_);
+                failStep(QStringLiteral("executing"));
             if (last) {
                 pending_ = rc == SQLITE_ROW;
                 if (!pending_)
@@ -171,6 +175,10 @@ public:
     {
         if (!pending_)
             return false;
+        if (cancelled_.load()) {
+            pending_ = false;
+            throw Cancelled();
+        }
         sqlite3_stmt* stmt = stmts_.back();
         const int n = int(columns_.size());
         for (int c = 0; c < n; ++c) {
@@ -194,7 +202,7 @@ public:
         const int rc = sqlite3_step(stmt);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
             pending_ = false;
-            fail(db_, *dialect_, QStringLiteral("fetching"), text_);
+            failStep(QStringLiteral("fetching"));
         }
         pending_ = rc == SQLITE_ROW;
         return true;
@@ -211,6 +219,15 @@ public:
     qint64 rowsAffected() const override { return affected_; }
 
 private:
+    // An interruption the connection's cancel asked for is a cancel; any other (a caller's own
+    // progress handler giving up) stays the database's error.
+    [[noreturn]] void failStep(const QString& what)
+    {
+        if (sqlite3_errcode(db_) == SQLITE_INTERRUPT && cancelled_.load())
+            throw Cancelled();
+        fail(db_, *dialect_, what, text_);
+    }
+
     void compile()
     {
         compiled_ = dialect_->compile(db_, text_, int(inputs_.size()), compiledFor_);
@@ -278,6 +295,7 @@ private:
     std::vector<ColumnInfo> columns_;
     bool pending_ = false;
     qint64 affected_ = 0;
+    std::atomic<bool>& cancelled_; // the connection's cancel mark
 };
 
 // Positions of the "?" markers outside quoted text, as the parameter scanner left them.
@@ -299,7 +317,7 @@ std::vector<qsizetype> placeholderPositions(const QString& sql)
     return positions;
 }
 
-class SqliteConnection final : public Connection {
+class SqliteConnection final : public Connection, public CancellableConnection {
 public:
     SqliteConnection(QString driverName, sqlite3* db, std::shared_ptr<SqliteDialect> dialect)
         : driverName_(std::move(driverName)), db_(db), dialect_(std::move(dialect)) {}
@@ -312,16 +330,25 @@ public:
     std::unique_ptr<Statement> prepare(const QString& sql) override
     {
         const int placeholders = int(placeholderPositions(sql).size());
-        return std::make_unique<SqliteStatement>(db_, dialect_, sql, placeholders);
+        return std::make_unique<SqliteStatement>(db_, dialect_, sql, placeholders, cancelled_);
     }
 
     QString driverName() const override { return driverName_; }
     sqlite3* native() const { return db_; }
 
+    // SQLite allows the interrupt from any thread, even on a connection opened without its
+    // mutex; the mark makes a fetch between two steps stop too.
+    void cancel() override
+    {
+        cancelled_.store(true);
+        sqlite3_interrupt(db_);
+    }
+
 private:
     QString driverName_;
     sqlite3* db_;
     std::shared_ptr<SqliteDialect> dialect_;
+    std::atomic<bool> cancelled_{false};
 };
 
 } // namespace

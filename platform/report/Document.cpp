@@ -7,6 +7,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
+#include <cstring>
 
 namespace qelta::report {
 
@@ -28,6 +29,131 @@ Page& Document::addPage()
 void Document::releasePage(int index)
 {
     std::vector<DrawCommand>().swap(pages_.at(size_t(index)).commands);
+    pages_.at(size_t(index)).packed.clear();
+    if (unpackedIndex_ == index)
+        unpackedIndex_ = -1;
+}
+
+namespace {
+
+// The packed form of a command: a fixed head (type, flags, alignment, colour, box), then only
+// what the command has (font, text as UTF-8, pen width, fill, picture). Values are copied whole,
+// so a page unpacks to exactly the commands it had.
+enum PackedFlag : quint8 {
+    Clip = 1,
+    Figure = 2,
+    Checked = 4,
+    HasFont = 8,
+    HasText = 16,
+    HasWeight = 32,
+    HasFill = 64,
+    HasImage = 128
+};
+
+template <class T> void put(QByteArray& out, const T& value)
+{
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <class T> T take(const char*& at)
+{
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    at += sizeof value;
+    return value;
+}
+
+void pack(QByteArray& out, const DrawCommand& c)
+{
+    const QRgb white = qRgb(255, 255, 255);
+    quint8 flags = (c.clip ? Clip : 0) | (c.figure ? Figure : 0) | (c.checked ? Checked : 0) |
+                   (c.font >= 0 ? HasFont : 0) | (!c.text.isEmpty() ? HasText : 0) |
+                   (c.weight != 0 ? HasWeight : 0) | (c.fill != white ? HasFill : 0) |
+                   (c.image >= 0 ? HasImage : 0);
+    put(out, quint8(c.type));
+    put(out, flags);
+    put(out, quint32(c.alignment.toInt()));
+    put(out, c.color);
+    put(out, c.box.x());
+    put(out, c.box.y());
+    put(out, c.box.width());
+    put(out, c.box.height());
+    if (flags & HasFont)
+        put(out, qint32(c.font));
+    if (flags & HasText) {
+        const QByteArray utf8 = c.text.toUtf8();
+        put(out, quint32(utf8.size()));
+        out.append(utf8);
+    }
+    if (flags & HasWeight)
+        put(out, c.weight);
+    if (flags & HasFill)
+        put(out, c.fill);
+    if (flags & HasImage)
+        put(out, qint32(c.image));
+}
+
+std::vector<DrawCommand> unpack(const QByteArray& bytes)
+{
+    std::vector<DrawCommand> commands;
+    const char* at = bytes.constData();
+    const char* end = at + bytes.size();
+    while (at < end) {
+        DrawCommand c;
+        c.type = DrawCommand::Type(take<quint8>(at));
+        const quint8 flags = take<quint8>(at);
+        c.alignment = Qt::Alignment(int(take<quint32>(at)));
+        c.color = take<QRgb>(at);
+        const double x = take<double>(at), y = take<double>(at);
+        const double w = take<double>(at), h = take<double>(at);
+        c.box = QRectF(x, y, w, h);
+        c.clip = flags & Clip;
+        c.figure = flags & Figure;
+        c.checked = flags & Checked;
+        if (flags & HasFont)
+            c.font = take<qint32>(at);
+        if (flags & HasText) {
+            const quint32 size = take<quint32>(at);
+            c.text = QString::fromUtf8(at, qsizetype(size));
+            at += size;
+        }
+        if (flags & HasWeight)
+            c.weight = take<double>(at);
+        if (flags & HasFill)
+            c.fill = take<QRgb>(at);
+        if (flags & HasImage)
+            c.image = take<qint32>(at);
+        commands.push_back(std::move(c));
+    }
+    return commands;
+}
+
+} // namespace
+
+void Document::packPage(int index)
+{
+    Page& page = pages_.at(size_t(index));
+    if (page.commands.empty())
+        return;
+    QByteArray bytes;
+    bytes.reserve(qsizetype(page.commands.size()) * 64);
+    for (const DrawCommand& c : page.commands)
+        pack(bytes, c);
+    bytes.squeeze();
+    page.packed = std::move(bytes);
+    std::vector<DrawCommand>().swap(page.commands);
+}
+
+const Page& Document::page(int index) const
+{
+    const Page& stored = pages_.at(size_t(index));
+    if (stored.packed.isEmpty())
+        return stored;
+    if (unpackedIndex_ != index) {
+        unpacked_.commands = unpack(stored.packed);
+        unpackedIndex_ = index;
+    }
+    return unpacked_;
 }
 
 int Document::fontIndex(const FontSpec& fontSpec)
@@ -53,7 +179,9 @@ int Document::addImage(const QImage& image)
 QString Document::pageValue(const DrawCommand& command, int index) const
 {
     const QString number = QString::number(index + 1);
-    const QString count = QString::number(pageTotal_ >= 0 ? pageTotal_ : pageCount());
+    const QString count = pageTotal_ >= 0 ? QString::number(pageTotal_)
+                          : complete_     ? QString::number(pageCount())
+                                          : QStringLiteral("...");
     switch (command.type) {
     case DrawCommand::Type::PageNumber:
         return number;

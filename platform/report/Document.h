@@ -7,6 +7,7 @@
 
 #include "report/Units.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -47,6 +48,9 @@ struct DrawCommand {
 
 struct Page {
     std::vector<DrawCommand> commands;
+    // The commands packed into bytes (packPage): a tenth of a big preview's pages is on screen
+    // at most, and a packed page holds well under half the memory of its commands.
+    QByteArray packed;
 };
 
 class Document {
@@ -60,7 +64,13 @@ public:
     // The page count pages show while the document is still being laid out (pages written as
     // they are laid out); until set, the pages laid out so far.
     void setPageTotal(int pages) { pageTotal_ = pages; }
-    const Page& page(int index) const { return pages_.at(size_t(index)); }
+    // Whether every page is laid out. Until then, and without a page total, the page count
+    // shows as "..." (not final).
+    bool complete() const { return complete_; }
+    void setComplete(bool complete) { complete_ = complete; }
+    // A packed page is unpacked into a copy the document keeps until another packed page is
+    // asked for: the reference is good until the next call for another page.
+    const Page& page(int index) const;
 
     // Paints page `index` (0-based) onto the painter, the paper's corner at the painter's origin,
     // at the painter device's resolution or at `dotsPerMm` (texts, rules and boxes alike).
@@ -76,6 +86,8 @@ public:
     Page& addPage();
     // Frees the drawing of a page already written out; it then paints as an empty page.
     void releasePage(int index);
+    // Keeps a complete page packed into bytes; it reads and paints as before.
+    void packPage(int index);
     int fontIndex(const FontSpec& fontSpec);
     int addImage(const QImage& image);
     const std::vector<FontSpec>& fonts() const { return fonts_; }
@@ -87,7 +99,10 @@ private:
     QSizeF pageSize_;
     QString pageDescription_;
     std::vector<Page> pages_;
+    mutable Page unpacked_; // the packed page asked for last, unpacked
+    mutable int unpackedIndex_ = -1;
     int pageTotal_ = -1;
+    bool complete_ = true;
     std::vector<FontSpec> fonts_;
     std::vector<QImage> images_;
 };

@@ -14,6 +14,7 @@
 #include "report/PdfWriter.h"
 #include "report/Pipeline.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
@@ -51,6 +52,12 @@ public:
     // `countOnly`, in which case nothing is drawn (only the bands' handlers and heights run, so
     // the pages break exactly where a full run breaks them).
     int run(bool countOnly = false);
+    // The same in slices: begin(), then advance() until it returns true.
+    void begin(bool countOnly = false);
+    // Lays out records for about `milliseconds` (to the end when negative); true once the last
+    // page is complete.
+    bool advance(qint64 milliseconds);
+    int completePages() const { return completePages_; }
     // Told with each page's index once the page is complete.
     std::function<void(int)> pageDone;
 
@@ -98,6 +105,9 @@ private:
     const Moved* moved(const Item* item) const;
     bool countOnly_ = false;
     int pages_ = 0;
+    int completePages_ = 0;
+    bool any_ = false; // a record was laid out
+    bool done_ = false;
 };
 
 const Generator::Moved* Generator::moved(const Item* item) const
@@ -186,7 +196,16 @@ void Generator::openGroups(int level, bool firstRecord)
 
 int Generator::run(bool countOnly)
 {
+    begin(countOnly);
+    advance(-1);
+    return pages_;
+}
+
+void Generator::begin(bool countOnly)
+{
     countOnly_ = countOnly;
+    if (!countOnly_)
+        document_->setComplete(false);
     bindItems();
     printed_ = now();
     for (DBCalc* calc : calcs_)
@@ -200,26 +219,39 @@ int Generator::run(bool countOnly)
             readRecord(current_);
     }
     startPage();
-    bool any = false;
+}
+
+bool Generator::advance(qint64 milliseconds)
+{
+    if (done_)
+        return true;
+    QElapsedTimer clock;
+    clock.start();
     if (pipeline_) {
-        for (; !pipeline_->eof(); pipeline_->next()) {
+        while (!pipeline_->eof()) {
             readRecord(next_);
-            const int level = any ? breakLevel() : 0;
-            if (any)
+            const int level = any_ ? breakLevel() : 0;
+            if (any_)
                 closeGroups(level);
             current_.swap(next_);
-            openGroups(level, !any);
+            openGroups(level, !any_);
             for (DBCalc* calc : calcs_)
                 calc->accumulate(*this);
             printBand(report_.detail());
-            any = true;
+            any_ = true;
+            pipeline_->next();
+            if (milliseconds >= 0 && clock.elapsed() >= milliseconds)
+                return false;
         }
     }
-    if (any)
+    if (any_)
         closeGroups(0);
     printBand(report_.summary());
     finishPage();
-    return pages_;
+    if (!countOnly_)
+        document_->setComplete(true);
+    done_ = true;
+    return true;
 }
 
 double Generator::measure(Band& band)
@@ -324,6 +356,7 @@ void Generator::finishPage()
     }
     if (countOnly_)
         return;
+    completePages_ = pages_;
     if (report_.onPageGenerated)
         report_.onPageGenerated(pages_);
     if (pageDone)
@@ -368,17 +401,78 @@ double Report::printableWidth() const
     return pageSizeMm().width() - margins.left() - margins.right();
 }
 
+struct LayoutRun::State {
+    State(Report& report, std::shared_ptr<Document> doc)
+        : report(report)
+        , document(std::move(doc))
+        , generator(report, document)
+    {
+    }
+    Report& report;
+    std::shared_ptr<Document> document;
+    Generator generator;
+    bool finished = false;
+};
+
+LayoutRun::LayoutRun(Report& report, bool packPages)
+    : state_(std::make_unique<State>(
+          report,
+          std::make_shared<Document>(report.paper, report.orientation, report.pageDescription)))
+{
+    if (packPages)
+        state_->generator.pageDone = [document = state_->document.get()](int index) {
+            document->packPage(index);
+        };
+    state_->generator.begin();
+}
+
+LayoutRun::~LayoutRun() = default;
+
+bool LayoutRun::advance(qint64 milliseconds)
+{
+    if (state_->finished)
+        return true;
+    state_->finished = state_->generator.advance(milliseconds);
+    if (state_->finished)
+        state_->report.document_ = state_->document;
+    return state_->finished;
+}
+
+bool LayoutRun::finished() const
+{
+    return state_->finished;
+}
+
+int LayoutRun::pages() const
+{
+    return state_->generator.completePages();
+}
+
+std::shared_ptr<const Document> LayoutRun::document() const
+{
+    return state_->document;
+}
+
+std::unique_ptr<LayoutRun> Report::startLayout(bool packPages)
+{
+    return std::unique_ptr<LayoutRun>(new LayoutRun(*this, packPages));
+}
+
 std::shared_ptr<const Document> Report::generate()
 {
-    auto doc = std::make_shared<Document>(paper, orientation, pageDescription);
-    Generator(*this, doc).run();
-    document_ = doc;
-    return doc;
+    const std::unique_ptr<LayoutRun> run = startLayout();
+    run->advance(-1);
+    return run->document();
 }
 
 void Report::setPrintDialog(PrintDialog dialog)
 {
     printDialog() = std::move(dialog);
+}
+
+bool Report::choosePrinter(QPrinter& printer, int pageCount) const
+{
+    return !showPrintDialog || !printDialog() || printDialog()(printer, *this, pageCount);
 }
 
 namespace {
@@ -534,18 +628,32 @@ void Report::writePdf(const QString& fileName, const Document& pages) const
     file.commit();
 }
 
-void Report::printTo(QPrinter& printer)
+PrintJob::PrintJob(const Report& report, QPrinter& printer,
+                   std::shared_ptr<const Document> document)
+    : printer_(printer)
+    , document_(std::move(document))
 {
-    const auto doc = document_ ? document_ : generate();
-    printer.setDocName(documentName);
+    printer.setDocName(report.documentName);
     printer.setFullPage(true);
-    printer.setPageSize(paper);
-    printer.setPageOrientation(orientation);
-    const int from = printer.fromPage() > 0 ? printer.fromPage() - 1 : 0;
-    const int to =
-        printer.toPage() > 0 ? std::min(printer.toPage(), doc->pageCount()) : doc->pageCount();
-    QPainter painter;
-    if (!painter.begin(&printer)) {
+    printer.setPageSize(report.paper);
+    printer.setPageOrientation(report.orientation);
+    next_ = printer.fromPage() > 0 ? printer.fromPage() - 1 : 0;
+    end_ = printer.toPage() > 0 ? std::min(printer.toPage(), document_->pageCount())
+                                : document_->pageCount();
+    first_ = next_;
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        fileName_ = printer.outputFileName();
+        try {
+            file_ = std::make_unique<OutputFile>(fileName_);
+        } catch (const Error&) {
+            throw Error(QStringLiteral("Report '%1': cannot write the file '%2'")
+                            .arg(report.name, fileName_));
+        }
+        printer.setOutputFileName(file_->pathForWriting());
+    }
+    if (!painter_.begin(&printer)) {
+        if (file_)
+            printer.setOutputFileName(fileName_);
         const QString which =
             printer.outputFormat() == QPrinter::PdfFormat
                 ? QStringLiteral("cannot write the file '%1'").arg(printer.outputFileName())
@@ -553,14 +661,52 @@ void Report::printTo(QPrinter& printer)
                 ? QStringLiteral("there is no printer to print on")
                 : QStringLiteral("the printer '%1' cannot start printing")
                       .arg(printer.printerName());
-        throw Error(QStringLiteral("Report '%1': %2").arg(name, which));
+        throw Error(QStringLiteral("Report '%1': %2").arg(report.name, which));
     }
-    for (int i = from; i < to; ++i) {
-        if (i > from)
-            printer.newPage();
-        doc->paintPage(i, painter);
+}
+
+PrintJob::~PrintJob()
+{
+    if (painter_.isActive())
+        abort();
+}
+
+bool PrintJob::printNext()
+{
+    if (next_ >= end_)
+        return false;
+    if (next_ > first_)
+        printer_.newPage();
+    document_->paintPage(next_++, painter_);
+    return true;
+}
+
+void PrintJob::finish()
+{
+    while (printNext()) {
     }
-    painter.end();
+    painter_.end();
+    if (file_) {
+        printer_.setOutputFileName(fileName_);
+        file_->commit();
+        file_.reset();
+    }
+}
+
+void PrintJob::abort()
+{
+    printer_.abort();
+    if (painter_.isActive())
+        painter_.end();
+    if (file_) {
+        printer_.setOutputFileName(fileName_);
+        file_.reset(); // its temporary file goes; the older file of that name stays
+    }
+}
+
+void Report::printTo(QPrinter& printer)
+{
+    PrintJob(*this, printer, document_ ? document_ : generate()).finish();
 }
 
 void Report::print()
@@ -583,7 +729,7 @@ void Report::print()
         const auto doc = generate();
         QPrinter printer(QPrinter::HighResolution);
         printer.setDocName(documentName);
-        if (showPrintDialog && printDialog() && !printDialog()(printer, *this, doc->pageCount()))
+        if (!choosePrinter(printer, doc->pageCount()))
             return;
         printTo(printer);
         return;

@@ -25,12 +25,17 @@
 
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class QIODevice;
 class QPrinter;
+
+namespace qelta {
+class OutputFile;
+}
 
 namespace qelta::report {
 
@@ -96,6 +101,61 @@ enum class DeviceType { Screen, Printer, PdfFile };
 // is painted, which lays out every text anew and is several times slower (kept to compare).
 enum class PdfOutputPath { Direct, Painter };
 
+// A layout under way, done a slice at a time so that a window stays live while a report of
+// thousands of pages is laid out (Report::startLayout). Its document grows page by page; pages
+// showing the page count read it as not final ("...") until the last page is laid out. Once
+// finished, the report's document() is this one.
+class LayoutRun {
+public:
+    ~LayoutRun();
+    LayoutRun(const LayoutRun&) = delete;
+    LayoutRun& operator=(const LayoutRun&) = delete;
+
+    // Lays out records for about `milliseconds` (one record when 0, to the end when negative);
+    // true once every page is laid out. An error of the pipeline or of a band's handler ends the run there.
+    bool advance(qint64 milliseconds);
+    bool finished() const;
+    // Pages complete so far; they never change again, but for the page count they show.
+    int pages() const;
+    std::shared_ptr<const Document> document() const;
+
+private:
+    friend class Report;
+    LayoutRun(Report& report, bool packPages);
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Printing a laid-out document a page at a time on a set-up printer, honouring its page range,
+// so that a caller can show progress between pages and stop. Throws Error when the printer
+// cannot start. A job destroyed before finish() is aborted: the spooler drops what it got, and a
+// printer printing to a PDF file leaves no file (it writes through an OutputFile, committed by
+// finish()).
+class PrintJob {
+public:
+    PrintJob(const Report& report, QPrinter& printer, std::shared_ptr<const Document> document);
+    ~PrintJob();
+    PrintJob(const PrintJob&) = delete;
+    PrintJob& operator=(const PrintJob&) = delete;
+
+    // Prints the next page of the range; false when there was none left.
+    bool printNext();
+    int printed() const { return next_ - first_; }
+    int total() const { return std::max(0, end_ - first_); }
+    void finish(); // prints what is left and ends the job
+    void abort();
+
+private:
+    QPrinter& printer_;
+    std::shared_ptr<const Document> document_;
+    std::unique_ptr<OutputFile> file_;
+    QString fileName_; // the printer's own output file name, given back at the end
+    QPainter painter_;
+    int first_ = 0;
+    int next_ = 0;
+    int end_ = 0;
+};
+
 class Report {
 public:
     Report();
@@ -140,6 +200,9 @@ public:
 
     // Runs the pipeline and lays out every page.
     std::shared_ptr<const Document> generate();
+    // The same a slice at a time. With `packPages` each page is packed as soon as it is complete
+    // (Document::packPage): a preview shows one page of thousands at a time.
+    std::unique_ptr<LayoutRun> startLayout(bool packPages = false);
     // The pages of the last generate(), nullptr before the first.
     std::shared_ptr<const Document> document() const { return document_; }
     // Generates and sends the pages to the device: the screen (the attached screen device is told),
@@ -181,6 +244,9 @@ public:
     // Returns false when the user cancelled.
     using PrintDialog = std::function<bool(QPrinter&, const Report&, int pageCount)>;
     static void setPrintDialog(PrintDialog dialog);
+    // Asks for the printer through that dialog when showPrintDialog; false when the user
+    // cancelled. A printer device's print() asks it after the layout, so the count is final.
+    bool choosePrinter(QPrinter& printer, int pageCount) const;
 
 private:
     Band pageHeader_{QStringLiteral("PageHeader")};
@@ -192,6 +258,7 @@ private:
     DeviceType device_ = DeviceType::Screen;
     std::shared_ptr<const Document> document_;
     bool countingPages_ = false;
+    friend class LayoutRun;
 };
 
 } // namespace qelta::report

@@ -3,12 +3,21 @@
 // parameters and the switching of its optional regions just before it opens, and the output.
 // A run abandoned after a message ends with the silent abort; the base's guard releases the
 // report buttons in every case.
+//
+// The progress display opens first thing. The base-date work and the stock query (opened and
+// read to its last row) run on a worker thread while the window stays live; the layout for the
+// printer goes a slice at a time, the preview's in the background. A cancel at any stage ends
+// the run silently: the stock query closed, no preview, nothing printed; the parameter rows
+// written before stay as a finished run leaves them.
 #include "reports/U_REstoqueFisicoValorizadoLumbari.h"
 
 #include "controls/DateEdit.h"
+#include "core/Cancelled.h"
 #include "core/Errors.h"
 #include "data/U_Qelta.h"
+#include "db/Database.h"
 #include "forms/base/U_Preview.h"
+#include "forms/base/U_Progresso.h"
 #include "module/Application.h"
 #include "module/MessageService.h"
 #include "reports/EstoqueQuery.h"
@@ -17,6 +26,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrinter>
+#include <QScopeGuard>
 #include <cmath>
 
 using qelta::Variant;
@@ -87,6 +98,7 @@ void TF_REstoqueFisicoValorizadoLumbari::Imprime_Visualiza(QObject* Sender) {
     // field's value it has said why and put the focus back there.
     if (focusWidget())
         throw qelta::Abort();
+    iniciaProgresso().etapa(TF_Progresso::Etapa::Consulta);
     validaMix();
     if (Chk_Periodo->isChecked()) {
         const double dias = std::trunc(std::trunc(DataHoraServidor()) - DT_Inicial->date());
@@ -114,9 +126,11 @@ void TF_REstoqueFisicoValorizadoLumbari::Imprime_Visualiza(QObject* Sender) {
     insereEspecies();
     insereMix();
     if (ckbDataBase->isChecked()) {
+        progresso()->etapa(TF_Progresso::Etapa::DataBase);
         verificaDataBase();
         geraEstoqueDataBase();
     }
+    progresso()->etapa(TF_Progresso::Etapa::Consulta);
     abreConsulta();
     saida(Sender);
 }
@@ -223,8 +237,12 @@ void TF_REstoqueFisicoValorizadoLumbari::verificaDataBase() {
             "   order by nvl(l.expedido,0)+nvl(l.cancelado,0), l.data_movimentacao_saida"),
     });
     q.paramByName(QStringLiteral("codigo_almoxarifado")).setAsFloat(almoxarifado);
-    q.open();
-    if (!q.eof()) {
+    bool existe = false;
+    progresso()->executa(q.database(), [&] {
+        q.open();
+        existe = !q.eof();
+    });
+    if (existe) {
         warning(QStringLiteral("OPERAÇÃO NÃO PERMITIDA!  Não é possivel utilizar a opção de Filtro "
                                "por Data Base existem etiquetas expedidas ou canceladas sem "
                                "registro no campo data movimentação saída"));
@@ -245,7 +263,7 @@ void TF_REstoqueFisicoValorizadoLumbari::geraEstoqueDataBase() {
     q.paramByName(QStringLiteral("p_codigo_almoxaifado"))
         .setAsInteger(asInteger(Edt_Almoxarifado->text()));
     q.paramByName(QStringLiteral("p_data_base")).setAsDateTime(edtDataBase->date());
-    q.execSql();
+    progresso()->executa(q.database(), [&] { q.execSql(); });
 }
 
 void TF_REstoqueFisicoValorizadoLumbari::abreConsulta() {
@@ -270,7 +288,21 @@ void TF_REstoqueFisicoValorizadoLumbari::abreConsulta() {
     param("DATA_BASE")
         .setAsDateTime(edtDataBase->date() > 0 ? edtDataBase->date() : DataHoraServidor());
     param("P_ID_TIPO_CONSERVACAO").setAsFloat(asFloat(edtConservacao->text()));
-    Q_Linha.open();
+    // The open hook reads the controls: it runs here, and the worker opens the query without it.
+    if (Q_Linha.beforeOpen)
+        Q_Linha.beforeOpen(Q_Linha);
+    auto hook = std::exchange(Q_Linha.beforeOpen, nullptr);
+    const auto restore = qScopeGuard([&] { Q_Linha.beforeOpen = std::move(hook); });
+    try {
+        // Every row is read there too: the layout then reads memory, never the database.
+        progresso()->executa(Q_Linha.database(), [this] {
+            Q_Linha.open();
+            Q_Linha.recordCount();
+        });
+    } catch (const qelta::Cancelled&) {
+        Q_Linha.close(); // its rows so far are of no use
+        throw;
+    }
 }
 
 void TF_REstoqueFisicoValorizadoLumbari::Q_LinhaBeforeOpen(qelta::db::Query& DataSet) {
@@ -328,11 +360,15 @@ void TF_REstoqueFisicoValorizadoLumbari::Q_LinhaBeforeOpen(qelta::db::Query& Dat
 
 void TF_REstoqueFisicoValorizadoLumbari::saida(QObject* Sender) {
     qelta::report::Report& report = ppReport_Linha();
+    TF_Progresso& progresso = *this->progresso();
     if (SaidaEmArquivo) {
+        progresso.hide();
         SaidaEmArquivo(report);
         return;
     }
     if (Sender == B_Visualiza) {
+        // The preview shows the layout's progress and its own "Cancelar" from here on.
+        progresso.hide();
         report.setDevice(qelta::report::DeviceType::Screen);
         report.allowPrintToFile = true;
         auto* preview = new TF_Preview(this);
@@ -344,5 +380,11 @@ void TF_REstoqueFisicoValorizadoLumbari::saida(QObject* Sender) {
         return;
     }
     report.setDevice(qelta::report::DeviceType::Printer);
-    report.print();
+    const std::shared_ptr<const qelta::report::Document> pages = progresso.diagrama(report);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(report.documentName);
+    // The printer is chosen once the page count is final.
+    if (!report.choosePrinter(printer, pages->pageCount()))
+        return;
+    progresso.imprime(report, printer, pages);
 }

@@ -2,8 +2,9 @@
 // leave logic and key filters of the code fields, the classification cycle and the other boxes,
 // the window's messages, the validations of a run (nothing written when one refuses), the rows
 // of the scratch parameter table, the stock query's regions after a run for a table of filters
-// (character for character), a product whose stock weighs nothing, the base-date refusal, and
-// the report buttons' guard while the preview is open.
+// (character for character), a product whose stock weighs nothing, the base-date refusal, the
+// report buttons' guard while the preview is open, and "Cancelar" at each stage of a run whose
+// database work the test slows down.
 #include "../TimeZoneFixture.h"
 #include "../platform/plantdb/StockQuery.h"
 #include "EstoqueFixture.h"
@@ -14,7 +15,11 @@
 #include "controls/DateEdit.h"
 #include "core/Errors.h"
 #include "data/U_Datamodule_Library.h"
+#include "db/Handle.h"
+#include "db/SqliteDriver.h"
 #include "forms/base/U_Preview.h"
+#include "forms/base/U_Progresso.h"
+#include "report/viewer/Viewer.h"
 #include "forms/lookup/C_PesquisaGlobal5.h"
 #include "forms/lookup/C_PesquisaGlobal5Report.h"
 
@@ -24,9 +29,17 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QFileInfo>
 #include <QScopeGuard>
+#include <QApplication>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <iterator>
+#include <sqlite3.h>
 
 using qelta::module::MessageIcon;
 
@@ -58,6 +71,51 @@ void typeLines(QPlainTextEdit* memo, const QStringList& lines) {
         QTest::keyClicks(memo, lines[i]);
     }
 }
+
+// Every statement of the session takes its time: a pause every few hundred steps of SQLite's
+// machine, on whichever thread runs it. The stock query then runs for seconds, and so does each
+// page header's logo during the layout.
+class SlowSession {
+public:
+    explicit SlowSession(qelta::db::DbHandle handle)
+        : db_(qelta::db::nativeSqlite(qelta::db::handleConnection(handle))) {
+        sqlite3_progress_handler(db_, 300, pause, nullptr);
+    }
+    ~SlowSession() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
+
+private:
+    static int pause(void*) {
+        QThread::usleep(200);
+        return 0; // never stops the statement itself
+    }
+    sqlite3* db_;
+};
+
+// Clicks the "Cancelar" that `button` finds once the run reaches the stage it looks for (nullptr
+// until then), with the mouse, from the event loop the run keeps going.
+class CancelWhen : public QObject {
+public:
+    explicit CancelWhen(std::function<QWidget*()> button)
+        : button_(std::move(button)) {
+        timer_.setInterval(1);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (clicked)
+                return;
+            if (QWidget* b = button_()) {
+                clicked = true;
+                busyAtTheClick = QApplication::overrideCursor() != nullptr;
+                QTest::mouseClick(b, Qt::LeftButton);
+            }
+        });
+        timer_.start();
+    }
+    bool clicked = false;
+    bool busyAtTheClick = false;
+
+private:
+    std::function<QWidget*()> button_;
+    QTimer timer_;
+};
 
 } // namespace
 
@@ -1062,11 +1120,132 @@ private slots:
         qelta::db::closeHandle(skewed);
     }
 
+    // "Cancelar" at each stage of a run: the base-date generation and the stock query (on the
+    // worker, the busy cursor on), the pages laid out for the printer and printed, the preview's
+    // layout. The window is left as before the click: the buttons free, no progress display and
+    // no preview, no message, nothing printed, no busy cursor; the parameter rows stay as a run
+    // leaves them, the stock query is closed when the cancel struck it.
+    void cancelAtEachStage_data() {
+        QTest::addColumn<QString>("stage");
+        QTest::addColumn<bool>("print");
+        QTest::newRow("base date") << "base date" << false;
+        QTest::newRow("stock query") << "stock query" << false;
+        QTest::newRow("preview layout") << "preview layout" << false;
+        QTest::newRow("printer layout") << "printer layout" << true;
+        QTest::newRow("printing") << "printing" << true;
+    }
+    void cancelAtEachStage() {
+        QFETCH(QString, stage);
+        QFETCH(bool, print);
+        QTemporaryDir out;
+        const QString pdf = out.filePath(QStringLiteral("impresso.pdf"));
+        qelta::report::Report::setPrintDialog([&](QPrinter& printer, const qelta::report::Report&,
+                                                  int) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        });
+        const auto restore = qScopeGuard([] { qelta::report::installSystemPrintDialog(); });
+        typeLines(form_->MemoSIF, {"1411"});
+        form_->setOpcaoRelatorio(1);
+        if (stage == u"base date") {
+            typeInto(form_->Edt_Almoxarifado, QStringLiteral("12"));
+            form_->ckbDataBase->setChecked(true);
+            form_->edtDataBase->setDate(std::trunc(qelta::now()) - 2);
+        }
+        using Etapa = TF_Progresso::Etapa;
+        const auto atStage = [this](Etapa etapa, bool working) -> QWidget* {
+            TF_Progresso* p = form_->progresso();
+            const bool busy = QApplication::overrideCursor() != nullptr;
+            return p && p->isVisible() && p->etapaAtual() == etapa && busy == working
+                       ? p->btnCancelar
+                       : nullptr;
+        };
+        CancelWhen cancel([&]() -> QWidget* {
+            if (stage == u"base date")
+                return atStage(Etapa::DataBase, true);
+            if (stage == u"stock query")
+                return atStage(Etapa::Consulta, true);
+            if (stage == u"printer layout")
+                return atStage(Etapa::Paginas, false);
+            if (stage == u"printing")
+                return atStage(Etapa::Impressao, false);
+            TF_Preview* preview = F_Preview;
+            return preview && preview->isVisible() && preview->ppViewer1->generating() &&
+                           preview->ppViewer1->absolutePageNo() == 1
+                       ? preview->B_Cancelar
+                       : nullptr;
+        });
+        // Each detail line takes its time, so the layout runs for many slices.
+        qelta::report::Band& detail = form_->ppReport_Linha().detail();
+        const auto detailBeforePrint = detail.beforePrint;
+        detail.beforePrint = [&](qelta::report::Band& band) {
+            QThread::msleep(3);
+            if (detailBeforePrint)
+                detailBeforePrint(band);
+        };
+        {
+            const SlowSession slow(estoque_->host);
+            form_->SaidaEmArquivo = nullptr;
+            click(print ? form_->B_Imprime : form_->B_Visualiza);
+        }
+        detail.beforePrint = detailBeforePrint;
+        QVERIFY(cancel.clicked);
+        QCOMPARE(cancel.busyAtTheClick, stage == u"base date" || stage == u"stock query");
+        QVERIFY(!form_->reportRunning());
+        QVERIFY(form_->B_Visualiza->isEnabled() && form_->B_Imprime->isEnabled());
+        QVERIFY(!form_->progresso());
+        QVERIFY(!QApplication::overrideCursor());
+        QTRY_VERIFY(!F_Preview);
+        QCOMPARE(estoque_->texts(), QStringList());
+        QVERIFY(!QFileInfo::exists(pdf));
+        QCOMPARE(form_->Q_Linha.active(), stage != u"base date" && stage != u"stock query");
+        QCOMPARE(fixture::Estoque::column("select numero from qelta.clausula_in where chave = 2"),
+                 QStringList{"1411"});
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY2(!w->isVisible() || w == form_ || w->inherits("QMenu"),
+                     qPrintable(w->objectName()));
+
+        // The next run goes through to its end.
+        run();
+        QVERIFY(form_->Q_Linha.active());
+        QCOMPARE(estoque_->texts(), QStringList());
+    }
+
+    // The progress display shows before any database work, in the interface language.
+    void progressDisplayAtOnce() {
+        QString shownStage;
+        bool shownWhenQueried = false;
+        form_->SaidaEmArquivo = [&](qelta::report::Report&) {
+            TF_Progresso* p = form_->progresso();
+            shownWhenQueried = p != nullptr;
+            if (p)
+                shownStage = p->lblEtapa->text();
+        };
+        click(form_->B_Visualiza);
+        QVERIFY(shownWhenQueried);
+        QCOMPARE(shownStage, QStringLiteral("Consultando o estoque..."));
+        TF_Progresso spanish(form_, 2), english(form_, 3);
+        QCOMPARE(spanish.btnCancelar->text(), QStringLiteral("Cancelar"));
+        QCOMPARE(english.btnCancelar->text(), QStringLiteral("Cancel"));
+        english.etapa(TF_Progresso::Etapa::Impressao, 3, 12);
+        QCOMPARE(english.lblEtapa->text(), QStringLiteral("Printing: page 3 of 12"));
+        QCOMPARE(english.Barra->value(), 3);
+        spanish.etapa(TF_Progresso::Etapa::Paginas, 7);
+        QCOMPARE(spanish.lblEtapa->text(), QStringLiteral("Armando las páginas: página 7"));
+    }
+
     // While the preview of one run is open, clicks on either report button do nothing.
     void buttonsIgnoredWhilePreviewIsOpen() {
         QPointer<TF_Preview> preview;
         int printDialogs = 0;
-        QTimer::singleShot(0, this, [&] {
+        // The run's event loop turns while the query runs too: the clicks wait for the preview.
+        QTimer previewOpen;
+        previewOpen.setInterval(1);
+        connect(&previewOpen, &QTimer::timeout, this, [&] {
+            if (!F_Preview || !F_Preview->isVisible())
+                return;
+            previewOpen.stop();
             preview = F_Preview;
             QVERIFY(preview);
             QVERIFY(QTest::qWaitForWindowExposed(preview));
@@ -1076,6 +1255,7 @@ private slots:
             printDialogs = F_Preview == preview ? 0 : 1;
             preview->done(0);
         });
+        previewOpen.start();
         click(form_->B_Visualiza);
         QCOMPARE(printDialogs, 0);
         QVERIFY(!form_->reportRunning());

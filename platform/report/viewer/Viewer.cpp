@@ -3,13 +3,16 @@
 // it. The image is rendered again only when the page or the zoom changes.
 #include "report/viewer/Viewer.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <climits>
 
 namespace qelta::report {
 
@@ -36,13 +39,19 @@ protected:
 namespace {
 constexpr double ScreenMmPerInch = 25.4;
 constexpr int ScrollIncrement = 8;
+// One slice of a background layout: short enough that the window repaints and answers between
+// two, long enough that the layout loses little to the event loop.
+constexpr qint64 SliceMilliseconds = 30;
 } // namespace
 
 Viewer::Viewer(QWidget* parent)
     : QWidget(parent)
+    , layoutTimer_(new QTimer(this))
     , scrollBox_(new QScrollArea(this))
     , view_(new PageView(scrollBox_))
 {
+    layoutTimer_->setInterval(0);
+    connect(layoutTimer_, &QTimer::timeout, this, &Viewer::layoutSlice);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scrollBox_);
@@ -76,6 +85,8 @@ void Viewer::setReport(Report* report)
 
 int Viewer::pageCount() const
 {
+    if (run_)
+        return run_->pages();
     return document_ ? document_->pageCount() : 0;
 }
 
@@ -108,6 +119,116 @@ void Viewer::generate()
     }
 }
 
+void Viewer::startGenerating()
+{
+    if (!report_ || busy_ || run_)
+        return;
+    setStatus(tr("Gerando página 1"));
+    try {
+        run_ = report_->startLayout(true);
+        document_ = run_->document();
+        page_ = -1;
+        wanted_ = -1;
+        emit workingChanged(true);
+        layoutTimer_->start();
+        // Page 1 of a report of a few pages is there before the window first paints.
+        advanceLayout();
+    } catch (...) {
+        dropLayout();
+        throw;
+    }
+}
+
+void Viewer::layoutSlice()
+{
+    try {
+        advanceLayout();
+    } catch (...) {
+        dropLayout();
+        // Qt must never see an exception unwind through its event dispatch.
+        if (onLayoutError)
+            onLayoutError(std::current_exception());
+    }
+}
+
+// A layout that failed shows nothing: its pages would end where the error struck.
+void Viewer::dropLayout()
+{
+    if (run_)
+        endLayout();
+    wanted_ = -1;
+    printPending_ = false;
+    document_.reset();
+    page_ = -1;
+    view_->image = QImage();
+    view_->update();
+    setStatus(QString());
+}
+
+void Viewer::advanceLayout()
+{
+    if (!run_)
+        return;
+    const bool done = run_->advance(SliceMilliseconds);
+    const int ready = pageCount();
+    if (done) {
+        endLayout();
+        const int wanted = wanted_;
+        wanted_ = -1;
+        showPage(wanted >= 0 ? wanted : std::max(page_, 0)); // the page count is final now
+        if (printPending_) {
+            printPending_ = false;
+            QTimer::singleShot(0, this, [this] {
+                try {
+                    print();
+                } catch (...) {
+                    if (onLayoutError)
+                        onLayoutError(std::current_exception());
+                }
+            });
+        }
+        return;
+    }
+    if (wanted_ >= 0 && wanted_ < ready) {
+        const int wanted = wanted_;
+        wanted_ = -1;
+        showPage(wanted);
+    } else if (page_ < 0 && ready > 0 && wanted_ < 0) {
+        showPage(0);
+    }
+    showProgress();
+}
+
+void Viewer::endLayout()
+{
+    layoutTimer_->stop();
+    run_.reset();
+    emit workingChanged(false);
+}
+
+void Viewer::showProgress()
+{
+    const QString laying = tr("gerando página %1").arg(pageCount() + 1);
+    if (page_ < 0 || wanted_ >= 0 || printPending_)
+        setStatus(laying.left(1).toUpper() + laying.mid(1));
+    else
+        setStatus(tr("Página %1 de ... - %2").arg(page_ + 1).arg(laying));
+}
+
+void Viewer::cancel()
+{
+    printCancelled_ = true;
+    if (!run_)
+        return;
+    endLayout();
+    wanted_ = -1;
+    printPending_ = false;
+    if (page_ >= 0)
+        setStatus(tr("Página %1 de ...").arg(page_ + 1));
+    else
+        setStatus(QString());
+}
+
 void Viewer::showDocument(std::shared_ptr<const Document> document)
 {
     document_ = std::move(document);
@@ -117,13 +238,16 @@ void Viewer::showDocument(std::shared_ptr<const Document> document)
 
 void Viewer::showPage(int index)
 {
-    if (!document_ || document_->pageCount() == 0)
+    if (!document_ || pageCount() == 0)
         return;
-    index = std::clamp(index, 0, document_->pageCount() - 1);
+    index = std::clamp(index, 0, pageCount() - 1);
     const bool changed = index != page_;
     page_ = index;
     relayout();
-    setStatus(tr("Página %1 de %2").arg(page_ + 1).arg(document_->pageCount()));
+    if (run_)
+        showProgress();
+    else
+        setStatus(tr("Página %1 de %2").arg(page_ + 1).arg(document_->pageCount()));
     if (changed)
         emit pageChanged();
 }
@@ -142,13 +266,19 @@ void Viewer::nextPage()
 }
 void Viewer::lastPage()
 {
-    gotoPage(pageCount());
+    gotoPage(run_ ? INT_MAX : pageCount());
 }
 
 void Viewer::gotoPage(int n)
 {
     if (busy_)
         return;
+    if (run_ && n - 1 >= pageCount()) {
+        wanted_ = n == INT_MAX ? INT_MAX : n - 1;
+        showProgress();
+        return;
+    }
+    wanted_ = -1;
     showPage(n - 1);
 }
 
@@ -242,11 +372,15 @@ void Viewer::print()
 {
     if (!report_ || busy_)
         return;
+    if (run_) {
+        printPending_ = true; // the printer waits for the final page count
+        showProgress();
+        return;
+    }
     if (!document_)
         generate();
     busy_ = true;
     const QString before = status_;
-    setStatus(tr("Imprimindo..."));
     try {
         QPrinter printer(QPrinter::HighResolution);
         printer.setDocName(report_->documentName);
@@ -254,14 +388,35 @@ void Viewer::print()
         dialog.setMinMax(1, pageCount());
         dialog.setOption(QAbstractPrintDialog::PrintToFile, report_->allowPrintToFile);
         if (!report_->showPrintDialog || dialog.exec() == QDialog::Accepted)
-            report_->printTo(printer);
+            printPages(printer);
     } catch (...) {
         busy_ = false;
         setStatus(before);
+        emit workingChanged(false);
         throw;
     }
     busy_ = false;
     setStatus(before);
+    emit workingChanged(false);
+}
+
+// Page by page, the window answering in between: the status counts the pages, and cancel()
+// drops the job instead of leaving half of it at the printer.
+void Viewer::printPages(QPrinter& printer)
+{
+    printCancelled_ = false;
+    emit workingChanged(true);
+    PrintJob job(*report_, printer, report_->document() ? report_->document() : document_);
+    setStatus(tr("Imprimindo página 1 de %1").arg(job.total()));
+    while (job.printNext()) {
+        setStatus(tr("Imprimindo página %1 de %2").arg(job.printed() + 1).arg(job.total()));
+        QCoreApplication::processEvents();
+        if (printCancelled_) {
+            job.abort();
+            return;
+        }
+    }
+    job.finish();
 }
 
 void installSystemPrintDialog()

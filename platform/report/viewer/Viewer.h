@@ -2,16 +2,26 @@
 // box, with page navigation, zoom (page width, whole page or a percentage) and printing. It paints
 // pages through the report's own drawing path, so the screen shows exactly what prints. The
 // status text tells what the viewer is doing ("Gerando página 3", "Página 2 de 5").
+//
+// A big report is laid out in the background (startGenerating): slices of the layout run from
+// the event loop, page 1 shows as soon as it is laid out, and the operator reads, zooms and pages
+// while the rest follows. Until the last page is laid out the page count reads "...", on the
+// pages and in the status; then the page shown is painted again with its final text. Asking for
+// a page not laid out yet (or the last) waits for it; printing waits for the final count.
 #pragma once
 
 #include "report/Report.h"
 
 #include <QPointer>
 #include <QWidget>
+#include <climits>
+#include <exception>
+#include <functional>
 #include <memory>
 
 class QScrollArea;
 class QPrinter;
+class QTimer;
 
 namespace qelta::report {
 
@@ -30,16 +40,28 @@ public:
     Report* report() const { return report_; }
     // Generates the report and shows its first page.
     void generate();
+    // Starts laying the report out in the background and runs the first slice at once (an error
+    // there is thrown here); later errors go to onLayoutError, and the layout stops.
+    void startGenerating();
+    // True while a background layout goes on.
+    bool generating() const { return bool(run_); }
+    // Stops the background layout, or the printing under way (the job is dropped).
+    void cancel();
+    std::function<void(std::exception_ptr)> onLayoutError;
     bool busy() const { return busy_; }
 
     void firstPage();
     void priorPage();
     void nextPage();
     void lastPage();
-    // Shows page n (1-based), clamped to the report's pages; ignored while busy.
+    // Shows page n (1-based), clamped to the report's pages; ignored while busy. During a
+    // background layout a page not laid out yet is shown once it is.
     void gotoPage(int n);
     int absolutePageNo() const { return page_ + 1; }
+    // The pages laid out (so far, while generating).
     int pageCount() const;
+    // The page a navigation waits for (1-based), 0 when none.
+    int awaitedPage() const { return wanted_ < 0 ? 0 : wanted_ == INT_MAX ? INT_MAX : wanted_ + 1; }
     QString status() const { return status_; }
 
     ZoomSetting zoomSetting() const { return zoomSetting_; }
@@ -64,11 +86,19 @@ public:
 signals:
     void pageChanged();
     void statusChanged();
+    // A background layout or a print started or ended.
+    void workingChanged(bool working);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void layoutSlice();
+    void advanceLayout();
+    void dropLayout();
+    void endLayout();
+    void showProgress();
+    void printPages(QPrinter& printer);
     void showDocument(std::shared_ptr<const Document> document);
     void setStatus(const QString& text);
     void showPage(int index);
@@ -76,6 +106,11 @@ private:
 
     Report* report_ = nullptr;
     std::shared_ptr<const Document> document_;
+    std::unique_ptr<LayoutRun> run_;
+    QTimer* layoutTimer_;
+    int wanted_ = -1; // page index a navigation waits for; INT_MAX for the last
+    bool printPending_ = false;
+    bool printCancelled_ = false;
     QScrollArea* scrollBox_;
     PageView* view_;
     int page_ = 0;

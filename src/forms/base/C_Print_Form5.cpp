@@ -10,6 +10,7 @@
 #include "data/U_Datamodule_Library.h"
 #include "forms/base/ToolBarStrip.h"
 #include "forms/base/U_Preview.h"
+#include "forms/base/U_Progresso.h"
 #include "forms/base/U_RelatorioExportar.h"
 #include "module/Application.h"
 
@@ -240,11 +241,38 @@ void TF_Print_Form5::runGuarded(const TSpeedButton::NotifyEvent& handler, QObjec
         throw qelta::Abort();
     BotaoClicado = true;
     struct Release {
-        bool& flag;
-        ~Release() { flag = false; }
-    } release{BotaoClicado};
+        TF_Print_Form5& form;
+        ~Release() {
+            form.BotaoClicado = false;
+            if (TF_Progresso* shown = form.progresso_) {
+                form.progresso_ = nullptr;
+                shown->hide();
+                qelta::module::Application::release(shown);
+            }
+        }
+    } release{*this};
     if (handler)
         handler(sender);
+}
+
+TF_Progresso& TF_Print_Form5::iniciaProgresso() {
+    if (!progresso_) {
+        const int language = DataModule_Library
+                                 ? DataModule_Library->siLangDispatcher_Main.activeLanguage()
+                                 : 1;
+        progresso_ = new TF_Progresso(this, language);
+    }
+    progresso_->mostra();
+    return *progresso_;
+}
+
+TF_Progresso* TF_Print_Form5::progresso() const {
+    return progresso_;
+}
+
+void TF_Print_Form5::cancelRun() {
+    if (progresso_)
+        progresso_->cancela();
 }
 
 void TF_Print_Form5::Preview(QObject* /*sender*/, qelta::report::Report& Report) {

@@ -23,6 +23,7 @@ class QFrame;
 class QPrintDialog;
 class QPrinter;
 class QToolBar;
+class TF_Progresso;
 
 namespace qelta::db {
 class Query;
@@ -102,6 +103,14 @@ public:
     // True while a report button's handler runs.
     bool reportRunning() const { return BotaoClicado; }
 
+    // The progress display of the run under way, shown over the window at once; a report's run
+    // opens it first thing, and the guard closes it when the run ends, however it ends.
+    TF_Progresso& iniciaProgresso();
+    // The display of the run under way, nullptr when the run opened none or none runs.
+    TF_Progresso* progresso() const;
+    // Cancels the run under way as the display's "Cancelar" does; nothing between runs.
+    void cancelRun();
+
     // The texts of the base's items in the interface language (1 Portuguese, 2 Spanish,
     // 3 English; other numbers keep the design texts).
     void applyLanguage(int language);
@@ -130,6 +139,7 @@ private:
 
     qelta::exporting::ReportExports Exportacao{this};
     bool BotaoClicado = false;
+    QPointer<TF_Progresso> progresso_;
     bool KeyPreview = true;
     TSpeedButton::NotifyEvent EventoVisualizaFilho;
     TSpeedButton::NotifyEvent EventoImprimeFilho;

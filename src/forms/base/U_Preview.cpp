@@ -126,9 +126,19 @@ TF_Preview::TF_Preview(QWidget* owner)
     QFont bold = L_Status->font();
     bold.setBold(true);
     L_Status->setFont(bold);
+    B_Cancelar = new QToolButton(Panel1);
+    B_Cancelar->setObjectName(QStringLiteral("B_Cancelar"));
+    B_Cancelar->setText(QStringLiteral("Cancelar"));
+    B_Cancelar->setToolTip(QStringLiteral("Parar a geração do relatório"));
+    B_Cancelar->setAutoRaise(true);
+    B_Cancelar->setFocusPolicy(Qt::NoFocus);
+    B_Cancelar->setFixedHeight(15);
+    B_Cancelar->setFont(bold);
+    B_Cancelar->hide();
     auto* statusLayout = new QHBoxLayout(Panel1);
     statusLayout->setContentsMargins(2, 0, 2, 0);
-    statusLayout->addWidget(L_Status);
+    statusLayout->addWidget(L_Status, 1);
+    statusLayout->addWidget(B_Cancelar);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -244,6 +254,12 @@ void TF_Preview::connectHandlers()
     connect(ppViewer1, &qelta::report::Viewer::pageChanged, this, &TF_Preview::ppViewer1PageChange);
     connect(ppViewer1, &qelta::report::Viewer::statusChanged, this,
             &TF_Preview::ppViewer1StatusChange);
+    connect(ppViewer1, &qelta::report::Viewer::workingChanged, B_Cancelar, &QWidget::setVisible);
+    connect(B_Cancelar, &QToolButton::clicked, this, [this] { guarded([this] { B_CancelarClick(); }); });
+    // An error of the layout in the background reaches the error window as one of a handler.
+    ppViewer1->onLayoutError = [this](std::exception_ptr error) {
+        guarded([&] { std::rethrow_exception(error); });
+    };
     connect(AdrockComboBox1, &QComboBox::activated, this,
             [this] { guarded([this] { AdrockComboBox1Change(); }); });
     const std::pair<QToolButton*, void (TF_Preview::*)()> clicks[] = {
@@ -275,9 +291,12 @@ template <typename F> void TF_Preview::guarded(F&& handler)
 
 void TF_Preview::Execute(qelta::report::Report& report)
 {
+    Cancelled = false;
     ppViewer1->setReport(&report);
     setWindowState(windowState() | Qt::WindowMaximized);
     exec();
+    // Closed while the layout went on: the rest is of no use, and the report's data may go.
+    ppViewer1->cancel();
 }
 
 void TF_Preview::showEvent(QShowEvent* event)
@@ -301,14 +320,16 @@ void TF_Preview::NumEdit1Enter()
 {
     if (Executed)
         return;
-    ppViewer1->generate();
+    ppViewer1->startGenerating();
     Executed = true;
 }
 
 void TF_Preview::NumEdit1Exit()
 {
     // Clamped while still 64 bits wide: narrowed to int first, 4294967299 would wrap to page 3.
-    const qint64 last = std::max(ppViewer1->pageCount(), 1);
+    // While the layout goes on, a page past those laid out is waited for.
+    const qint64 last = ppViewer1->generating() ? std::numeric_limits<int>::max() - 1
+                                                : std::max(ppViewer1->pageCount(), 1);
     ppViewer1->gotoPage(int(std::clamp<qint64>(askedPage(NumEdit1->value()), 1, last)));
     // For a number beyond the pages the viewer shows the first or last, or stays where it was;
     // the field then holds the page shown rather than the number typed.
@@ -433,4 +454,14 @@ void TF_Preview::Zoom1Click()
 void TF_Preview::Sair1Click()
 {
     B_Sair->click();
+}
+
+void TF_Preview::B_CancelarClick()
+{
+    const bool laying = ppViewer1->generating();
+    ppViewer1->cancel();
+    if (!laying)
+        return; // a print dropped; the pages stay
+    Cancelled = true;
+    close();
 }

@@ -4,6 +4,10 @@
 // releases the window afterwards. The report is generated when the page field first takes the
 // focus, which it does as the window opens. Enter in the page field, or leaving it, shows the page
 // typed, clamped to the report's pages, and the field then holds the number of the page shown.
+//
+// The report is laid out in the background: page 1 shows as soon as it is laid out, and while the
+// rest follows the status line reads the page count as not final and a "Cancelar" button beside
+// it stops the layout and closes the window (a print from the window is dropped the same way).
 #pragma once
 
 #include "report/viewer/Viewer.h"
@@ -31,6 +35,7 @@ public:
     qelta::report::Viewer* ppViewer1;
     QFrame* Panel1;
     QLabel* L_Status;
+    QToolButton* B_Cancelar; // shown while the report is laid out or printed
     QWidget* ToolBar1;
     QToolButton* B_Sair;
     QToolButton* B_Imprime;
@@ -70,6 +75,9 @@ public:
     void Irparapgina1Click();
     void Zoom1Click();
     void Sair1Click();
+    void B_CancelarClick();
+    // Whether the last Execute ended through Cancelar while the report was being laid out.
+    bool cancelled() const { return Cancelled; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -83,6 +91,7 @@ private:
     void showPageInField();
 
     bool Executed = false;
+    bool Cancelled = false;
 };
 
 // The most recent preview window created through it (the form's module-wide reference).

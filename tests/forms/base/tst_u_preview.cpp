@@ -1,9 +1,12 @@
 // The preview window driven by real keys and clicks while its modal loop runs: opening at page 1
 // with page width, going to a typed page, paging with the scroll keys, Ctrl+Home/End, zoom choices,
-// Esc, the menu shortcuts and errors reaching the exception hook with the window left open.
+// Esc, the menu shortcuts and errors reaching the exception hook with the window left open; and a
+// report laid out in the background (its rows slowed by the test): page 1 while the rest follows,
+// a typed page waited for, "Cancelar" closing the window, a late error told once.
 #include "forms/base/U_Preview.h"
 
 #include "controls/NumEdit.h"
+#include "core/Errors.h"
 #include "core/FormatSettings.h"
 #include "module/Application.h"
 #include "report/Pipeline.h"
@@ -19,6 +22,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -27,13 +31,24 @@ using qelta::Variant;
 
 namespace {
 
+// Rows that take their time, as a big report's do: a millisecond each.
+class SlowRows : public MemoryPipeline {
+public:
+    using MemoryPipeline::MemoryPipeline;
+    void next() override
+    {
+        QThread::usleep(1000);
+        MemoryPipeline::next();
+    }
+};
+
 // A listing of `rows` detail lines, about 60 to a page.
-struct Listing {
+template <class Rows> struct ListingOf {
     Report report;
-    MemoryPipeline rows{QStringLiteral("rows"), {"N"}};
+    Rows rows{QStringLiteral("rows"), {"N"}};
     int generated = 0;
 
-    explicit Listing(int count)
+    explicit ListingOf(int count)
     {
         for (int i = 0; i < count; ++i)
             rows.addRow({Variant::integer(i + 1)});
@@ -48,6 +63,8 @@ struct Listing {
                                                 SystemValue::PageDescription, font(8));
     }
 };
+using Listing = ListingOf<MemoryPipeline>;
+using SlowListing = ListingOf<SlowRows>; // 600 rows: 10 pages, some 0.6 s
 
 // Runs `steps` inside the window's modal loop; the window is closed afterwards if still open.
 void runPreview(TF_Preview& form, Report& report, const std::function<void()>& steps)
@@ -89,6 +106,9 @@ private slots:
     void printShowsSystemDialog();
     void fractionInPageFieldIsAConversionError();
     void generationErrorKeepsWindowOpen();
+    void firstPageWhileLayingOutAndCancel();
+    void typedPageNotLaidOutIsWaitedFor();
+    void lateLayoutErrorReachesTheHookOnce();
 
 private:
     QStringList errors_;
@@ -462,6 +482,65 @@ void TestPreview::generationErrorKeepsWindowOpen()
         QVERIFY(form.isVisible());
         QVERIFY(!form.executed());
         QCOMPARE(form.ppViewer1->pageCount(), 0);
+    });
+}
+
+void TestPreview::firstPageWhileLayingOutAndCancel()
+{
+    SlowListing l(600);
+    TF_Preview form;
+    runPreview(form, l.report, [&] {
+        QTRY_COMPARE(form.ppViewer1->absolutePageNo(), 1);
+        QVERIFY(form.ppViewer1->generating());
+        QCOMPARE(form.NumEdit1->text(), QStringLiteral("1"));
+        QVERIFY2(form.L_Status->text().startsWith(QStringLiteral("Página 1 de ... - ")),
+                 qPrintable(form.L_Status->text()));
+        QVERIFY(form.B_Cancelar->isVisible());
+        QTest::mouseClick(form.B_Cancelar, Qt::LeftButton);
+        QVERIFY(!form.isVisible());
+    });
+    QVERIFY(form.cancelled());
+    QVERIFY(!form.ppViewer1->generating());
+    QVERIFY(!l.report.document());
+}
+
+void TestPreview::typedPageNotLaidOutIsWaitedFor()
+{
+    SlowListing l(600);
+    TF_Preview form;
+    runPreview(form, l.report, [&] {
+        QTRY_COMPARE(form.ppViewer1->absolutePageNo(), 1);
+        QVERIFY(form.ppViewer1->pageCount() < 9);
+        QTest::keyClicks(form.NumEdit1, "9");
+        QTest::keyClick(form.NumEdit1, Qt::Key_Return);
+        QCOMPARE(form.ppViewer1->absolutePageNo(), 1);
+        QCOMPARE(form.ppViewer1->awaitedPage(), 9);
+        QTRY_COMPARE_WITH_TIMEOUT(form.ppViewer1->absolutePageNo(), 9, 20000);
+        QCOMPARE(form.NumEdit1->text(), QStringLiteral("9"));
+        QTRY_VERIFY_WITH_TIMEOUT(!form.ppViewer1->generating(), 20000);
+        QCOMPARE(form.L_Status->text(),
+                 QStringLiteral("Página 9 de %1").arg(form.ppViewer1->pageCount()));
+        QVERIFY(!form.B_Cancelar->isVisible());
+    });
+    QVERIFY(!form.cancelled());
+}
+
+void TestPreview::lateLayoutErrorReachesTheHookOnce()
+{
+    SlowListing l(600);
+    int printed = 0;
+    l.report.detail().beforePrint = [&](Band&) {
+        if (++printed == 400)
+            throw qelta::Error(QStringLiteral("row 400 is wrong"));
+    };
+    TF_Preview form;
+    runPreview(form, l.report, [&] {
+        QTRY_COMPARE(form.ppViewer1->absolutePageNo(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.ppViewer1->generating(), 20000);
+        QTest::qWait(100);
+        QCOMPARE(errors_, QStringList{"row 400 is wrong"});
+        QVERIFY(form.isVisible());
+        QVERIFY(!form.B_Cancelar->isVisible());
     });
 }
 

@@ -3,10 +3,14 @@
 // (see Backend.h).
 #include "Backend.h"
 
+#include "core/Cancelled.h"
 #include "core/Errors.h"
+#include "db/Cancel.h"
 #include "core/FormatSettings.h"
 
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 using namespace qelta;
 using namespace qelta::db;
@@ -280,6 +284,70 @@ private slots:
                      qPrintable(e.context()));
         }
         QVERIFY(!q.active());
+    }
+
+    // The cancel, called from the thread that owns it while another thread runs the
+    // statement: a statement still executing (a computation that would run for ages) and one
+    // cancelled between two fetches. Both end as a cancel, not as the database's error, and the
+    // connection then runs the next statement as usual.
+    void cancelStopsTheRunningStatement_data() {
+        QTest::addColumn<bool>("executing");
+        QTest::newRow("executing") << true;
+        QTest::newRow("between fetches") << false;
+    }
+    void cancelStopsTheRunningStatement() {
+        QFETCH(bool, executing);
+        Query q(QStringLiteral("Test"));
+        const QString rows = backend_.isOdbc()
+            ? QStringLiteral("select i from generate_series(1, %1) as n(i)")
+            : QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
+                             "where i < %1) select i from n");
+        if (executing)
+            q.setText(QStringLiteral("select count(*) from (") + rows.arg(Q_INT64_C(1) << 40) +
+                      QStringLiteral(") as c"));
+        else
+            q.setText(rows.arg(200000));
+        std::atomic<bool> ended{false};
+        std::exception_ptr failure;
+        bool cancelled = false;
+        std::thread worker([&] {
+            try {
+                if (executing) {
+                    q.open();
+                } else {
+                    q.open();
+                    cancelRunning(*db_);
+                    q.recordCount();
+                }
+            } catch (const Cancelled&) {
+                cancelled = true;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            ended = true;
+        });
+        QElapsedTimer clock;
+        clock.start();
+        while (!ended && !clock.hasExpired(30000)) {
+            QThread::msleep(20);
+            if (executing && clock.hasExpired(100))
+                cancelRunning(*db_);
+        }
+        if (!ended)
+            qFatal("the cancelled statement is still running after 30 s");
+        worker.join();
+        if (failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& e) {
+                QFAIL(qPrintable(messageOf(e)));
+            }
+        }
+        QVERIFY(cancelled);
+        q.close();
+        q.setText(QStringLiteral("select count(*) from produto"));
+        q.open();
+        QCOMPARE(q.field(0).asInteger(), 5);
     }
 
     void cachedEditsStayLocal() {

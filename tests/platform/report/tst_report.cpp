@@ -234,6 +234,9 @@ private slots:
     void logoReadAnewIsStoredOnce();
     void printsThroughPrinter();
     void readsQueryPipeline();
+    void layoutInSlices_data();
+    void layoutInSlices();
+    void cancelledPrintToFileLeavesNoFile();
 };
 
 void TestReport::initTestCase()
@@ -1075,6 +1078,91 @@ void TestReport::logoReadAnewIsStoredOnce()
         objects << line.simplified().split(' ').value(10);
     QCOMPARE(images.size() - 2, doc->pageCount());
     QCOMPARE(objects.size(), 1);
+}
+
+// A layout a slice at a time lays out the very pages of the whole layout; until its last page
+// the page count reads "...", and then its final value. Packed as each page completes, the pages
+// read and paint as the unpacked ones do.
+void TestReport::layoutInSlices_data()
+{
+    QTest::addColumn<bool>("packed");
+    QTest::newRow("kept as laid out") << false;
+    QTest::newRow("packed") << true;
+}
+
+void TestReport::layoutInSlices()
+{
+    QFETCH(bool, packed);
+    Listing whole(numberedRows(300, 40));
+    auto* logo = whole.report.pageHeader().add<Image>("logo", MmRect{150, 0, 20, 8});
+    logo->picture = QImage(4, 2, QImage::Format_RGB32);
+    logo->picture.fill(Qt::red);
+    whole.report.pageHeader().add<CheckBox>("on", MmRect{120, 0, 5, 5})->checked = true;
+    whole.report.pageHeader().add<Shape>("grey", MmRect{100, 0, 15, 5}, QColor(215, 215, 215),
+                                         true);
+    whole.report.pageHeader().add<Line>("rule", MmRect{0, 8, FullWidth, 0}, 1.0);
+    const auto expected = whole.report.generate();
+    QVERIFY(expected->pageCount() > 3);
+
+    whole.report.setPipeline(whole.pipeline.get());
+    const auto run = whole.report.startLayout(packed);
+    int slices = 1;
+    while (!run->advance(0)) {
+        ++slices;
+        if (run->pages() > 0)
+            QCOMPARE(run->document()->texts(0).last(), QStringLiteral("Página 1 de ..."));
+    }
+    QVERIFY(slices > 100); // a record or so at a time
+    const auto doc = run->document();
+    QCOMPARE(whole.report.document(), doc);
+    QCOMPARE(doc->pageCount(), expected->pageCount());
+    auto painted = [](const Document& d, int page) {
+        QImage image(210 * 3, 297 * 3, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        d.paintPage(page, p, 3);
+        return image;
+    };
+    for (int page = 0; page < doc->pageCount(); ++page) {
+        QCOMPARE(doc->texts(page), expected->texts(page));
+        QCOMPARE(painted(*doc, page), painted(*expected, page));
+    }
+    QCOMPARE(doc->texts(0).last(), QStringLiteral("Página 1 de %1").arg(doc->pageCount()));
+}
+
+// A print to a PDF file dropped half-way leaves the older file of that name as it was and
+// nothing beside it; one that ends writes it.
+void TestReport::cancelledPrintToFileLeavesNoFile()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("printed.pdf");
+    QFile older(file);
+    QVERIFY(older.open(QIODevice::WriteOnly));
+    older.write("older");
+    older.close();
+    Listing l(numberedRows(200, 50));
+    const auto doc = l.report.generate();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    {
+        PrintJob job(l.report, printer, doc);
+        QVERIFY(job.printNext());
+        QVERIFY(job.printNext());
+        job.abort();
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"printed.pdf"});
+    QVERIFY(older.open(QIODevice::ReadOnly));
+    QCOMPARE(older.readAll(), QByteArray("older"));
+    older.close();
+    QCOMPARE(printer.outputFileName(), file);
+
+    PrintJob job(l.report, printer, doc);
+    QCOMPARE(job.total(), doc->pageCount());
+    job.finish();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"printed.pdf"});
+    QVERIFY(older.open(QIODevice::ReadOnly));
+    QVERIFY(older.readAll().startsWith("%PDF"));
 }
 
 void TestReport::printsThroughPrinter()

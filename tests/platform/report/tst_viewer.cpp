@@ -1,5 +1,7 @@
 // The viewer widget: status texts while generating and browsing, pages outside the report, zoom
-// modes, and the page it shows being the very page the document paints for the printer.
+// modes, the page it shows being the very page the document paints for the printer, and the
+// layout in the background over a pipeline the test slows down.
+#include "core/Errors.h"
 #include "report/Pipeline.h"
 #include "report/viewer/Viewer.h"
 
@@ -8,6 +10,7 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QtMath>
 
 using namespace qelta::report;
@@ -15,11 +18,22 @@ using qelta::Variant;
 
 namespace {
 
-struct Listing {
-    Report report;
-    MemoryPipeline rows{QStringLiteral("rows"), {"N"}};
+// Rows that take their time, as a big report's do: a millisecond each.
+class SlowRows : public MemoryPipeline {
+public:
+    using MemoryPipeline::MemoryPipeline;
+    void next() override
+    {
+        QThread::usleep(1000);
+        MemoryPipeline::next();
+    }
+};
 
-    explicit Listing(int count)
+template <class Rows> struct ListingOf {
+    Report report;
+    Rows rows{QStringLiteral("rows"), {"N"}};
+
+    explicit ListingOf(int count)
     {
         for (int i = 0; i < count; ++i)
             rows.addRow({Variant::integer(i + 1)});
@@ -33,6 +47,14 @@ struct Listing {
                                                 SystemValue::PageDescription, font(8));
     }
 };
+using Listing = ListingOf<MemoryPipeline>;
+using SlowListing = ListingOf<SlowRows>;
+
+// The text of the page footer's "page N of M" on page `index` as the document paints it now.
+QString pageDescription(const Document& document, int index)
+{
+    return document.texts(index).last();
+}
 
 } // namespace
 
@@ -45,6 +67,11 @@ private slots:
     void showsThePagePrinted();
     void screenDeviceFeedsTheViewer();
     void zoomModesFitTheScrollBox();
+    void firstPageWhileTheLayoutGoesOn();
+    void pageNotLaidOutYetIsWaitedFor_data();
+    void pageNotLaidOutYetIsWaitedFor();
+    void cancelStopsTheLayout();
+    void layoutErrorIsToldOnce();
 };
 
 void TestViewer::statusFollowsGenerationAndPages()
@@ -160,6 +187,111 @@ void TestViewer::zoomModesFitTheScrollBox()
     viewer.setZoomPercentage(50);
     QCOMPARE(viewer.zoomSetting(), ZoomSetting::Percentage);
     QCOMPARE(viewer.pageImage().width(), qRound(210 / 25.4 * qRound(viewer.logicalDpiX() * 0.5)));
+}
+
+// Page 1 shows as soon as it is laid out, its page count not final; once the last page is laid
+// out the page shown is painted again with the final count, and so is every page.
+void TestViewer::firstPageWhileTheLayoutGoesOn()
+{
+    SlowListing l(600); // 12 pages, some 0.6 s
+    Viewer viewer;
+    viewer.setZoomPercentage(100);
+    viewer.setReport(&l.report);
+    QSignalSpy working(&viewer, &Viewer::workingChanged);
+    viewer.startGenerating();
+    QVERIFY(viewer.generating());
+    QTRY_COMPARE(viewer.absolutePageNo(), 1);
+    QVERIFY(viewer.generating());
+    QVERIFY(viewer.pageCount() < 12);
+    const auto document = l.report.document(); // none yet: the layout is not finished
+    QVERIFY(!document);
+    QVERIFY2(viewer.status().startsWith(QStringLiteral("Página 1 de ... - gerando página ")),
+             qPrintable(viewer.status()));
+    const QImage early = viewer.pageImage();
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer.generating(), 20000);
+    QCOMPARE(working.count(), 2);
+    QCOMPARE(viewer.pageCount(), 12);
+    QCOMPARE(viewer.absolutePageNo(), 1);
+    QCOMPARE(viewer.status(), QStringLiteral("Página 1 de 12"));
+    QVERIFY(viewer.pageImage() != early); // painted again with the final count
+    for (int page = 0; page < 12; ++page)
+        QCOMPARE(pageDescription(*l.report.document(), page),
+                 QStringLiteral("Página %1 de 12").arg(page + 1));
+}
+
+void TestViewer::pageNotLaidOutYetIsWaitedFor_data()
+{
+    QTest::addColumn<int>("asked"); // 0: the last page
+    QTest::addColumn<int>("shown");
+    QTest::newRow("page 9") << 9 << 9;
+    QTest::newRow("past the end") << 40 << 12;
+    QTest::newRow("the last") << 0 << 12;
+}
+
+void TestViewer::pageNotLaidOutYetIsWaitedFor()
+{
+    QFETCH(int, asked);
+    QFETCH(int, shown);
+    SlowListing l(600);
+    Viewer viewer;
+    viewer.setReport(&l.report);
+    viewer.startGenerating();
+    QTRY_COMPARE(viewer.absolutePageNo(), 1);
+    QSignalSpy pages(&viewer, &Viewer::pageChanged);
+    if (asked == 0)
+        viewer.lastPage();
+    else
+        viewer.gotoPage(asked);
+    QCOMPARE(viewer.absolutePageNo(), 1); // not there yet
+    QVERIFY(viewer.awaitedPage() >= 9);
+    QVERIFY2(viewer.status().startsWith(QStringLiteral("Gerando página ")),
+             qPrintable(viewer.status()));
+    QTRY_COMPARE_WITH_TIMEOUT(viewer.absolutePageNo(), shown, 20000);
+    QCOMPARE(pages.count(), 1); // straight there, no page in between
+    QCOMPARE(viewer.awaitedPage(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer.generating(), 20000);
+    QCOMPARE(viewer.status(), QStringLiteral("Página %1 de 12").arg(shown));
+}
+
+void TestViewer::cancelStopsTheLayout()
+{
+    SlowListing l(600);
+    Viewer viewer;
+    viewer.setReport(&l.report);
+    viewer.startGenerating();
+    QTRY_COMPARE(viewer.absolutePageNo(), 1);
+    viewer.cancel();
+    QVERIFY(!viewer.generating());
+    const int pages = viewer.pageCount();
+    QTest::qWait(200);
+    QCOMPARE(viewer.pageCount(), pages);
+    QVERIFY(!l.report.document()); // an unfinished layout never becomes the report's pages
+}
+
+// A layout failing in the background stops there and is told once, through the viewer's hook.
+void TestViewer::layoutErrorIsToldOnce()
+{
+    SlowListing l(600);
+    int printed = 0;
+    l.report.detail().beforePrint = [&](Band&) {
+        if (++printed == 300)
+            throw qelta::Error(QStringLiteral("row 300 is wrong"));
+    };
+    Viewer viewer;
+    viewer.setReport(&l.report);
+    QStringList errors;
+    viewer.onLayoutError = [&](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            errors << QString::fromUtf8(e.what());
+        }
+    };
+    viewer.startGenerating();
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer.generating(), 20000);
+    QTest::qWait(100);
+    QCOMPARE(errors, QStringList{"row 300 is wrong"});
+    QCOMPARE(viewer.pageCount(), 0);
 }
 
 QTEST_MAIN(TestViewer)
