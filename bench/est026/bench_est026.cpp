@@ -8,8 +8,11 @@
 // the same rows held in memory. The whole run against the sum of its parts shows what the glue
 // between them costs; the run's peak memory above what it held before, against the same for the
 // query alone, shows what the report adds on top of the query's rows.
-// Usage: bench_est026 [boxes] [database file] [PDF folder]   (default 200000 boxes in a temp
-// folder; an existing file is reused instead of generated; the PDFs are kept in the folder given).
+// Given a larger plant too, it then runs est026's analytic form on it and prints the ratios of
+// time and the peak memory against the run on the first plant.
+// Usage: bench_est026 [boxes] [database file] [PDF folder] [larger plant file]   (default 200000
+// boxes in a temp folder; an existing file is reused instead of generated; the PDFs are kept in
+// the folder given; the larger plant must exist).
 #include "BenchArguments.h"
 #include "DemoPlant.h"
 #include "HostSession.h"
@@ -65,6 +68,7 @@ struct Stages {
     int pages = 0;
     qint64 rows = 0;
     double memory = 0; // MiB the stage held at its peak above what the process held before
+    double storeBytes = 0; // what the query's fetched rows hold
     Seconds total() const { return query + layout + pdf; }
 };
 
@@ -184,6 +188,7 @@ Stages queryAlone(int analytic) {
     s.query = watch.elapsed();
     s.rows = q->recordCount();
     s.memory = peakResidentMiB() - before;
+    s.storeBytes = double(q->fetchedBytes());
     return s;
 }
 
@@ -266,6 +271,40 @@ void printFigures(const char* form, const Stages& whole, const Process& process,
     std::printf("  memory above what each held before: est026 run peak %.1f MiB, query rows "
                 "alone %.1f MiB, ratio %.2fx (goal within 2x)\n",
                 whole.memory, query.memory, query.memory > 0 ? whole.memory / query.memory : 0.0);
+    std::printf("  the query's fetched rows hold %.1f MiB, %.0f bytes a row (goal: at most 400); the "
+                "rest of its peak is the plant file's pages SQLite reads through its memory map\n",
+                query.storeBytes / 1048576.0, query.rows > 0 ? query.storeBytes / query.rows : 0.0);
+}
+
+// The analytic run on a larger plant against the same run on the benchmark's plant: a run that
+// grows with the plant and no faster, in memory that stays within what a workstation has.
+void printScale(const Stages& small, const Process& smallProcess, const Stages& large,
+                const Process& largeProcess) {
+    std::printf("\nanalytic on the larger plant: %lld rows, %d pages (x%.2f the rows)\n",
+                static_cast<long long>(large.rows), large.pages,
+                small.rows > 0 ? double(large.rows) / double(small.rows) : 0.0);
+    std::printf("  %-22s %9s %9s %9s %9s %9s %9s\n", "", "query s", "layout s", "pdf s",
+                "total s", "process s", "peak MiB");
+    const auto row = [](const char* what, double Seconds::*clock, const Stages& s,
+                        const Process& p) {
+        std::printf("  %-22s %9.3f %9.3f %9.3f %9.3f %9.3f %9.1f\n", what, s.query.*clock,
+                    s.layout.*clock, s.pdf.*clock, s.total().*clock,
+                    clock == &Seconds::cpu ? p.cpu : p.wall, p.peakMiB);
+    };
+    for (auto [clock, name] :
+         {std::pair{&Seconds::cpu, "processor"}, {&Seconds::wall, "elapsed"}}) {
+        row((std::string("benchmark plant, ") + name).c_str(), clock, small, smallProcess);
+        row((std::string("larger plant, ") + name).c_str(), clock, large, largeProcess);
+        const double a = clock == &Seconds::cpu ? smallProcess.cpu : smallProcess.wall;
+        const double b = clock == &Seconds::cpu ? largeProcess.cpu : largeProcess.wall;
+        std::printf("  larger / benchmark plant, %s time of the process: %.2fx (goal within "
+                    "5.5x at five times the boxes); PDF stage %.2fx, the rest %.2fx\n",
+                    name, b / a, large.pdf.*clock / (small.pdf.*clock),
+                    (b - large.pdf.*clock) / (a - small.pdf.*clock));
+    }
+    std::printf("  peak resident of est026 on the larger plant: %.1f MiB (goal: at most 1536), "
+                "%.1f MiB above what it held before the run\n",
+                largeProcess.peakMiB, large.memory);
 }
 
 // The deployment settings est026 reads: the plant, its user and the benchmark's role password.
@@ -296,6 +335,12 @@ int benchmark(int argc, char** argv) {
     const QString pdfFolder = argc > 3 ? QString::fromLocal8Bit(argv[3]) : dir.path();
     if (!QFileInfo(pdfFolder).isDir())
         throw UsageError(QStringLiteral("the PDF folder %1 does not exist").arg(pdfFolder));
+    const QString largerPath = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
+    if (!largerPath.isEmpty() && !QFile::exists(largerPath))
+        throw UsageError(QStringLiteral("the larger plant %1 does not exist: write it first with "
+                                        "plantdb init FILE --demo --boxes N and the benchmark's "
+                                        "role password")
+                             .arg(largerPath));
     if (!QFile::exists(path))
         std::printf("demo plant: %lld boxes written in %.1f s\n", static_cast<long long>(boxes),
                     bench::loadPlant(path, boxes));
@@ -316,6 +361,8 @@ int benchmark(int argc, char** argv) {
                                    "path for one")
                         .arg(e.message(), path));
     }
+    Stages analyticRun;
+    Process analyticProcess;
     {
         db::Database database;
         database.setDatabaseName(QStringLiteral("Data_Base"));
@@ -329,13 +376,26 @@ int benchmark(int argc, char** argv) {
             Process process;
             const Stages whole = wholeRun(settings, analytic, pdf, process);
             printFigures(form, whole, process, query, engine, QFile(pdf).size());
+            analyticRun = whole;
+            analyticProcess = process;
         }
     }
     db::closeHandle(handle);
+    if (largerPath.isEmpty())
+        return 0;
+    QTemporaryDir largerDir;
+    Process largerProcess;
+    const Stages larger =
+        wholeRun(writeSettings(largerDir, largerPath), 1,
+                 QDir(pdfFolder).filePath(QStringLiteral("EST026-analytic-larger.pdf")),
+                 largerProcess);
+    if (largerProcess.status != 0)
+        return 1;
+    printScale(analyticRun, analyticProcess, larger, largerProcess);
     return 0;
 }
 
 int main(int argc, char** argv) {
     return runProgram("bench_est026", [&] { return benchmark(argc, argv); },
-                      "Usage: bench_est026 [BOXES [PLANT-FILE [PDF-FOLDER]]]\n");
+                      "Usage: bench_est026 [BOXES [PLANT-FILE [PDF-FOLDER [LARGER-PLANT-FILE]]]]\n");
 }

@@ -180,6 +180,8 @@ public:
     bool fetchTo(qint64 row); // true when that row exists
     // Rows read from the database so far, and whether that is all of them; views grow with it.
     qint64 fetchedRowCount() const { return rows_.rowCount(); }
+    // The memory those rows hold, in bytes.
+    size_t fetchedBytes() const { return rows_.bytesHeld(); }
     bool allFetched() const { return !active() || exhausted_; }
 
     // --- bookmarks
