@@ -35,6 +35,8 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -43,6 +45,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -77,8 +80,33 @@ struct Stages {
 struct Process {
     int status = -1;
     double wall = 0, cpu = 0, peakMiB = 0;
+    // Sampled while it runs: its own memory apart from the pages of files it maps (the plant's
+    // SQLite memory map), which the system takes back whenever it needs them.
+    double peakAnonymousMiB = 0, peakFileMiB = 0;
     QString errors;
 };
+
+// A figure of /proc/PID/status in MiB; 0 once the process is gone.
+double statusMiB(pid_t pid, const char* key) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const std::string prefix(key);
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(prefix, 0) == 0)
+            return std::stod(line.substr(prefix.size())) / 1024.0;
+    return 0;
+}
+
+// Waits for the process, sampling its memory every 20 ms.
+void waitSampling(pid_t pid, int& status, rusage& usage, Process& p) {
+    for (;;) {
+        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid || (done < 0 && errno != EINTR))
+            return;
+        p.peakAnonymousMiB = std::max(p.peakAnonymousMiB, statusMiB(pid, "RssAnon:"));
+        p.peakFileMiB = std::max(p.peakFileMiB, statusMiB(pid, "RssFile:"));
+        usleep(20000);
+    }
+}
 
 // The strings as the array of C strings that exec takes, ended by a null pointer.
 std::vector<char*> nullTerminated(std::vector<std::string>& strings) {
@@ -118,7 +146,7 @@ Process runProcess(const QString& program, const QStringList& args, const QStrin
     }
     int status = 0;
     rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    waitSampling(pid, status, usage, p);
     p.wall = watch.elapsed().wall;
     p.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     p.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
@@ -268,6 +296,9 @@ void printFigures(const char* form, const Stages& whole, const Process& process,
     std::printf("  est026 process: %.3f s elapsed (%.3f s outside the run: start-up, session, "
                 "window), %.3f s cpu, peak resident %.1f MiB\n",
                 process.wall, process.wall - whole.total().wall, process.cpu, process.peakMiB);
+    std::printf("  est026 sampled: its own memory at most %.1f MiB, mapped file pages at most "
+                "%.1f MiB\n",
+                process.peakAnonymousMiB, process.peakFileMiB);
     std::printf("  memory above what each held before: est026 run peak %.1f MiB, query rows "
                 "alone %.1f MiB, ratio %.2fx (goal within 2x)\n",
                 whole.memory, query.memory, query.memory > 0 ? whole.memory / query.memory : 0.0);
@@ -302,9 +333,11 @@ void printScale(const Stages& small, const Process& smallProcess, const Stages& 
                     name, b / a, large.pdf.*clock / (small.pdf.*clock),
                     (b - large.pdf.*clock) / (a - small.pdf.*clock));
     }
-    std::printf("  peak resident of est026 on the larger plant: %.1f MiB (goal: at most 1536), "
-                "%.1f MiB above what it held before the run\n",
-                largeProcess.peakMiB, large.memory);
+    for (auto [p, name] : {std::pair{&smallProcess, "benchmark"}, {&largeProcess, "larger"}})
+        std::printf("  est026 on the %s plant: peak resident %.1f MiB (goal on the larger: at most "
+                    "1536); sampled, its own memory at most %.1f MiB and mapped file pages at "
+                    "most %.1f MiB\n",
+                    name, p->peakMiB, p->peakAnonymousMiB, p->peakFileMiB);
 }
 
 // The deployment settings est026 reads: the plant, its user and the benchmark's role password.
