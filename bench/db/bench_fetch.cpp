@@ -1,9 +1,11 @@
 // Fetch benchmark: reads N rows of 10 columns (integers, reals, texts, dates) once through the
 // data-access layer's Query and once with a hand-written loop on SQLite's C API, both turning
-// every value into what the application uses (a number or a QString), and prints both times and
-// the ratio. Usage: bench_fetch [rows] [database file]  (default 1000000 rows in a temp folder).
+// every value into what the application uses (a number or a QString), and prints both times
+// (elapsed and processor, best of three) and their ratios.
+// Usage: bench_fetch [rows] [database file]  (default 1000000 rows in a temp folder).
 #include "BenchArguments.h"
 #include "core/CommandLine.h"
+#include "core/Stopwatch.h"
 #include "QueryLoop.h"
 #include "db/Database.h"
 #include "db/Query.h"
@@ -11,11 +13,14 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sqlite3.h>
 
 using namespace qelta::db;
+using qelta::Seconds;
+using qelta::Stopwatch;
 
 namespace {
 
@@ -100,13 +105,16 @@ Totals queryLoop(const QString& path)
                             ParamList({QStringLiteral("SERVER NAME=") + path}), SelectAll);
 }
 
+// The best elapsed and the best processor time of a run; the processor time is the steadier
+// figure on a machine shared with other work.
 template <typename F>
-double seconds(F&& run, Totals& out)
+void time(F&& run, Totals& out, Seconds& best)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const Stopwatch watch;
     out = run();
-    return timer.nsecsElapsed() / 1e9;
+    const Seconds s = watch.elapsed();
+    best.wall = std::min(best.wall, s.wall);
+    best.cpu = std::min(best.cpu, s.cpu);
 }
 
 } // namespace
@@ -129,10 +137,10 @@ int benchmark(int argc, char** argv)
     // Warm the page cache once, then alternate so neither side profits from going second.
     Totals raw, layer;
     rawLoop(path);
-    double rawBest = 1e9, layerBest = 1e9;
+    Seconds rawBest{1e9, 1e9}, layerBest{1e9, 1e9};
     for (int round = 0; round < 3; ++round) {
-        rawBest = std::min(rawBest, seconds([&] { return rawLoop(path); }, raw));
-        layerBest = std::min(layerBest, seconds([&] { return queryLoop(path); }, layer));
+        time([&] { return rawLoop(path); }, raw, rawBest);
+        time([&] { return queryLoop(path); }, layer, layerBest);
     }
     if (raw.rows != layer.rows || raw.characters != layer.characters ||
         std::abs(raw.numbers - layer.numbers) > 1e-6 * std::abs(raw.numbers)) {
@@ -140,10 +148,13 @@ int benchmark(int argc, char** argv)
                      (long long)raw.rows, (long long)layer.rows);
         return 1;
     }
-    std::printf("%-22s %10s %14s\n", "", "seconds", "rows/second");
-    std::printf("%-22s %10.3f %14.0f\n", "raw SQLite C API", rawBest, rows / rawBest);
-    std::printf("%-22s %10.3f %14.0f\n", "Query (data layer)", layerBest, rows / layerBest);
-    std::printf("ratio Query / raw: %.2fx (goal: within 1.30x)\n", layerBest / rawBest);
+    std::printf("%-22s %10s %14s %10s\n", "best of 3", "seconds", "rows/second", "cpu s");
+    std::printf("%-22s %10.3f %14.0f %10.3f\n", "raw SQLite C API", rawBest.wall,
+                rows / rawBest.wall, rawBest.cpu);
+    std::printf("%-22s %10.3f %14.0f %10.3f\n", "Query (data layer)", layerBest.wall,
+                rows / layerBest.wall, layerBest.cpu);
+    std::printf("ratio Query / raw: %.2fx elapsed, %.2fx processor (goal: within 1.30x)\n",
+                layerBest.wall / rawBest.wall, layerBest.cpu / rawBest.cpu);
     return 0;
 }
 

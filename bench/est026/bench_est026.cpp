@@ -9,9 +9,11 @@
 // printer is painted, against which the PDF stage is measured. The whole run against the sum of
 // its parts shows what the glue between them costs; the run's peak memory above what it held
 // before, against the same for the query alone, shows what the report adds on top of the query's
-// rows.
-// Usage: bench_est026 [boxes] [database file] [PDF folder]   (default 200000 boxes in a temp
-// folder; an existing file is reused instead of generated; the PDFs are kept in the folder given).
+// rows. Given a larger plant too, it then runs est026's analytic form on it and prints the ratios
+// of time and the peak memory against the run on the first plant.
+// Usage: bench_est026 [boxes] [database file] [PDF folder] [larger plant file]   (default 200000
+// boxes in a temp folder; an existing file is reused instead of generated; the PDFs are kept in
+// the folder given; the larger plant must exist).
 #include "BenchArguments.h"
 #include "DemoPlant.h"
 #include "HostSession.h"
@@ -34,6 +36,8 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -42,6 +46,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -67,6 +72,7 @@ struct Stages {
     int pages = 0;
     qint64 rows = 0;
     double memory = 0; // MiB the stage held at its peak above what the process held before
+    double storeBytes = 0; // what the query's fetched rows hold
     Seconds total() const { return query + layout + pdf; }
 };
 
@@ -75,8 +81,33 @@ struct Stages {
 struct Process {
     int status = -1;
     double wall = 0, cpu = 0, peakMiB = 0;
+    // Sampled while it runs: its own memory apart from the pages of files it maps (the plant's
+    // SQLite memory map), which the system takes back whenever it needs them.
+    double peakAnonymousMiB = 0, peakFileMiB = 0;
     QString errors;
 };
+
+// A figure of /proc/PID/status in MiB; 0 once the process is gone.
+double statusMiB(pid_t pid, const char* key) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const std::string prefix(key);
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(prefix, 0) == 0)
+            return std::stod(line.substr(prefix.size())) / 1024.0;
+    return 0;
+}
+
+// Waits for the process, sampling its memory every 20 ms.
+void waitSampling(pid_t pid, int& status, rusage& usage, Process& p) {
+    for (;;) {
+        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid || (done < 0 && errno != EINTR))
+            return;
+        p.peakAnonymousMiB = std::max(p.peakAnonymousMiB, statusMiB(pid, "RssAnon:"));
+        p.peakFileMiB = std::max(p.peakFileMiB, statusMiB(pid, "RssFile:"));
+        usleep(20000);
+    }
+}
 
 // The strings as the array of C strings that exec takes, ended by a null pointer.
 std::vector<char*> nullTerminated(std::vector<std::string>& strings) {
@@ -116,7 +147,7 @@ Process runProcess(const QString& program, const QStringList& args, const QStrin
     }
     int status = 0;
     rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    waitSampling(pid, status, usage, p);
     p.wall = watch.elapsed().wall;
     p.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     p.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
@@ -186,6 +217,7 @@ Stages queryAlone(int analytic) {
     s.query = watch.elapsed();
     s.rows = q->recordCount();
     s.memory = peakResidentMiB() - before;
+    s.storeBytes = double(q->fetchedBytes());
     return s;
 }
 
@@ -268,9 +300,48 @@ void printFigures(const char* form, const Stages& whole, const Process& process,
     std::printf("  est026 process: %.3f s elapsed (%.3f s outside the run: start-up, session, "
                 "window), %.3f s cpu, peak resident %.1f MiB\n",
                 process.wall, process.wall - whole.total().wall, process.cpu, process.peakMiB);
+    std::printf("  est026 sampled: its own memory at most %.1f MiB, mapped file pages at most "
+                "%.1f MiB\n",
+                process.peakAnonymousMiB, process.peakFileMiB);
     std::printf("  memory above what each held before: est026 run peak %.1f MiB, query rows "
                 "alone %.1f MiB, ratio %.2fx (goal within 2x)\n",
                 whole.memory, query.memory, query.memory > 0 ? whole.memory / query.memory : 0.0);
+    std::printf("  the query's fetched rows hold %.1f MiB, %.0f bytes a row (goal: at most 400); the "
+                "rest of its peak is the plant file's pages SQLite reads through its memory map\n",
+                query.storeBytes / 1048576.0, query.rows > 0 ? query.storeBytes / query.rows : 0.0);
+}
+
+// The analytic run on a larger plant against the same run on the benchmark's plant: a run that
+// grows with the plant and no faster, in memory that stays within what a workstation has.
+void printScale(const Stages& small, const Process& smallProcess, const Stages& large,
+                const Process& largeProcess) {
+    std::printf("\nanalytic on the larger plant: %lld rows, %d pages (x%.2f the rows)\n",
+                static_cast<long long>(large.rows), large.pages,
+                small.rows > 0 ? double(large.rows) / double(small.rows) : 0.0);
+    std::printf("  %-22s %9s %9s %9s %9s %9s %9s\n", "", "query s", "layout s", "pdf s",
+                "total s", "process s", "peak MiB");
+    const auto row = [](const char* what, double Seconds::*clock, const Stages& s,
+                        const Process& p) {
+        std::printf("  %-22s %9.3f %9.3f %9.3f %9.3f %9.3f %9.1f\n", what, s.query.*clock,
+                    s.layout.*clock, s.pdf.*clock, s.total().*clock,
+                    clock == &Seconds::cpu ? p.cpu : p.wall, p.peakMiB);
+    };
+    for (auto [clock, name] :
+         {std::pair{&Seconds::cpu, "processor"}, {&Seconds::wall, "elapsed"}}) {
+        row((std::string("benchmark plant, ") + name).c_str(), clock, small, smallProcess);
+        row((std::string("larger plant, ") + name).c_str(), clock, large, largeProcess);
+        const double a = clock == &Seconds::cpu ? smallProcess.cpu : smallProcess.wall;
+        const double b = clock == &Seconds::cpu ? largeProcess.cpu : largeProcess.wall;
+        std::printf("  larger / benchmark plant, %s time of the process: %.2fx (goal within "
+                    "5.5x at five times the boxes); PDF stage %.2fx, the rest %.2fx\n",
+                    name, b / a, large.pdf.*clock / (small.pdf.*clock),
+                    (b - large.pdf.*clock) / (a - small.pdf.*clock));
+    }
+    for (auto [p, name] : {std::pair{&smallProcess, "benchmark"}, {&largeProcess, "larger"}})
+        std::printf("  est026 on the %s plant: peak resident %.1f MiB (goal on the larger: at most "
+                    "1536); sampled, its own memory at most %.1f MiB and mapped file pages at "
+                    "most %.1f MiB\n",
+                    name, p->peakMiB, p->peakAnonymousMiB, p->peakFileMiB);
 }
 
 // The PDF stage of the engine alone, written against painted on Qt's writer, the same rows.
@@ -314,6 +385,12 @@ int benchmark(int argc, char** argv) {
     const QString pdfFolder = argc > 3 ? QString::fromLocal8Bit(argv[3]) : dir.path();
     if (!QFileInfo(pdfFolder).isDir())
         throw UsageError(QStringLiteral("the PDF folder %1 does not exist").arg(pdfFolder));
+    const QString largerPath = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
+    if (!largerPath.isEmpty() && !QFile::exists(largerPath))
+        throw UsageError(QStringLiteral("the larger plant %1 does not exist: write it first with "
+                                        "plantdb init FILE --demo --boxes N and the benchmark's "
+                                        "role password")
+                             .arg(largerPath));
     if (!QFile::exists(path))
         std::printf("demo plant: %lld boxes written in %.1f s\n", static_cast<long long>(boxes),
                     bench::loadPlant(path, boxes));
@@ -334,6 +411,8 @@ int benchmark(int argc, char** argv) {
                                    "path for one")
                         .arg(e.message(), path));
     }
+    Stages analyticRun;
+    Process analyticProcess;
     {
         db::Database database;
         database.setDatabaseName(QStringLiteral("Data_Base"));
@@ -352,13 +431,26 @@ int benchmark(int argc, char** argv) {
             const Stages whole = wholeRun(settings, analytic, pdf, process);
             printFigures(form, whole, process, query, engine, QFile(pdf).size());
             printPdfPaths(engine, painted, QFile(pdf).size(), QFile(paintedPdf).size());
+            analyticRun = whole;
+            analyticProcess = process;
         }
     }
     db::closeHandle(handle);
+    if (largerPath.isEmpty())
+        return 0;
+    QTemporaryDir largerDir;
+    Process largerProcess;
+    const Stages larger =
+        wholeRun(writeSettings(largerDir, largerPath), 1,
+                 QDir(pdfFolder).filePath(QStringLiteral("EST026-analytic-larger.pdf")),
+                 largerProcess);
+    if (largerProcess.status != 0)
+        return 1;
+    printScale(analyticRun, analyticProcess, larger, largerProcess);
     return 0;
 }
 
 int main(int argc, char** argv) {
     return runProgram("bench_est026", [&] { return benchmark(argc, argv); },
-                      "Usage: bench_est026 [BOXES [PLANT-FILE [PDF-FOLDER]]]\n");
+                      "Usage: bench_est026 [BOXES [PLANT-FILE [PDF-FOLDER [LARGER-PLANT-FILE]]]]\n");
 }

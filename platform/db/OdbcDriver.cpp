@@ -93,10 +93,15 @@ void encodeUtf8(const char16_t* s, size_t n, char* out) {
     }
 }
 
-void appendWideText(RowStore& into, const SQLWCHAR* text, size_t length) {
+// The text goes through `utf8`, a buffer the caller keeps from value to value, because the
+// store looks a text up among the ones its column holds before it keeps a copy.
+void appendWideText(RowStore& into, const SQLWCHAR* text, size_t length, std::vector<char>& utf8) {
     const auto* s = reinterpret_cast<const char16_t*>(text);
     const size_t bytes = utf8Length(s, length);
-    encodeUtf8(s, length, into.appendTextSpace(bytes));
+    if (utf8.size() < bytes)
+        utf8.resize(bytes);
+    encodeUtf8(s, length, utf8.data());
+    into.appendText(utf8.data(), bytes);
 }
 
 // ---------------------------------------------------------------- the session and its errors
@@ -652,7 +657,7 @@ private:
         case Storage::Text:
             checkFits(c, indicator, column.width - SQLLEN(sizeof(SQLWCHAR)));
             appendWideText(into, reinterpret_cast<const SQLWCHAR*>(cell),
-                           size_t(indicator) / sizeof(SQLWCHAR));
+                           size_t(indicator) / sizeof(SQLWCHAR), utf8_);
             break;
         case Storage::Binary:
             checkFits(c, indicator, column.width);
@@ -745,7 +750,7 @@ private:
         }
         if (text)
             appendWideText(into, reinterpret_cast<const SQLWCHAR*>(value.data()),
-                           value.size() / sizeof(SQLWCHAR));
+                           value.size() / sizeof(SQLWCHAR), utf8_);
         else
             into.appendBlob(value.data(), value.size());
     }
@@ -762,6 +767,7 @@ private:
     std::vector<SQLUSMALLINT> statuses_;
     std::vector<char> piece_;
     std::vector<char> long_;
+    std::vector<char> utf8_;
     bool pending_ = false;
     qint64 affected_ = 0;
 };

@@ -64,7 +64,7 @@ Variant Field::fromCell() const
 
 // Reading a fetched cell directly skips building a Variant: most reads are of plain numbers and
 // texts, and this is the loop every report and export runs over every row.
-const Cell* Field::plainCell() const
+std::optional<Cell> Field::plainCell() const
 {
     query_.requireActive("read a field");
     return query_.plainCell(index_);
@@ -72,7 +72,7 @@ const Cell* Field::plainCell() const
 
 bool Field::isNull() const
 {
-    if (const Cell* c = plainCell())
+    if (const std::optional<Cell> c = plainCell())
         return c->kind == Cell::Null;
     return fromCell().isEmptyOrNull();
 }
@@ -80,7 +80,7 @@ Variant Field::value() const { return fromCell(); }
 
 QString Field::asString() const
 {
-    if (const Cell* c = plainCell()) {
+    if (const std::optional<Cell> c = plainCell()) {
         if (c->kind == Cell::Null)
             return {};
         if (c->kind == Cell::Text && (type_ == FieldType::String || type_ == FieldType::Memo))
@@ -99,7 +99,7 @@ QString Field::asString() const
 
 double Field::asFloat() const
 {
-    if (const Cell* c = plainCell()) {
+    if (const std::optional<Cell> c = plainCell()) {
         if (c->kind == Cell::Null)
             return 0.0;
         if (c->kind == Cell::Real)
@@ -463,7 +463,7 @@ bool Query::fetchTo(qint64 row)
 
 Variant Query::storedValue(qint64 row, int column) const
 {
-    const Cell& cell = rows_.cell(row, column);
+    const Cell cell = rows_.cell(row, column);
     const FieldType type = columns_[size_t(column)].type;
     switch (cell.kind) {
     case Cell::Null: return Variant::null();
@@ -520,12 +520,12 @@ Variant Query::cellValue(qint64 row, int column) const
     return storedValue(row, column);
 }
 
-const Cell* Query::plainCell(int column) const
+std::optional<Cell> Query::plainCell(int column) const
 {
     if (isEmptyNoFetch() || (state_ == DataSetState::Edit && editBuffer_.count(column)) ||
         (!cache_.empty() && cache_.count({current_, column})))
-        return nullptr;
-    return &rows_.cell(current_, column);
+        return std::nullopt;
+    return rows_.cell(current_, column);
 }
 
 Variant Query::valueAt(qint64 row, int column)

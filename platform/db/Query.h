@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qelta::db {
@@ -85,7 +86,7 @@ public:
 
 private:
     Variant fromCell() const;
-    const Cell* plainCell() const;
+    std::optional<Cell> plainCell() const;
 
     Query& query_;
     int index_;
@@ -179,6 +180,8 @@ public:
     bool fetchTo(qint64 row); // true when that row exists
     // Rows read from the database so far, and whether that is all of them; views grow with it.
     qint64 fetchedRowCount() const { return rows_.rowCount(); }
+    // The memory those rows hold, in bytes.
+    size_t fetchedBytes() const { return rows_.bytesHeld(); }
     bool allFetched() const { return !active() || exhausted_; }
 
     // --- bookmarks
@@ -216,8 +219,8 @@ private:
     void buildFields();
     void closeCursor();
     Variant cellValue(qint64 row, int column) const;
-    // The fetched cell of the current row, or nullptr when there is none or an edit overrides it.
-    const Cell* plainCell(int column) const;
+    // The fetched cell of the current row, or none when there is none or an edit overrides it.
+    std::optional<Cell> plainCell(int column) const;
     Variant storedValue(qint64 row, int column) const;
 
     QString databaseName_;

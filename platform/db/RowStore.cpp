@@ -1,100 +1,71 @@
 // Chunk management of the row store. Chunks are kept on reset: a query re-opened for the next
-// search or the next report page fills memory it already has.
+// search or the next report page fills memory it already has. Blobs are not looked up in the
+// dictionaries: a picture or a document rarely repeats across rows, and hashing it costs as much
+// as copying it.
 #include "db/RowStore.h"
-
-#include <cstdlib>
-#include <cstring>
-#include <new>
-#include <sys/mman.h>
 
 namespace qelta::db {
 
-void RowStore::FreeBlock::operator()(void* p) const { std::free(p); }
-
-RowStore::Block RowStore::allocate(size_t bytes)
-{
-    const bool big = bytes >= BigChunkBytes;
-    void* p = big ? std::aligned_alloc(BigChunkBytes, bytes) : std::malloc(bytes);
-    if (!p)
-        throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    if (big)
-        madvise(p, bytes, MADV_HUGEPAGE); // a hint; without huge pages it changes nothing
-#endif
-    return Block(static_cast<char*>(p));
-}
+RowStore::RowStore() = default;
+RowStore::~RowStore() = default;
 
 void RowStore::reset(int columnCount)
 {
     columns_ = columnCount;
     rows_ = 0;
+    rowCell_ = 0;
     chunk_ = 0;
     used_ = 0;
-    capacity_ = cellChunks_.empty() ? 0 : FirstChunkCells;
-    arenaChunk_ = 0;
-    arenaUsed_ = 0;
-    arenaCapacity_ = arenaChunks_.empty() ? 0 : FirstArenaBytes;
-    oversized_.clear();
+    capacity_ = 0;
+    arena_.reset();
+    dictionaries_.resize(size_t(columnCount));
+    for (TextDictionary& d : dictionaries_)
+        d.clear();
 }
 
 void RowStore::nextCellChunk()
 {
     const bool first = capacity_ == 0;
-    if (!first)
-        ++chunk_;
-    else
-        chunk_ = 0;
-    if (chunk_ >= cellChunks_.size()) {
-        const size_t cells = chunk_ == 0 ? FirstChunkCells : BigChunkCells;
-        Block block = allocate(cells * sizeof(Cell));
-        cellChunks_.emplace_back(reinterpret_cast<Cell*>(block.release()));
+    chunk_ = first ? 0 : chunk_ + 1;
+    const size_t cells = chunk_ == 0 ? FirstChunkCells : BigChunkCells;
+    if (chunk_ >= chunks_.size()) {
+        CellChunk c;
+        c.payloadBlock = allocateBlock(cells * sizeof(uint64_t));
+        c.kindBlock = allocateBlock(cells);
+        c.payloads = reinterpret_cast<uint64_t*>(c.payloadBlock.get());
+        c.kinds = reinterpret_cast<uint8_t*>(c.kindBlock.get());
+        chunks_.push_back(std::move(c));
     }
-    capacity_ = chunk_ == 0 ? FirstChunkCells : BigChunkCells;
+    payloads_ = chunks_[chunk_].payloads;
+    kinds_ = chunks_[chunk_].kinds;
+    capacity_ = cells;
     used_ = 0;
 }
 
-char* RowStore::arenaSpace(size_t length)
+void RowStore::appendText(const char* utf8, size_t length)
 {
-    if (length > FirstArenaBytes) {
-        oversized_.push_back(allocate(length));
-        return oversized_.back().get();
-    }
-    // An empty first text still needs a chunk to point into.
-    if (arenaUsed_ + length > arenaCapacity_ || arenaCapacity_ == 0) {
-        const bool first = arenaCapacity_ == 0;
-        arenaChunk_ = first ? 0 : arenaChunk_ + 1;
-        if (arenaChunk_ >= arenaChunks_.size())
-            arenaChunks_.push_back(allocate(arenaChunk_ == 0 ? FirstArenaBytes : BigChunkBytes));
-        arenaCapacity_ = arenaChunk_ == 0 ? FirstArenaBytes : BigChunkBytes;
-        arenaUsed_ = 0;
-    }
-    char* target = arenaChunks_[arenaChunk_].get() + arenaUsed_;
-    arenaUsed_ += length;
-    return target;
+    // The column is known before slot() counts the cell.
+    const size_t column = size_t(rowCell_);
+    const char* stored = column < dictionaries_.size()
+                             ? dictionaries_[column].intern(utf8, length, arena_)
+                             : arena_.store(utf8, length);
+    slot(Cell::Text) = uint64_t(reinterpret_cast<uintptr_t>(stored));
 }
 
-void RowStore::appendBytes(Cell::Kind kind, const void* bytes, size_t length)
+void RowStore::appendBlob(const void* bytes, size_t length)
 {
-    Cell& c = append();
-    c.kind = kind;
-    c.length = uint32_t(length);
-    if (length == 0) {
-        // An empty value needs no arena, which may not have a chunk yet.
-        c.bytes = "";
-        return;
-    }
-    char* target = arenaSpace(length);
-    std::memcpy(target, bytes, length);
-    c.bytes = target;
+    slot(Cell::Blob) = uint64_t(reinterpret_cast<uintptr_t>(arena_.store(bytes, length)));
 }
 
-char* RowStore::appendTextSpace(size_t length)
+size_t RowStore::bytesHeld() const
 {
-    Cell& c = append();
-    c.kind = Cell::Text;
-    c.length = uint32_t(length);
-    c.bytes = arenaSpace(length);
-    return const_cast<char*>(c.bytes);
+    size_t bytes = arena_.bytesHeld();
+    if (!chunks_.empty())
+        bytes += (FirstChunkCells + (chunks_.size() - 1) * BigChunkCells) *
+                 (sizeof(uint64_t) + sizeof(uint8_t));
+    for (const TextDictionary& d : dictionaries_)
+        bytes += d.bytesHeld();
+    return bytes;
 }
 
 } // namespace qelta::db

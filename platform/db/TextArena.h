@@ -1,0 +1,51 @@
+// Memory for fetched rows: blocks that are 2 MiB-aligned on huge pages when they are that large,
+// and an arena of byte strings in such blocks, each stored after its 4-byte length so that one
+// pointer is all a cell keeps of a text. Reset keeps the blocks for the next run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace qelta::db {
+
+struct FreeBlock {
+    void operator()(void* p) const;
+};
+using MemoryBlock = std::unique_ptr<char[], FreeBlock>;
+
+// Huge blocks are handed to the system's huge pages where it offers them.
+constexpr size_t HugeBlockBytes = size_t(2) << 20;
+MemoryBlock allocateBlock(size_t bytes);
+
+class TextArena {
+public:
+    // Stores a copy of the bytes and returns where the copy starts; empty values share one
+    // record and take no room.
+    const char* store(const void* bytes, size_t length);
+    static uint32_t lengthOf(const char* stored)
+    {
+        uint32_t length;
+        std::memcpy(&length, stored - sizeof length, sizeof length);
+        return length;
+    }
+
+    void reset();
+    size_t bytesHeld() const;
+
+private:
+    static constexpr size_t FirstChunkBytes = 64 * 1024;
+
+    char* space(size_t bytes);
+
+    std::vector<MemoryBlock> chunks_;
+    std::vector<MemoryBlock> oversized_; // values longer than the first chunk, a block each
+    size_t oversizedBytes_ = 0;
+    size_t chunk_ = 0;
+    size_t used_ = 0;
+    size_t capacity_ = 0; // bytes of the current chunk; 0 until the first is taken
+};
+
+} // namespace qelta::db
