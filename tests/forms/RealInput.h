@@ -15,9 +15,12 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QSpontaneKeyEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
+#include <cstdlib>
 #include <optional>
 
 namespace fixture::input {
@@ -113,6 +116,37 @@ inline bool click(QWidget* widget, QPoint at = QPoint(-1, -1)) {
         return false;
     }
     QTest::mouseClick(top, Qt::LeftButton, {}, top->mapFromGlobal(global));
+    return true;
+}
+
+// Turns the wheel `notches` notches over `at` in `widget` (its middle by default): towards the
+// operator (down the page) when negative, away when positive. On X the wheel is buttons 4 (away)
+// and 5 (towards).
+inline bool wheel(QWidget* widget, int notches, QPoint at = QPoint(-1, -1)) {
+    if (at == QPoint(-1, -1))
+        at = widget->rect().center();
+    const QPoint global = widget->mapToGlobal(at);
+    if (onX11())
+        return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                        QString::number(global.x()), QString::number(global.y()),
+                        QStringLiteral("click"), QStringLiteral("--repeat"),
+                        QString::number(std::abs(notches)), notches < 0 ? "5" : "4"});
+    QWindow* top = QGuiApplication::topLevelAt(global);
+    if (!top) {
+        qWarning("no window at %d,%d", global.x(), global.y());
+        return false;
+    }
+    // The offscreen platform has no way in for a wheel that a test can reach: the event Qt makes
+    // of a notch goes where Qt sends it, the widget under the pointer, marked as the platform's
+    // own so that Qt passes it on to the parents as it does a real one.
+    QWidget* under = QApplication::widgetAt(global);
+    for (int i = 0; i < std::abs(notches); ++i) {
+        QWheelEvent turn(under->mapFromGlobal(QPointF(global)), QPointF(global), QPoint(),
+                         QPoint(0, notches < 0 ? -120 : 120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&turn);
+        QApplication::sendEvent(under, &turn);
+    }
     return true;
 }
 

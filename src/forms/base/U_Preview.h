@@ -4,6 +4,8 @@
 // releases the window afterwards. The report is generated when the page field first takes the
 // focus, which it does as the window opens. Enter in the page field, or leaving it, shows the page
 // typed, clamped to the report's pages, and the field then holds the number of the page shown.
+// The wheel goes on across pages as Page Down and Page Up do; Esc in the open zoom list closes
+// the list only. Once the window has closed, the pages it showed are let go.
 #pragma once
 
 #include "report/viewer/Viewer.h"
@@ -57,6 +59,10 @@ public:
     void NumEdit1Enter();
     void NumEdit1Exit();
     void NumEdit1KeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // The wheel turned over the page (delta as the wheel reports it, negative downwards): at the
+    // bottom of a page it goes on to the top of the next, at the top back to the bottom of the
+    // previous, as Page Down and Page Up do. False when it leaves the scrolling to the scroll box.
+    bool ppViewer1MouseWheel(int delta);
     void ppViewer1PageChange();
     void ppViewer1StatusChange();
     void AdrockComboBox1Change();
@@ -73,6 +79,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildToolBar();

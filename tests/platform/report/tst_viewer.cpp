@@ -1,13 +1,16 @@
 // The viewer widget: status texts while generating and browsing, pages outside the report, zoom
-// modes, and the page it shows being the very page the document paints for the printer.
+// modes, the page it shows being the very page the document paints for the printer, and the
+// system print dialog opening over the window that prints.
 #include "report/Pipeline.h"
 #include "report/viewer/Viewer.h"
 
 #include <QApplication>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QtMath>
 
 using namespace qelta::report;
@@ -45,6 +48,7 @@ private slots:
     void showsThePagePrinted();
     void screenDeviceFeedsTheViewer();
     void zoomModesFitTheScrollBox();
+    void printDialogOpensOverTheAskingWindow();
 };
 
 void TestViewer::statusFollowsGenerationAndPages()
@@ -160,6 +164,41 @@ void TestViewer::zoomModesFitTheScrollBox()
     viewer.setZoomPercentage(50);
     QCOMPARE(viewer.zoomSetting(), ZoomSetting::Percentage);
     QCOMPARE(viewer.pageImage().width(), qRound(210 / 25.4 * qRound(viewer.logicalDpiX() * 0.5)));
+}
+
+// A report printed from a window asks the system print dialog over that window: its child, so it
+// is centred over it and stays above it, and modal.
+void TestViewer::printDialogOpensOverTheAskingWindow()
+{
+    Listing l(10);
+    QWidget window;
+    window.setGeometry(0, 0, 300, 200); // far from the screen's centre
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QWidget* parent = nullptr;
+    bool modal = false;
+    QRect shown;
+    QTimer::singleShot(0, &window, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (!QTest::qWaitForWindowExposed(dialog))
+            qWarning("the print dialog never showed");
+        parent = dialog->parentWidget();
+        modal = dialog->isModal();
+        shown = dialog->frameGeometry();
+        dialog->reject();
+    });
+    l.report.setDevice(DeviceType::Printer);
+    l.report.print();
+    QVERIFY(parent);
+    QCOMPARE(parent->window(), &window);
+    QVERIFY(modal);
+    QVERIFY2(window.frameGeometry().contains(shown.center()),
+             qPrintable(QStringLiteral("dialog centred at %1,%2")
+                            .arg(shown.center().x())
+                            .arg(shown.center().y())));
 }
 
 QTEST_MAIN(TestViewer)
