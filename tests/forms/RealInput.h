@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
@@ -126,26 +125,20 @@ inline bool wheel(QWidget* widget, int notches, QPoint at = QPoint(-1, -1)) {
     if (at == QPoint(-1, -1))
         at = widget->rect().center();
     const QPoint global = widget->mapToGlobal(at);
+    // No --sync: it waits for the pointer to move, forever when it is already there (a second
+    // turn at the same place); the server takes the move and the buttons in their order anyway.
     if (onX11())
-        return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                        QString::number(global.x()), QString::number(global.y()),
-                        QStringLiteral("click"), QStringLiteral("--repeat"),
-                        QString::number(std::abs(notches)), notches < 0 ? "5" : "4"});
-    QWindow* top = QGuiApplication::topLevelAt(global);
-    if (!top) {
-        qWarning("no window at %d,%d", global.x(), global.y());
-        return false;
-    }
+        return xdotool({QStringLiteral("mousemove"), QString::number(global.x()),
+                        QString::number(global.y()), QStringLiteral("click"),
+                        QStringLiteral("--repeat"), QString::number(std::abs(notches)),
+                        notches < 0 ? QStringLiteral("5") : QStringLiteral("4")});
     // The offscreen platform has no way in for a wheel that a test can reach: the event Qt makes
-    // of a notch goes where Qt sends it, the widget under the pointer, marked as the platform's
-    // own so that Qt passes it on to the parents as it does a real one.
-    QWidget* under = QApplication::widgetAt(global);
+    // of a notch goes to the widget named, as to the widget under the pointer.
     for (int i = 0; i < std::abs(notches); ++i) {
-        QWheelEvent turn(under->mapFromGlobal(QPointF(global)), QPointF(global), QPoint(),
+        QWheelEvent turn(QPointF(at), QPointF(global), QPoint(),
                          QPoint(0, notches < 0 ? -120 : 120), Qt::NoButton, Qt::NoModifier,
                          Qt::NoScrollPhase, false);
-        QSpontaneKeyEvent::setSpontaneous(&turn);
-        QApplication::sendEvent(under, &turn);
+        QApplication::sendEvent(widget, &turn);
     }
     return true;
 }

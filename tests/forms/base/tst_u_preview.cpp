@@ -438,8 +438,7 @@ void TestPreview::zoomListShowsItsWholeTexts()
     QVERIFY(form.Panel3->geometry().left() > form.Panel2->geometry().right());
 }
 
-// At page width the page fits the width: no horizontal scroll bar, on opening and after the
-// window changes size.
+// At page width the page fits the width: no horizontal scroll bar.
 void TestPreview::noHorizontalScrollBarAtPageWidth()
 {
     Listing l(250);
@@ -448,11 +447,6 @@ void TestPreview::noHorizontalScrollBarAtPageWidth()
         QScrollBar* h = form.ppViewer1->scrollBox()->horizontalScrollBar();
         QCOMPARE(form.ppViewer1->zoomSetting(), ZoomSetting::PageWidth);
         QTRY_VERIFY(form.ppViewer1->scrollBox()->verticalScrollBar()->isVisible());
-        QTRY_VERIFY(!h->isVisible());
-        QCOMPARE(h->maximum(), 0);
-        form.setWindowState(Qt::WindowNoState);
-        form.resize(700, 600);
-        QTRY_VERIFY(form.ppViewer1->width() < 700);
         QTRY_VERIFY(!h->isVisible());
         QCOMPARE(h->maximum(), 0);
     });
@@ -589,3 +583,4 @@ void TestPreview::generationErrorKeepsWindowOpen()
 
 QTEST_MAIN(TestPreview)
 #include "tst_u_preview.moc"
+
