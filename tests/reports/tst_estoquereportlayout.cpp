@@ -554,15 +554,12 @@ private slots:
                               Variant::real(20));
             EstoqueReportLayout layout(*pipeline, cabecalhoPadrao, nullptr);
             const auto doc = layout.ppReport_Linha().generate();
-            for (const QString total : {"Total da Linha 10", "Total Geral"})
-                for (int page = 0; page < doc->pageCount(); ++page)
-                    if (doc->texts(page).contains(total))
-                        QVERIFY2(doc->texts(page).contains(
-                                     QStringLiteral("PRODUTO %1").arg(produtos - 1)),
-                                 qPrintable(QStringLiteral("%1 products: %2 alone on page %3")
-                                                .arg(produtos)
-                                                .arg(total)
-                                                .arg(page + 1)));
+            // Both totals end the report: its last page.
+            const QStringList ultima = doc->texts(doc->pageCount() - 1);
+            QVERIFY2(ultima.contains(QStringLiteral("PRODUTO %1").arg(produtos - 1)),
+                     qPrintable(QStringLiteral("%1 products: the totals alone on page %2")
+                                    .arg(produtos)
+                                    .arg(doc->pageCount())));
         }
     }
 

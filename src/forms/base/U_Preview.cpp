@@ -25,6 +25,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 using qelta::report::ZoomSetting;
 
@@ -293,6 +296,11 @@ void TF_Preview::Execute(qelta::report::Report& report)
     // memory back now rather than when the window is released, or the next run finds it held.
     ppViewer1->setReport(nullptr);
     report.releaseDocument();
+#if defined(__GLIBC__)
+    // The pages were a great many small blocks: the C library keeps what they freed for the
+    // process unless asked to hand it back to the system.
+    malloc_trim(0);
+#endif
 }
 
 void TF_Preview::showEvent(QShowEvent* event)
