@@ -104,8 +104,8 @@ int benchmark(int argc, char** argv) {
 
     module::LibInit();
     const db::DbHandle handle = db::openHandle(
-        QStringLiteral("ORACLE"), db::ParamList({QStringLiteral("SERVER NAME=") + plant,
-                                                 QStringLiteral("USER NAME=QELTA")}));
+        QStringLiteral("ORACLE"),
+        db::ParamList({QStringLiteral("SERVER NAME=") + plant, QStringLiteral("USER NAME=QELTA")}));
     host::prepareSession(handle, bench::rolePassword(), 1);
     host::writeHandOver(handle, {{QStringLiteral("LANGUAGE"), QStringLiteral("1")},
                                  {QStringLiteral("SERVER NAME"), plant},
@@ -150,6 +150,7 @@ int benchmark(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
-    return qelta::runProgram("bench_preview", [&] { return benchmark(argc, argv); },
-                             "Usage: bench_preview [BOXES] [DATABASE FILE]\n");
+    return qelta::runProgram(
+        "bench_preview", [&] { return benchmark(argc, argv); },
+        "Usage: bench_preview [BOXES] [DATABASE FILE]\n");
 }

@@ -11,14 +11,12 @@ namespace qelta::lang {
 
 QtTranslations::QtTranslations() = default;
 
-QtTranslations::~QtTranslations()
-{
+QtTranslations::~QtTranslations() {
     if (translator_)
         QCoreApplication::removeTranslator(translator_.get());
 }
 
-QLocale QtTranslations::localeOf(int language)
-{
+QLocale QtTranslations::localeOf(int language) {
     switch (language) {
     case 1:
         return QLocale(QLocale::Portuguese, QLocale::Brazil);
@@ -31,8 +29,7 @@ QLocale QtTranslations::localeOf(int language)
     }
 }
 
-bool QtTranslations::setLanguage(int language)
-{
+bool QtTranslations::setLanguage(int language) {
     if (language < 1 || language > 3)
         return bool(translator_);
     auto next = std::make_unique<QTranslator>();
@@ -48,8 +45,7 @@ bool QtTranslations::setLanguage(int language)
     return true;
 }
 
-QString QtTranslations::fileName() const
-{
+QString QtTranslations::fileName() const {
     return translator_ ? translator_->filePath() : QString();
 }
 

@@ -21,16 +21,14 @@ public:
     bool listWasOpen = false;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::ShortcutOverride && watched->isWindowType())
             listWasOpen = QApplication::activePopupWidget() != nullptr;
         return false;
     }
 };
 
-KeyStart& keyStart()
-{
+KeyStart& keyStart() {
     static QPointer<KeyStart> watch;
     if (!watch) {
         watch = new KeyStart(qApp);
@@ -44,8 +42,7 @@ public:
     using QObject::QObject;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Shortcut)
             return QObject::eventFilter(watched, event);
         QWidget* list = QApplication::activePopupWidget();
@@ -60,8 +57,7 @@ protected:
 
 } // namespace
 
-void givesEscToOpenLists(QAction* action)
-{
+void givesEscToOpenLists(QAction* action) {
     keyStart();
     action->installEventFilter(new OpenListsFirst(action));
 }

@@ -30,9 +30,9 @@ public:
 
     // The standard message dialog: its caption follows the icon ("Warning", "Error",
     // "Information", "Confirm") in the interface language.
-    static QMessageBox::StandardButton messageDlg(const QString& text, MessageIcon icon,
-                                                  QMessageBox::StandardButtons buttons =
-                                                      QMessageBox::Ok);
+    static QMessageBox::StandardButton
+    messageDlg(const QString& text, MessageIcon icon,
+               QMessageBox::StandardButtons buttons = QMessageBox::Ok);
     static QString standardCaption(MessageIcon icon);
     // A button's text in the interface language ("&Sí"); empty for a button the module's
     // translations do not name, which keeps Qt's own text.

@@ -253,8 +253,8 @@ void EstoqueReportLayout::declarePageHeader() {
     for (const char* name :
          {"ppchlListarCaixaDisponivelLinha", "ppLabel329", "ppCkbListarCaixasBloqueadasLinha",
           "ppLabel361", "ppShape51", "ppLabel196", "ppLine4", "ppLabel22", "ppLabel23",
-          "ppLabelFornecedor", "ppLabelDataEntrada", "ppLabelDocumento", "ppLabel26", "ppLabel24", "ppLabel29",
-          "ppLabel2"})
+          "ppLabelFornecedor", "ppLabelDataEntrada", "ppLabelDocumento", "ppLabel26", "ppLabel24",
+          "ppLabel29", "ppLabel2"})
         b.item(QString::fromLatin1(name))->shiftRelativeTo = i.ppEspecieMovimento2;
 }
 

@@ -106,9 +106,8 @@ std::unique_ptr<MemoryPipeline> pipelineEmMemoria() {
     return std::make_unique<MemoryPipeline>(
         QStringLiteral("ppDBPipeline_Linha"),
         QStringList{"SEQUENCIAL_LINHA", "CODIGO_LINHA", "DESCRICAO_LINHA", "CODIGO_PRODUTO",
-                    "DESCRICAO_PRODUTO",
-                    "RAZAO_SOCIAL", "DATA_ENTRADA", "DOCUMENTO", "CAIXAS", "PESO", "VALOR_UNITARIO",
-                    "VALOR_TOTAL", "P_EMPRESA", "USUARIO"});
+                    "DESCRICAO_PRODUTO", "RAZAO_SOCIAL", "DATA_ENTRADA", "DOCUMENTO", "CAIXAS",
+                    "PESO", "VALOR_UNITARIO", "VALOR_TOTAL", "P_EMPRESA", "USUARIO"});
 }
 
 void adicionaLinha(MemoryPipeline& p, int linha, int produto, const QString& descricao,
@@ -141,8 +140,7 @@ std::unique_ptr<MemoryPipeline> somasMaximas(bool analitico) {
     };
     const auto linha = [&](double produto, const char* descricao, double caixas, double peso) {
         pipeline->addRow({Variant::real(1), Variant::string("1"), Variant::string("1 LINHA 1"),
-                          Variant::real(produto),
-                          Variant::string(descricao),
+                          Variant::real(produto), Variant::string(descricao),
                           texto("FRIGORÍFICO FORNECEDOR DE CARNES DO OESTE LTDA"),
                           analitico ? Variant::date(encodeDate(2025, 5, 31)) : Variant::null(),
                           texto("123456 (NF)"), Variant::real(caixas), Variant::real(peso),
@@ -263,8 +261,8 @@ private slots:
                            "Listar Somente Caixas em Câmaras Disponíveis para Venda",
                            "Listar Caixas com produção \"Bloqueada\"",
                            "Empresa: (0) - Todas"}
-            << QStringList{"Período:",  "Data Base:", "Mix de Produto:",
-                           "Analítico", "Data Custo", "Documento", "Fornecedor"};
+            << QStringList{"Período:",   "Data Base:", "Mix de Produto:", "Analítico",
+                           "Data Custo", "Documento",  "Fornecedor"};
 
         TCabecalhoEstoque filtros = padrao;
         filtros.Linha = {"3", "CORTES BOVINOS"};
@@ -537,8 +535,8 @@ private slots:
         QStringList rotulos;
         for (int page = 0; page < doc->pageCount(); ++page)
             rotulos << doc->texts(page).filter(QRegularExpression("^Total "));
-        QCOMPARE(rotulos, (QStringList{"Total da Linha 10", "Total da Linha 20", "Total da Linha 30",
-                                       "Total da Linha 40", "Total Geral"}));
+        QCOMPARE(rotulos, (QStringList{"Total da Linha 10", "Total da Linha 20",
+                                       "Total da Linha 30", "Total da Linha 40", "Total Geral"}));
         // On the line of their figures (linhasSoNumeros reads them so).
         QCOMPARE(linhasSoNumeros(textoDoPdf(layout.ppReport_Linha())).size(), 5);
     }

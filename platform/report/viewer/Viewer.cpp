@@ -199,7 +199,8 @@ void Viewer::relayout()
     // one at page width.
     const QSize room = scrollBox_->maximumViewportSize();
     const int height = size.height() + 2 * deadSpace_;
-    const int bar = height > room.height() ? scrollBox_->verticalScrollBar()->sizeHint().width() : 0;
+    const int bar =
+        height > room.height() ? scrollBox_->verticalScrollBar()->sizeHint().width() : 0;
     view_->resize(std::max(size.width() + 2 * deadSpace_, room.width() - bar), height);
     view_->update();
 }

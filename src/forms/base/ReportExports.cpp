@@ -146,8 +146,9 @@ bool confirmaSobrescrever(const QString& caminho) {
     if (!QFileInfo::exists(caminho))
         return true;
     return MessageService::messageDlg(QStringLiteral("O Arquivo informado já existe. \n"
-                                     "Deseja sobrescrever o arquivo existente?"),
-                      MessageIcon::Warning, QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
+                                                     "Deseja sobrescrever o arquivo existente?"),
+                                      MessageIcon::Warning,
+                                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
 }
 
 void ReportExports::exportar_excel(db::Query& Q_Registro, const QString& caminho,
@@ -184,10 +185,11 @@ void ReportExports::exportar_excel2(db::Query& Q_Registro, const QString& caminh
             cut = file.cutCells();
         });
     } catch (const std::exception& error) {
-        MessageService::messageDlg(QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado "
-                                  "o programa: Office ou OpenOffice.\n") +
-                       messageOf(error),
-                   MessageIcon::Information);
+        MessageService::messageDlg(
+            QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado "
+                           "o programa: Office ou OpenOffice.\n") +
+                messageOf(error),
+            MessageIcon::Information);
         return;
     }
     warnCutCells(cut);

@@ -10,11 +10,11 @@
 #include "module/Application.h"
 #include "report/Pipeline.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QAbstractItemView>
 #include <QLabel>
 #include <QMenu>
 #include <QPrintDialog>
@@ -427,9 +427,8 @@ void TestPreview::zoomListShowsItsWholeTexts()
     QStyleOptionComboBox option;
     option.initFrom(zoom);
     option.editable = false;
-    const QRect field =
-        zoom->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
-                                      zoom);
+    const QRect field = zoom->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                      QStyle::SC_ComboBoxEditField, zoom);
     for (int i = 0; i < zoom->count(); ++i)
         QVERIFY2(zoom->fontMetrics().horizontalAdvance(zoom->itemText(i)) <= field.width(),
                  qPrintable(zoom->itemText(i)));
@@ -583,4 +582,3 @@ void TestPreview::generationErrorKeepsWindowOpen()
 
 QTEST_MAIN(TestPreview)
 #include "tst_u_preview.moc"
-
