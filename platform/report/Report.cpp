@@ -1,8 +1,10 @@
-// Report generation and output. The generator walks the pipeline once: for each record it closes
-// the groups whose field changed (footers, printed while the previous record is still current, so
-// their fields and sums describe the group that ends), opens the new ones (headers, sums reset),
-// accumulates the sums and prints the detail; a band that does not fit on the page closes the page
-// with its footer and opens the next with its header.
+// Report generation and output. The generator walks the pipeline once: for each record it prints
+// the previous record's detail, closes the groups whose field changed (footers, printed while the
+// previous record is still current, so their fields and sums describe the group that ends), opens
+// the new ones (headers, sums reset) and accumulates the sums. A detail waits for the next record
+// because only then is it known whether totals follow it: the group footers that close after it,
+// and the summary after the last one, go to a new page together with it rather than alone. A band
+// that does not fit on the page closes the page with its footer and opens the next with its header.
 #include "report/Report.h"
 
 #include "core/DateTime.h"
@@ -76,6 +78,8 @@ private:
     int breakLevel() const;
     void openGroups(int level, bool firstRecord);
     void closeGroups(int level);
+    double totalsHeight(int level) const;
+    static double visibleHeight(const Band& band) { return band.visible ? band.height : 0; }
     void printBand(Band& band, double keepWith = 0);
     void reprintOpenGroupHeaders();
     double measure(Band& band);
@@ -176,6 +180,17 @@ void Generator::closeGroups(int level)
     }
 }
 
+// The designed height of the group footers that close at `level`: a group's last detail keeps
+// them on its page, so that a total never opens a page without a line of what it adds up.
+double Generator::totalsHeight(int level) const
+{
+    double height = 0;
+    const auto& groups = report_.groups();
+    for (size_t g = size_t(level); g < groups.size(); ++g)
+        height += visibleHeight(groups[g]->footer());
+    return height;
+}
+
 void Generator::openGroups(int level, bool firstRecord)
 {
     const auto& groups = report_.groups();
@@ -231,21 +246,25 @@ bool Generator::advance(qint64 milliseconds)
         while (!pipeline_->eof()) {
             readRecord(next_);
             const int level = any_ ? breakLevel() : 0;
-            if (any_)
+            // A record's detail prints once the next record tells which totals follow it.
+            if (any_) {
+                printBand(report_.detail(), totalsHeight(level));
                 closeGroups(level);
+            }
             current_.swap(next_);
             openGroups(level, !any_);
             for (DBCalc* calc : calcs_)
                 calc->accumulate(*this);
-            printBand(report_.detail());
             any_ = true;
             pipeline_->next();
             if (milliseconds >= 0 && clock.elapsed() >= milliseconds)
                 return false;
         }
     }
-    if (any_)
+    if (any_) {
+        printBand(report_.detail(), totalsHeight(0) + visibleHeight(report_.summary()));
         closeGroups(0);
+    }
     printBand(report_.summary());
     finishPage();
     if (!countOnly_)
@@ -455,6 +474,8 @@ std::shared_ptr<const Document> LayoutRun::document() const
 
 std::unique_ptr<LayoutRun> Report::startLayout(bool packPages)
 {
+    // The pages of the run before go first, so that two runs never hold their pages at once.
+    document_.reset();
     return std::unique_ptr<LayoutRun>(new LayoutRun(*this, packPages));
 }
 

@@ -205,6 +205,9 @@ public:
     std::unique_ptr<LayoutRun> startLayout(bool packPages = false);
     // The pages of the last generate(), nullptr before the first.
     std::shared_ptr<const Document> document() const { return document_; }
+    // Lets go of those pages once nothing shows them any more: a listing of a whole plant holds
+    // hundreds of megabytes of them.
+    void releaseDocument() { document_.reset(); }
     // Generates and sends the pages to the device: the screen (the attached screen device is told),
     // the printer (after the print dialog when showPrintDialog) or the PDF file outputFileName.
     void print();

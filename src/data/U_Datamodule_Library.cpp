@@ -7,6 +7,7 @@
 #include "core/FormatSettings.h"
 #include "db/Query.h"
 #include "module/Application.h"
+#include "module/MessageService.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,10 +36,22 @@ TDataModule_Library::TDataModule_Library(QObject* owner)
     Database1.keepConnection = true;
     Database1.setParams(builtInParams());
     Database1.afterConnect = [this](db::Database& d) { Database1AfterConnect(d); };
+    connect(&siLangDispatcher_Main, &lang::LangDispatcher::languageChanged, this,
+            &TDataModule_Library::applyLanguage);
+    applyLanguage(siLangDispatcher_Main.activeLanguage());
     DataModuleCreate();
 }
 
-TDataModule_Library::~TDataModule_Library() = default;
+void TDataModule_Library::applyLanguage(int language)
+{
+    qtTranslations_.setLanguage(language);
+    module::MessageService::setLanguage(language);
+}
+
+TDataModule_Library::~TDataModule_Library()
+{
+    module::MessageService::setLanguage(1); // as a module loaded afresh starts
+}
 
 db::ParamList TDataModule_Library::builtInParams()
 {

@@ -1,10 +1,12 @@
 // The module's data module: the database component every query reaches through the alias
 // "Data_Base", the interface-language dispatcher and the grid controls' text localizer, and the
-// session hand-over routines that read the host's parameters.
+// session hand-over routines that read the host's parameters. The dispatcher's language also
+// governs Qt's own texts (print and file dialogs, standard buttons) and the message boxes'.
 #pragma once
 
 #include "db/Database.h"
 #include "lang/LangDispatcher.h"
+#include "lang/QtTranslations.h"
 #include "lang/TextLocalizer.h"
 
 #include <QObject>
@@ -32,6 +34,10 @@ public:
 
 private:
     void DataModuleCreate();
+    // Qt's texts and the message boxes' in the interface language.
+    void applyLanguage(int language);
+
+    qelta::lang::QtTranslations qtTranslations_;
     void Database1AfterConnect(qelta::db::Database& database);
 };
 

@@ -3,6 +3,8 @@
 // header from the filters and pick the synthetic or analytic form.
 #include "reports/EstoqueReportLayout.h"
 
+#include "report/LayoutContext.h"
+
 namespace {
 
 using namespace qelta::report;
@@ -69,6 +71,21 @@ DBCalc* soma(Band& band, const char* name, MmRect rect, const char* field, const
     return item;
 }
 
+// A caption followed by a field of the record the band prints ("Total da Linha 10"): the value
+// goes right after the caption, however wide the caption prints.
+class RotuloComCampo : public DBText {
+public:
+    RotuloComCampo(QString name, MmRect rect, QString rotulo, QString fieldName, FontSpec fonte)
+        : DBText(std::move(name), rect, std::move(fieldName), std::move(fonte))
+        , rotulo_(std::move(rotulo)) {}
+    void render(LayoutContext& ctx, double left, double top) override {
+        emitText(ctx, left, top, rotulo_ + format.text(ctx.fieldValue(field_)));
+    }
+
+private:
+    QString rotulo_;
+};
+
 QString codigoDescricao(const TFiltroCabecalho& filtro) {
     return filtro.Codigo + QStringLiteral(" - ") + filtro.Descricao;
 }
@@ -97,6 +114,7 @@ struct EstoqueReportLayout::Itens {
     Label* ppLblAlmoxarifadoLinha = nullptr;
     CheckBox* ppCkbListarCaixasBloqueadasLinha = nullptr;
     Label* ppLblDiasEstoqueLinha = nullptr;
+    Label* ppLabelFornecedor = nullptr;
     Label* ppLabelDataEntrada = nullptr;
     Label* ppLabelDocumento = nullptr;
     Label* semEstoque = nullptr; // in place of the totals when no box is in stock
@@ -194,15 +212,17 @@ void EstoqueReportLayout::declarePageHeader() {
         legenda(b, "ppLabel132", {13.758, 43.656, 10.71, 3.302}, QStringLiteral("Período:"));
     i.ppLabelperiodo = valor(b, "ppLabelperiodo", {25.4, 43.656, 62.971, 3.175});
 
+    // The check boxes end where their captions begin: at their designed width the box the engine
+    // draws covers the captions' first letter.
     i.ppchlListarCaixaDisponivelLinha = b.add<CheckBox>(
-        QStringLiteral("ppchlListarCaixaDisponivelLinha"), MmRect{114.036, 45.244, 5.556, 5.027});
+        QStringLiteral("ppchlListarCaixaDisponivelLinha"), MmRect{114.036, 45.244, 4.233, 5.027});
     b.add<Label>(QStringLiteral("ppLabel329"), MmRect{118.269, 45.773, 76.2, 3.175},
                  QStringLiteral("Listar Somente Caixas em Câmaras Disponíveis para Venda"),
                  normal(8));
     legenda(b, "ppLabel181", {5.821, 47.361, 18.521, 3.175}, QStringLiteral("Almoxarifado"));
     i.ppLblAlmoxarifadoLinha = valor(b, "ppLblAlmoxarifadoLinha", {25.4, 47.361, 62.971, 3.175});
     i.ppCkbListarCaixasBloqueadasLinha = b.add<CheckBox>(
-        QStringLiteral("ppCkbListarCaixasBloqueadasLinha"), MmRect{114.036, 49.213, 5.556, 5.027});
+        QStringLiteral("ppCkbListarCaixasBloqueadasLinha"), MmRect{114.036, 49.213, 4.233, 5.027});
     b.add<Label>(QStringLiteral("ppLabel361"), MmRect{118.269, 49.742, 51.477, 3.26},
                  QStringLiteral("Listar Caixas com produção \"Bloqueada\""), normal(8));
     legenda(b, "ppLabel201", {7.673, 51.417, 16.722, 3.881}, QStringLiteral("Dias Estoque"));
@@ -217,6 +237,8 @@ void EstoqueReportLayout::declarePageHeader() {
 
     cabecalhoColuna(b, "ppLabel22", {1.588, 57.415, 9.789, 2.91}, QStringLiteral("Produto"));
     cabecalhoColuna(b, "ppLabel23", {13.494, 57.415, 11.906, 2.91}, QStringLiteral("Descrição"));
+    i.ppLabelFornecedor = cabecalhoColuna(b, "ppLabelFornecedor", {55.822, 57.415, 35.948, 2.91},
+                                          QStringLiteral("Fornecedor"));
     i.ppLabelDataEntrada = cabecalhoColuna(b, "ppLabelDataEntrada", {94.986, 57.415, 13.229, 2.91},
                                            QStringLiteral("Data Custo"), Qt::AlignRight);
     i.ppLabelDocumento = cabecalhoColuna(b, "ppLabelDocumento", {111.397, 57.415, 13.758, 2.91},
@@ -234,14 +256,16 @@ void EstoqueReportLayout::declarePageHeader() {
     for (const char* name :
          {"ppchlListarCaixaDisponivelLinha", "ppLabel329", "ppCkbListarCaixasBloqueadasLinha",
           "ppLabel361", "ppShape51", "ppLabel196", "ppLine4", "ppLabel22", "ppLabel23",
-          "ppLabelDataEntrada", "ppLabelDocumento", "ppLabel26", "ppLabel24", "ppLabel29",
-          "ppLabel2"})
+          "ppLabelFornecedor", "ppLabelDataEntrada", "ppLabelDocumento", "ppLabel26", "ppLabel24",
+          "ppLabel29", "ppLabel2"})
         b.item(QString::fromLatin1(name))->shiftRelativeTo = i.ppEspecieMovimento2;
 }
 
 void EstoqueReportLayout::declareGroup() {
     Group& g = report_.addGroup(QStringLiteral("ppGroup4"), QStringLiteral("SEQUENCIAL_LINHA"));
     g.newPage = false;
+    // A line of a few hundred products runs over pages; each of them says which line it lists.
+    g.reprintHeaderOnNewPage = true;
 
     Band& h = g.header();
     h.height = 5.821;
@@ -252,6 +276,9 @@ void EstoqueReportLayout::declareGroup() {
 
     Band& f = g.footer();
     f.height = 5.292;
+    f.add<RotuloComCampo>(QStringLiteral("ppLabelTotalLinha"), MmRect{4.763, 0.529, 60, 2.91},
+                          QStringLiteral("Total da Linha "), QStringLiteral("CODIGO_LINHA"),
+                          negrito(7));
     soma(f, "ppDBCalc23", {127.853, 0.529, 9.61, 2.91}, "CAIXAS", &g, FormatoInteiro, true);
     soma(f, "ppDBCalc24", {140.01, 0.529, 15.875, 2.91}, "PESO", &g, FormatoDecimal, true);
     soma(f, "ppDBCalc2", {175.019, 0.529, 21.519, 2.91}, "VALOR_TOTAL", &g, FormatoDecimal, false);
@@ -278,6 +305,8 @@ void EstoqueReportLayout::declareSummary() {
     Band& s = report_.summary();
     s.height = 4.763;
     linha(s, "ppLine6", 0);
+    s.add<Label>(QStringLiteral("ppLabelTotalGeral"), MmRect{4.763, 0.618, 30, 2.91},
+                 QStringLiteral("Total Geral"), negrito(7));
     soma(s, "ppDBCalc18", {128.177, 0.618, 9.525, 2.91}, "CAIXAS", nullptr, FormatoInteiro, true);
     soma(s, "ppDBCalc17", {139.982, 0.442, 15.875, 2.91}, "PESO", nullptr, FormatoDecimal, true);
     soma(s, "ppDBCalc1", {174.991, 0.616, 21.519, 2.91}, "VALOR_TOTAL", nullptr, FormatoDecimal,
@@ -308,6 +337,7 @@ void EstoqueReportLayout::declarePageFooter() {
 
 void EstoqueReportLayout::ppReport_LinhaBeforePrint() {
     const bool analitico = cabecalho_().Opcao == 1;
+    itens_->ppLabelFornecedor->visible = analitico;
     itens_->ppLabelDocumento->visible = analitico;
     itens_->ppLabelDataEntrada->visible = analitico;
     // A run that found nothing says so where the totals would stand at 0,000.

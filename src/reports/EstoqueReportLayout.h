@@ -1,15 +1,16 @@
 // The printed form of report EST026, the valued physical stock: `ppReport_Linha` declared on the
 // report engine over the stock query's pipeline. A page header with the company logo, the title
 // and the filters of the run; one detail line per query row; a group per product line with its
-// heading and its sums of boxes, weight and value; grand totals after the last group, or, when no
-// box is in stock, a line saying so; a page footer with the user, the printing time and the page
-// number.
+// heading (again at the top of each page the line continues on) and its sums of boxes, weight and
+// value ("Total da Linha 10"); grand totals ("Total Geral") after the last group, never alone on a
+// page, or, when no box is in stock, a line saying so; a page footer with the user, the printing
+// time and the page number.
 //
 // The layout knows nothing of the window that runs it. Whatever the page header shows of the
 // filters it asks, at each page, from a header-text source (the window fills a
 // TCabecalhoEstoque from its controls at that moment); the company logo is asked anew at each
 // page too. The synthetic and the analytic form share one layout: the radio group's item index
-// in the header texts picks the title and the two analytic column headings; the query decides
+// in the header texts picks the title and the three analytic column headings; the query decides
 // whether supplier, document and entry date are filled.
 #pragma once
 

@@ -101,7 +101,7 @@ QPlainTextEdit* memo(QWidget* parent, int y) {
 }
 
 void warning(const QString& text) {
-    MessageService::show({text, QStringLiteral("Warning"), MessageIcon::Warning, QMessageBox::Ok});
+    MessageService::messageDlg(text, MessageIcon::Warning);
 }
 
 QString trimmedText(const QLineEdit* e) {
@@ -908,8 +908,7 @@ void TF_REstoqueFisicoValorizadoLumbari::ValidaPeriodo() {
     if (!Chk_Periodo->isChecked())
         return;
     if (DT_Inicial->isEmpty() || DT_Final->isEmpty() || DT_Final->date() < DT_Inicial->date()) {
-        MessageService::show({QStringLiteral("Período inválido!"), QStringLiteral("Error"),
-                              MessageIcon::Error, QMessageBox::Ok});
+        MessageService::messageDlg(QStringLiteral("Período inválido!"), MessageIcon::Error);
         DT_Inicial->setFocus();
         throw qelta::Abort();
     }

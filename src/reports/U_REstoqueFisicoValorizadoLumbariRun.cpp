@@ -37,7 +37,7 @@ using qelta::module::MessageService;
 namespace {
 
 void warning(const QString& text) {
-    MessageService::show({text, QStringLiteral("Warning"), MessageIcon::Warning, QMessageBox::Ok});
+    MessageService::messageDlg(text, MessageIcon::Warning);
 }
 
 double asFloat(const QString& text) {

@@ -1,9 +1,17 @@
-// The data module on its own: its built-in parameter list from the deployment's settings, and
-// the grid controls' translation file found next to the host's executable, or missing, or broken.
+// The data module on its own: its built-in parameter list from the deployment's settings, the
+// grid controls' translation file found next to the host's executable, or missing, or broken, and
+// the interface language of Qt's dialogs and of the message boxes.
 #include "core/DeploymentSettings.h"
 #include "data/U_Datamodule_Library.h"
 #include "module/MessageService.h"
 
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace qelta;
@@ -59,6 +67,65 @@ private slots:
                  (QStringList{"Portuguese", "Spanish", "English"}));
     }
 
+    // The interface language reaches Qt's own dialogs (their texts from Qt's translations) and
+    // the module's message boxes (the captions and buttons of the module's own table); switched
+    // back, both follow.
+    void interfaceLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QStringList>("qtTexts");  // file dialog, print dialog, Cancel button
+        QTest::addColumn<QStringList>("boxTexts"); // caption, then the buttons Yes, No, Cancel
+        const QStringList english{"Warning", "&Yes", "&No", "Cancel"};
+        QTest::newRow("portuguese")
+            << 1 << QStringList{"Procurar em:", "Imprimir", "Cancelar"} << english;
+        QTest::newRow("spanish") << 2 << QStringList{"Ver en:", "Imprimir", "Cancelar"}
+                                 << QStringList{"Advertencia", "&Sí", "&No", "Cancelar"};
+        QTest::newRow("english") << 3 << QStringList{"Look in:", "Print", "Cancel"} << english;
+    }
+
+    void interfaceLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QStringList, qtTexts);
+        QFETCH(QStringList, boxTexts);
+        TDataModule_Library dm;
+        const auto qtDialogs = [] {
+            QFileDialog files;
+            files.setOption(QFileDialog::DontUseNativeDialog);
+            QPrinter printer;
+            QPrintDialog print(&printer);
+            QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+            return QStringList{files.findChild<QLabel*>(QStringLiteral("lookInLabel"))->text(),
+                               print.windowTitle(),
+                               buttons.button(QDialogButtonBox::Cancel)->text()};
+        };
+        const auto box = [] {
+            QStringList seen;
+            QTimer::singleShot(0, [&] {
+                auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!shown)
+                    return;
+                seen << shown->windowTitle();
+                for (auto which : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+                    seen << shown->button(which)->text();
+                shown->button(QMessageBox::No)->click();
+            });
+            module::MessageService::setResponder({}); // the real box
+            const auto answer = module::MessageService::messageDlg(
+                QStringLiteral("Deseja sobrescrever?"), module::MessageIcon::Warning,
+                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            if (answer != QMessageBox::No)
+                seen << QStringLiteral("(answer %1)").arg(answer);
+            return seen;
+        };
+        dm.siLangDispatcher_Main.setActiveLanguage(language);
+        QCOMPARE(qtDialogs(), qtTexts);
+        QCOMPARE(box(), boxTexts);
+        dm.siLangDispatcher_Main.setActiveLanguage(1);
+        QCOMPARE(qtDialogs().first(), QStringLiteral("Procurar em:"));
+        QCOMPARE(box().first(), QStringLiteral("Warning"));
+    }
+
     void translationFile_data()
     {
         QTest::addColumn<QByteArray>("content"); // empty: no file
@@ -78,6 +145,10 @@ private slots:
     }
     void translationFile()
     {
+        module::MessageService::setResponder([this](const module::MessageRequest& r) {
+            messages_ << r.text;
+            return QMessageBox::Ok;
+        });
         QFETCH(QByteArray, content);
         QFETCH(bool, active);
         QFETCH(QString, text);

@@ -16,8 +16,10 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
+#include <cstdlib>
 #include <optional>
 
 namespace fixture::input {
@@ -117,6 +119,31 @@ inline bool click(QWidget* widget, QPoint at = QPoint(-1, -1)) {
         return false;
     }
     QTest::mouseClick(top, Qt::LeftButton, {}, top->mapFromGlobal(global));
+    return true;
+}
+
+// Turns the wheel `notches` notches over `at` in `widget` (its middle by default): towards the
+// operator (down the page) when negative, away when positive. On X the wheel is buttons 4 (away)
+// and 5 (towards).
+inline bool wheel(QWidget* widget, int notches, QPoint at = QPoint(-1, -1)) {
+    if (at == QPoint(-1, -1))
+        at = widget->rect().center();
+    const QPoint global = widget->mapToGlobal(at);
+    // No --sync: it waits for the pointer to move, forever when it is already there (a second
+    // turn at the same place); the server takes the move and the buttons in their order anyway.
+    if (onX11())
+        return xdotool({QStringLiteral("mousemove"), QString::number(global.x()),
+                        QString::number(global.y()), QStringLiteral("click"),
+                        QStringLiteral("--repeat"), QString::number(std::abs(notches)),
+                        notches < 0 ? QStringLiteral("5") : QStringLiteral("4")});
+    // The offscreen platform has no way in for a wheel that a test can reach: the event Qt makes
+    // of a notch goes to the widget named, as to the widget under the pointer.
+    for (int i = 0; i < std::abs(notches); ++i) {
+        QWheelEvent turn(QPointF(at), QPointF(global), QPoint(),
+                         QPoint(0, notches < 0 ? -120 : 120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &turn);
+    }
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "report/viewer/Viewer.h"
 #include "reports/EstoqueReportLayout.h"
 
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -59,14 +60,16 @@ QString linhaTotais(double caixas, double peso, double valor) {
     return cells.join(u' ');
 }
 
-// Lines of the text holding numbers only, blanks squeezed: the group footers and the summary.
+// The figures of the total lines, blanks squeezed: the group footers ("Total da Linha 10 ...")
+// and the summary ("Total Geral ...").
 QStringList linhasSoNumeros(const QString& text) {
-    static const QRegularExpression numbers(QStringLiteral("^[-0-9.,]+( [-0-9.,]+)*$"));
+    static const QRegularExpression numbers(
+        QStringLiteral("^(?:Total da Linha \\S+|Total Geral) ([-0-9.,]+( [-0-9.,]+)*)$"));
     QStringList out;
     for (const QString& line : text.split(u'\n')) {
         const QString squeezed = semEspacosRepetidos(line).trimmed();
-        if (numbers.match(squeezed).hasMatch())
-            out << squeezed;
+        if (const auto m = numbers.match(squeezed); m.hasMatch())
+            out << m.captured(1);
     }
     return out;
 }
@@ -103,14 +106,15 @@ QStringList totaisDaConsulta(db::Query& q) {
 std::unique_ptr<MemoryPipeline> pipelineEmMemoria() {
     return std::make_unique<MemoryPipeline>(
         QStringLiteral("ppDBPipeline_Linha"),
-        QStringList{"SEQUENCIAL_LINHA", "DESCRICAO_LINHA", "CODIGO_PRODUTO", "DESCRICAO_PRODUTO",
-                    "RAZAO_SOCIAL", "DATA_ENTRADA", "DOCUMENTO", "CAIXAS", "PESO", "VALOR_UNITARIO",
-                    "VALOR_TOTAL", "P_EMPRESA", "USUARIO"});
+        QStringList{"SEQUENCIAL_LINHA", "CODIGO_LINHA", "DESCRICAO_LINHA", "CODIGO_PRODUTO",
+                    "DESCRICAO_PRODUTO", "RAZAO_SOCIAL", "DATA_ENTRADA", "DOCUMENTO", "CAIXAS",
+                    "PESO", "VALOR_UNITARIO", "VALOR_TOTAL", "P_EMPRESA", "USUARIO"});
 }
 
 void adicionaLinha(MemoryPipeline& p, int linha, int produto, const QString& descricao,
                    Variant caixas, Variant peso, Variant unitario, Variant total) {
-    p.addRow({Variant::real(linha), Variant::string(QStringLiteral("%1 LINHA %1").arg(linha)),
+    p.addRow({Variant::real(linha), Variant::string(QString::number(linha * 10)),
+              Variant::string(QStringLiteral("%1 LINHA %1").arg(linha * 10)),
               Variant::real(produto), Variant::string(descricao), Variant::null(), Variant::null(),
               Variant::null(), caixas, peso, unitario, total,
               Variant::string(QStringLiteral("(0) - Todas ")), Variant::string("QELTA")});
@@ -136,8 +140,8 @@ std::unique_ptr<MemoryPipeline> somasMaximas(bool analitico) {
         return analitico ? Variant::string(t) : Variant::null();
     };
     const auto linha = [&](double produto, const char* descricao, double caixas, double peso) {
-        pipeline->addRow({Variant::real(1), Variant::string("1 LINHA 1"), Variant::real(produto),
-                          Variant::string(descricao),
+        pipeline->addRow({Variant::real(1), Variant::string("1"), Variant::string("1 LINHA 1"),
+                          Variant::real(produto), Variant::string(descricao),
                           texto("FRIGORÍFICO FORNECEDOR DE CARNES DO OESTE LTDA"),
                           analitico ? Variant::date(encodeDate(2025, 5, 31)) : Variant::null(),
                           texto("123456 (NF)"), Variant::real(caixas), Variant::real(peso),
@@ -258,8 +262,8 @@ private slots:
                            "Listar Somente Caixas em Câmaras Disponíveis para Venda",
                            "Listar Caixas com produção \"Bloqueada\"",
                            "Empresa: (0) - Todas"}
-            << QStringList{"Período:",  "Data Base:", "Mix de Produto:",
-                           "Analítico", "Data Custo", "Documento"};
+            << QStringList{"Período:",   "Data Base:", "Mix de Produto:", "Analítico",
+                           "Data Custo", "Documento",  "Fornecedor"};
 
         TCabecalhoEstoque filtros = padrao;
         filtros.Linha = {"3", "CORTES BOVINOS"};
@@ -313,8 +317,8 @@ private slots:
         analitico.Opcao = 1;
         QTest::newRow("analytic")
             << analitico
-            << QStringList{"Estoque Físico Valorizado Analítico (por Fornecedor)", "Data Custo",
-                           "Documento"}
+            << QStringList{"Estoque Físico Valorizado Analítico (por Fornecedor)",
+                           "Descrição Fornecedor Data Custo Documento"}
             << QStringList{"Sintético"};
     }
 
@@ -547,6 +551,103 @@ private slots:
         for (const char* marca : {"(NF)", "(OP)", "(RP)", "Data Custo", "Documento"})
             QVERIFY2(!textoSintetico.contains(QLatin1String(marca)), marca);
         QCOMPARE(linhasSoNumeros(textoSintetico).last(), linhasSoNumeros(textoAnalitico).last());
+    }
+
+    // A line that runs over pages has its heading at the top of each of them, above its products.
+    void linhaRepetidaNoAltoDaPagina() {
+        auto pipeline = variasPaginas();
+        EstoqueReportLayout layout(*pipeline, cabecalhoPadrao, nullptr);
+        const auto doc = layout.ppReport_Linha().generate();
+        QVERIFY(doc->pageCount() >= 3);
+        for (int page = 1; page < doc->pageCount(); ++page) {
+            const QStringList textos = doc->texts(page);
+            const qsizetype produto = textos.indexOf(QRegularExpression("^PRODUTO \\d+$"));
+            QVERIFY(produto > 0);
+            const int linha = (1 + textos.at(produto).mid(8).toInt() / 60) * 10;
+            const qsizetype cabecalho = textos.indexOf(QStringLiteral("%1 LINHA %1").arg(linha));
+            QVERIFY2(cabecalho >= 0 && cabecalho < produto && textos.at(cabecalho - 1) == "Linha",
+                     qPrintable(QStringLiteral("page %1: %2").arg(page + 1).arg(textos.join('|'))));
+        }
+    }
+
+    // Each total says what it adds up: the line by its code, and the whole report.
+    void totaisComRotulo() {
+        auto pipeline = variasPaginas();
+        EstoqueReportLayout layout(*pipeline, cabecalhoPadrao, nullptr);
+        const auto doc = layout.ppReport_Linha().generate();
+        QStringList rotulos;
+        for (int page = 0; page < doc->pageCount(); ++page)
+            rotulos << doc->texts(page).filter(QRegularExpression("^Total "));
+        QCOMPARE(rotulos, (QStringList{"Total da Linha 10", "Total da Linha 20",
+                                       "Total da Linha 30", "Total da Linha 40", "Total Geral"}));
+        // On the line of their figures (linhasSoNumeros reads them so).
+        QCOMPARE(linhasSoNumeros(textoDoPdf(layout.ppReport_Linha())).size(), 5);
+    }
+
+    // However many products a line has, its total and the grand total are printed on a page
+    // together with at least the line's last product, never alone at the top of one.
+    void totalNuncaSozinhoNaPagina() {
+        for (int produtos = 40; produtos <= 60; ++produtos) {
+            auto pipeline = pipelineEmMemoria();
+            for (int i = 0; i < produtos; ++i)
+                adicionaLinha(*pipeline, 1, 100 + i, QStringLiteral("PRODUTO %1").arg(i),
+                              Variant::real(1), Variant::real(10), Variant::real(2),
+                              Variant::real(20));
+            EstoqueReportLayout layout(*pipeline, cabecalhoPadrao, nullptr);
+            const auto doc = layout.ppReport_Linha().generate();
+            // Both totals end the report: its last page.
+            const QStringList ultima = doc->texts(doc->pageCount() - 1);
+            QVERIFY2(ultima.contains(QStringLiteral("PRODUTO %1").arg(produtos - 1)),
+                     qPrintable(QStringLiteral("%1 products: the totals alone on page %2")
+                                    .arg(produtos)
+                                    .arg(doc->pageCount())));
+        }
+    }
+
+    // The header's check boxes end before their captions begin: no letter lies under a box.
+    void caixasDeMarcarNaoCobremLegenda() {
+        auto pipeline = pipelineEmMemoria();
+        adicionaLinha(*pipeline, 1, 101, "PRIMEIRO", Variant::real(1), Variant::real(10),
+                      Variant::real(2), Variant::real(20));
+        TCabecalhoEstoque c = cabecalhoPadrao();
+        c.ListarSomenteCaixasDisponivel = true;
+        EstoqueReportLayout layout(
+            *pipeline, [&] { return c; }, nullptr);
+        const auto doc = layout.ppReport_Linha().generate();
+        using qelta::report::DrawCommand;
+        QList<DrawCommand> caixas;
+        QList<QRectF> legendas;
+        for (const DrawCommand& cmd : doc->page(0).commands) {
+            if (cmd.type == DrawCommand::Type::Check)
+                caixas << cmd;
+            else if (cmd.type == DrawCommand::Type::Text && cmd.text.startsWith("Listar "))
+                legendas << cmd.box;
+        }
+        QCOMPARE(caixas.size(), 2);
+        QCOMPARE(legendas.size(), 2);
+        constexpr double PontosPorMm = 20;
+        for (int i = 0; i < 2; ++i) {
+            // The box painted alone: where its ink ends.
+            qelta::report::Document sozinha(doc->paper(), doc->orientation(), {});
+            sozinha.addPage().commands.push_back(caixas[i]);
+            QImage imagem(int(210 * PontosPorMm), int(80 * PontosPorMm), QImage::Format_RGB32);
+            imagem.fill(Qt::white);
+            {
+                QPainter p(&imagem);
+                sozinha.paintPage(0, p, PontosPorMm);
+            }
+            int direita = -1;
+            for (int y = 0; y < imagem.height(); ++y)
+                for (int x = 0; x < imagem.width(); ++x)
+                    if (qGray(imagem.pixel(x, y)) < 160)
+                        direita = std::max(direita, x);
+            QVERIFY(direita > 0);
+            const double fimDaCaixa = (direita + 1) / PontosPorMm;
+            QVERIFY2(fimDaCaixa <= legendas[i].left(),
+                     qPrintable(QStringLiteral("box ends at %1 mm, caption starts at %2 mm")
+                                    .arg(fimDaCaixa)
+                                    .arg(legendas[i].left())));
+        }
     }
 
     // Zero boxes and zero weight print blank; a zero value still prints. A line whose weights add

@@ -3,7 +3,7 @@
 // it. The image is rendered again only when the page or the zoom changes.
 #include "report/viewer/Viewer.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -74,6 +74,9 @@ void Viewer::setReport(Report* report)
 {
     if (report_)
         report_->screenDevice = nullptr;
+    // The pages shown belong to the report unbound: they go with it.
+    document_.reset();
+    view_->image = QImage();
     report_ = report;
     if (report_)
         report_->screenDevice = [self =
@@ -320,8 +323,14 @@ void Viewer::relayout()
     }
     view_->image = image;
     view_->deadSpace = deadSpace_;
-    view_->resize(std::max(size.width() + 2 * deadSpace_, scrollBox_->viewport()->width()),
-                  size.height() + 2 * deadSpace_);
+    // As wide as the viewport will be once the page is shown, not as it is now: before the first
+    // page it has no vertical scroll bar yet, and a view that wide would then need a horizontal
+    // one at page width.
+    const QSize room = scrollBox_->maximumViewportSize();
+    const int height = size.height() + 2 * deadSpace_;
+    const int bar =
+        height > room.height() ? scrollBox_->verticalScrollBar()->sizeHint().width() : 0;
+    view_->resize(std::max(size.width() + 2 * deadSpace_, room.width() - bar), height);
     view_->update();
 }
 
@@ -422,7 +431,10 @@ void Viewer::printPages(QPrinter& printer)
 void installSystemPrintDialog()
 {
     Report::setPrintDialog([](QPrinter& printer, const Report& report, int pageCount) {
-        QPrintDialog dialog(&printer);
+        // Over the window that asked to print (the modal one in front, else the active one), as
+        // its child: centred over it and kept above it, not somewhere on the screen behind it.
+        QWidget* asking = QApplication::activeModalWidget();
+        QPrintDialog dialog(&printer, asking ? asking : QApplication::activeWindow());
         dialog.setMinMax(1, pageCount);
         dialog.setOption(QAbstractPrintDialog::PrintToFile, report.allowPrintToFile);
         return dialog.exec() == QDialog::Accepted;

@@ -35,7 +35,8 @@ public:
     explicit Viewer(QWidget* parent = nullptr);
     ~Viewer() override;
 
-    // Binds the viewer as the report's screen device; nullptr unbinds.
+    // Binds the viewer as the report's screen device; nullptr unbinds. The pages shown so far are
+    // let go either way.
     void setReport(Report* report);
     Report* report() const { return report_; }
     // Generates the report and shows its first page.

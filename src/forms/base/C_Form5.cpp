@@ -2,6 +2,7 @@
 // presses delivered to the focused control of this window, before the control sees them.
 #include "forms/base/C_Form5.h"
 
+#include "controls/EscShortcut.h"
 #include "controls/GridTableView.h"
 
 #include <QAbstractItemView>
@@ -72,6 +73,7 @@ TF_Single_Form5::TF_Single_Form5(QWidget* owner)
     PopupMenu3 = new QMenu(this);
     Sair1 = PopupMenu3->addAction(QStringLiteral("&Sair"));
     Sair1->setShortcut(QKeySequence(Qt::Key_Escape));
+    qelta::controls::givesEscToOpenLists(Sair1); // a derived form's lists keep their Esc
     addAction(Sair1); // the menu's shortcut works anywhere in the window
     connect(Sair1, &QAction::triggered, this, [this] { guarded([this] { Sair1Click(); }); });
     setContextMenuPolicy(Qt::CustomContextMenu);

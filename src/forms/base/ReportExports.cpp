@@ -23,27 +23,6 @@ namespace {
 const QString ExportedMessage = QStringLiteral("Relatório exportado com sucesso");
 const QString DataSheetName = QStringLiteral("Relatório");
 
-// A standard message dialog: the caption follows the icon, as the framework's dialogs do.
-QMessageBox::StandardButton messageDlg(const QString& text, MessageIcon icon,
-                                       QMessageBox::StandardButtons buttons = QMessageBox::Ok) {
-    QString caption;
-    switch (icon) {
-    case MessageIcon::Warning:
-        caption = QStringLiteral("Warning");
-        break;
-    case MessageIcon::Error:
-        caption = QStringLiteral("Error");
-        break;
-    case MessageIcon::Question:
-        caption = QStringLiteral("Confirm");
-        break;
-    default:
-        caption = QStringLiteral("Information");
-        break;
-    }
-    return MessageService::show({text, caption, icon, buttons});
-}
-
 // Cut cells a box names one by one; the rest it counts.
 constexpr size_t ListedCutCells = 20;
 
@@ -70,7 +49,7 @@ QString cutCellsText(const std::vector<CutCell>& cells) {
 // their texts.
 void warnCutCells(const std::vector<CutCell>& cells) {
     if (!cells.empty())
-        messageDlg(cutCellsText(cells), MessageIcon::Warning);
+        MessageService::messageDlg(cutCellsText(cells), MessageIcon::Warning);
 }
 
 // The form shows the wait cursor while it fills a sheet, and the normal one again however the
@@ -166,9 +145,10 @@ void fillApplicationSheet(SpreadsheetApplication& sheet, db::Query& query, int c
 bool confirmaSobrescrever(const QString& caminho) {
     if (!QFileInfo::exists(caminho))
         return true;
-    return messageDlg(QStringLiteral("O Arquivo informado já existe. \n"
-                                     "Deseja sobrescrever o arquivo existente?"),
-                      MessageIcon::Warning, QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
+    return MessageService::messageDlg(QStringLiteral("O Arquivo informado já existe. \n"
+                                                     "Deseja sobrescrever o arquivo existente?"),
+                                      MessageIcon::Warning,
+                                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
 }
 
 void ReportExports::exportar_excel(db::Query& Q_Registro, const QString& caminho,
@@ -189,7 +169,7 @@ void ReportExports::exportar_excel(db::Query& Q_Registro, const QString& caminho
     const std::vector<CutCell> cut = excel.cutCells();
     excel.quit();
     warnCutCells(cut);
-    messageDlg(ExportedMessage, MessageIcon::Information);
+    MessageService::messageDlg(ExportedMessage, MessageIcon::Information);
 }
 
 void ReportExports::exportar_excel2(db::Query& Q_Registro, const QString& caminho) {
@@ -205,10 +185,11 @@ void ReportExports::exportar_excel2(db::Query& Q_Registro, const QString& caminh
             cut = file.cutCells();
         });
     } catch (const std::exception& error) {
-        messageDlg(QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado "
-                                  "o programa: Office ou OpenOffice.\n") +
-                       messageOf(error),
-                   MessageIcon::Information);
+        MessageService::messageDlg(
+            QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado "
+                           "o programa: Office ou OpenOffice.\n") +
+                messageOf(error),
+            MessageIcon::Information);
         return;
     }
     warnCutCells(cut);
@@ -226,7 +207,7 @@ void ReportExports::exportar_pdf(report::Report& ppRelatorio, const QString& cam
     ppRelatorio.outputFileName = caminho; // the engine writes it complete or not at all
     ppRelatorio.showPrintDialog = false;
     ppRelatorio.print();
-    messageDlg(ExportedMessage, MessageIcon::Information);
+    MessageService::messageDlg(ExportedMessage, MessageIcon::Information);
 }
 
 void ReportExports::abrir_planilha(const QString& arquivo) {

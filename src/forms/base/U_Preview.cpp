@@ -4,6 +4,7 @@
 // open.
 #include "forms/base/U_Preview.h"
 
+#include "controls/EscShortcut.h"
 #include "controls/NumEdit.h"
 #include "core/Errors.h"
 #include "core/FormatSettings.h"
@@ -20,9 +21,13 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 using qelta::report::ZoomSetting;
 
@@ -212,7 +217,13 @@ void TF_Preview::buildToolBar()
     AdrockComboBox1->setToolTip(QStringLiteral("Zoom"));
     AdrockComboBox1->addItems(ZoomItems);
     AdrockComboBox1->setGeometry(7, 20, 124, 24);
-    Panel4->setFixedSize(543 + grown, 50);
+    // The designed width cuts "Largura da Página" in this font: the list widens to its longest
+    // item, and its panel with it.
+    AdrockComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const int zoomGrown = std::max(0, AdrockComboBox1->sizeHint().width() - 124);
+    AdrockComboBox1->resize(124 + zoomGrown, 24);
+    Panel3->resize(138 + zoomGrown, 49);
+    Panel4->setFixedSize(543 + grown + zoomGrown, 50);
 
     auto* bar = new QHBoxLayout(ToolBar1);
     bar->setContentsMargins(0, 2, 0, 3);
@@ -237,6 +248,7 @@ void TF_Preview::buildMenu()
     PopupMenu1->addSeparator();
     Sair1 = PopupMenu1->addAction(QStringLiteral("Sair"));
     Sair1->setShortcut(QKeySequence(Qt::Key_Escape));
+    qelta::controls::givesEscToOpenLists(Sair1); // Esc in the open zoom list closes the list
     // The menu's shortcuts work anywhere in the window, as the window's own context menu.
     addActions({Imprime1, Irparapgina1, Zoom1, Sair1});
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -251,6 +263,8 @@ void TF_Preview::connectHandlers()
     connect(NumEdit1, &TNumEdit::keyDown, this, [this](int key, Qt::KeyboardModifiers mods) {
         guarded([&] { NumEdit1KeyDown(key, mods); });
     });
+    ppViewer1->scrollBox()->viewport()->installEventFilter(this);
+    ppViewer1->scrollBox()->verticalScrollBar()->installEventFilter(this);
     connect(ppViewer1, &qelta::report::Viewer::pageChanged, this, &TF_Preview::ppViewer1PageChange);
     connect(ppViewer1, &qelta::report::Viewer::statusChanged, this,
             &TF_Preview::ppViewer1StatusChange);
@@ -297,6 +311,15 @@ void TF_Preview::Execute(qelta::report::Report& report)
     exec();
     // Closed while the layout went on: the rest is of no use, and the report's data may go.
     ppViewer1->cancel();
+    // Nothing shows the pages once the window has closed: a listing of a whole plant gives its
+    // memory back now rather than when the window is released, or the next run finds it held.
+    ppViewer1->setReport(nullptr);
+    report.releaseDocument();
+#if defined(__GLIBC__)
+    // The pages were a great many small blocks: the C library keeps what they freed for the
+    // process unless asked to hand it back to the system.
+    malloc_trim(0);
+#endif
 }
 
 void TF_Preview::showEvent(QShowEvent* event)
@@ -383,6 +406,37 @@ void TF_Preview::NumEdit1KeyDown(int key, Qt::KeyboardModifiers modifiers)
     default:
         break;
     }
+}
+
+bool TF_Preview::eventFilter(QObject* watched, QEvent* event)
+{
+    QScrollArea* box = ppViewer1->scrollBox();
+    if (event->type() == QEvent::Wheel &&
+        (watched == box->viewport() || watched == box->verticalScrollBar())) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        bool turned = false;
+        if (wheel->modifiers() == Qt::NoModifier)
+            guarded([&] { turned = ppViewer1MouseWheel(wheel->angleDelta().y()); });
+        return turned;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TF_Preview::ppViewer1MouseWheel(int delta)
+{
+    QScrollBar* v = ppViewer1->scrollBox()->verticalScrollBar();
+    const int page = ppViewer1->absolutePageNo();
+    if (delta < 0 && v->value() == v->maximum() && page < ppViewer1->pageCount()) {
+        ppViewer1->nextPage();
+        v->setValue(0);
+        return true;
+    }
+    if (delta > 0 && v->value() == 0 && page > 1) {
+        ppViewer1->priorPage();
+        v->setValue(v->maximum()); // the bottom of the page before
+        return true;
+    }
+    return false;
 }
 
 void TF_Preview::ppViewer1PageChange()

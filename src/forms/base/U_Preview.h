@@ -8,6 +8,8 @@
 // The report is laid out in the background: page 1 shows as soon as it is laid out, and while the
 // rest follows the status line reads the page count as not final and a "Cancelar" button beside
 // it stops the layout and closes the window (a print from the window is dropped the same way).
+// The wheel goes on across pages as Page Down and Page Up do; Esc in the open zoom list closes
+// the list only. Once the window has closed, the pages it showed are let go.
 #pragma once
 
 #include "report/viewer/Viewer.h"
@@ -62,6 +64,10 @@ public:
     void NumEdit1Enter();
     void NumEdit1Exit();
     void NumEdit1KeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // The wheel turned over the page (delta as the wheel reports it, negative downwards): at the
+    // bottom of a page it goes on to the top of the next, at the top back to the bottom of the
+    // previous, as Page Down and Page Up do. False when it leaves the scrolling to the scroll box.
+    bool ppViewer1MouseWheel(int delta);
     void ppViewer1PageChange();
     void ppViewer1StatusChange();
     void AdrockComboBox1Change();
@@ -81,6 +87,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildToolBar();

@@ -161,8 +161,8 @@ void OrdenaGrid(controls::DataGrid* grid, int column) {
         query->close();
         query->open();
     } catch (...) {
-        module::MessageService::show({QStringLiteral("Erro no filtro!"), QString(),
-                                      module::MessageIcon::Error, QMessageBox::Ok});
+        module::MessageService::messageDlg(QStringLiteral("Erro no filtro!"),
+                                           module::MessageIcon::Error);
         query->setText(previous);
         query->close();
         query->open();

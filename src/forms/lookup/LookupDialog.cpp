@@ -7,6 +7,7 @@
 #include "forms/lookup/LookupDialog.h"
 
 #include "controls/DataGrid.h"
+#include "controls/EscShortcut.h"
 #include "core/Errors.h"
 
 #include <QApplication>
@@ -185,6 +186,7 @@ void LookupDialog::buildWindowMenu(const QString& searchCaption, bool separated,
                    [this] { OK1Click(); });
     Cancela1 = menuItem(PopupMenu1, QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape),
                         [this] { Cancela1Click(); });
+    qelta::controls::givesEscToOpenLists(Cancela1); // Esc in the open operator list closes it
 }
 
 QAction* LookupDialog::buildAreaMenu(QWidget* area, const QString& caption,

@@ -1,16 +1,19 @@
 // The preview window driven by real keys and clicks while its modal loop runs: opening at page 1
-// with page width, going to a typed page, paging with the scroll keys, Ctrl+Home/End, zoom choices,
-// Esc, the menu shortcuts and errors reaching the exception hook with the window left open; and a
-// report laid out in the background (its rows slowed by the test): page 1 while the rest follows,
-// a typed page waited for, "Cancelar" closing the window, a late error told once.
+// with page width, going to a typed page, paging with the scroll keys and the wheel,
+// Ctrl+Home/End, zoom choices, Esc (in the window and in the open zoom list), the menu shortcuts,
+// the print dialog over the window and errors reaching the exception hook with the window left
+// open; and a report laid out in the background (its rows slowed by the test): page 1 while the
+// rest follows, a typed page waited for, "Cancelar" closing the window, a late error told once.
 #include "forms/base/U_Preview.h"
 
+#include "../RealInput.h"
 #include "controls/NumEdit.h"
 #include "core/Errors.h"
 #include "core/FormatSettings.h"
 #include "module/Application.h"
 #include "report/Pipeline.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -21,6 +24,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -102,6 +106,10 @@ private slots:
     void zoomChoicesKeepFocusAndDoNotRegenerate();
     void escClosesThroughSair_data();
     void escClosesThroughSair();
+    void escClosesAnOpenZoomListOnly();
+    void zoomListShowsItsWholeTexts();
+    void noHorizontalScrollBarAtPageWidth();
+    void wheelGoesOnAcrossPages();
     void menuShortcutsMoveFocus();
     void printShowsSystemDialog();
     void fractionInPageFieldIsAConversionError();
@@ -403,6 +411,106 @@ void TestPreview::escClosesThroughSair()
     QCOMPARE(sair.count(), 1);
 }
 
+// Esc in the open zoom list closes the list, as Esc does in any drop-down list; the preview, whose
+// report may have taken minutes to generate, stays. Esc once the list is closed closes it.
+void TestPreview::escClosesAnOpenZoomListOnly()
+{
+    Listing l(10);
+    TF_Preview form;
+    QSignalSpy sair(form.B_Sair, &QToolButton::clicked);
+    bool stayed = false;
+    bool closedAfter = false;
+    runPreview(form, l.report, [&] {
+        QVERIFY(fixture::input::click(form.AdrockComboBox1));
+        QWidget* list = form.AdrockComboBox1->view()->window();
+        QTRY_VERIFY(list->isVisible() && QApplication::activePopupWidget() == list);
+        QVERIFY(fixture::input::key(Qt::Key_Escape));
+        QTRY_VERIFY(!list->isVisible());
+        QTest::qWait(300); // the window's Esc, if it came, would have closed it by now
+        stayed = form.isVisible() && sair.count() == 0;
+        QVERIFY(fixture::input::key(Qt::Key_Escape));
+        QTRY_VERIFY(!form.isVisible());
+        closedAfter = true;
+    });
+    QVERIFY(stayed);
+    QVERIFY(closedAfter);
+    QCOMPARE(sair.count(), 1);
+}
+
+// The longest zoom item is read whole in the closed list, and the list stays inside its panel.
+void TestPreview::zoomListShowsItsWholeTexts()
+{
+    TF_Preview form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QComboBox* zoom = form.AdrockComboBox1;
+    QStyleOptionComboBox option;
+    option.initFrom(zoom);
+    option.editable = false;
+    const QRect field = zoom->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                      QStyle::SC_ComboBoxEditField, zoom);
+    for (int i = 0; i < zoom->count(); ++i)
+        QVERIFY2(zoom->fontMetrics().horizontalAdvance(zoom->itemText(i)) <= field.width(),
+                 qPrintable(zoom->itemText(i)));
+    QVERIFY(form.Panel3->rect().contains(zoom->geometry()));
+    QVERIFY(form.Panel4->rect().contains(form.Panel3->geometry()));
+    QVERIFY(form.Panel3->geometry().left() > form.Panel2->geometry().right());
+}
+
+// At page width the page fits the width: no horizontal scroll bar.
+void TestPreview::noHorizontalScrollBarAtPageWidth()
+{
+    Listing l(250);
+    TF_Preview form;
+    runPreview(form, l.report, [&] {
+        QScrollBar* h = form.ppViewer1->scrollBox()->horizontalScrollBar();
+        QCOMPARE(form.ppViewer1->zoomSetting(), ZoomSetting::PageWidth);
+        QTRY_VERIFY(form.ppViewer1->scrollBox()->verticalScrollBar()->isVisible());
+        QTRY_VERIFY(!h->isVisible());
+        QCOMPARE(h->maximum(), 0);
+    });
+}
+
+// The wheel over the page scrolls it; at the bottom it goes on to the top of the next page, at
+// the top back to the bottom of the previous one, as Page Down and Page Up do, and at either end
+// of the report it stays.
+void TestPreview::wheelGoesOnAcrossPages()
+{
+    Listing l(250);
+    TF_Preview form;
+    runPreview(form, l.report, [&] {
+        QWidget* page = form.ppViewer1->scrollBox()->viewport();
+        QScrollBar* v = form.ppViewer1->scrollBox()->verticalScrollBar();
+        QVERIFY(v->maximum() > 0);
+        form.ppViewer1->gotoPage(2);
+        QVERIFY(fixture::input::wheel(page, -1)); // in the page: it scrolls
+        QTRY_VERIFY(v->value() > 0);
+        QCOMPARE(form.ppViewer1->absolutePageNo(), 2);
+        v->setValue(v->maximum());
+        QVERIFY(fixture::input::wheel(page, -1));
+        QTRY_COMPARE(form.ppViewer1->absolutePageNo(), 3);
+        QCOMPARE(v->value(), 0);
+        QCOMPARE(form.NumEdit1->value(), 3.0L);
+        QVERIFY(fixture::input::wheel(page, 1));
+        QTRY_COMPARE(form.ppViewer1->absolutePageNo(), 2);
+        QCOMPARE(v->value(), v->maximum());
+        // At the first page's top and the last page's bottom nothing moves.
+        form.ppViewer1->firstPage();
+        v->setValue(0);
+        QVERIFY(fixture::input::wheel(page, 1));
+        QTest::qWait(100);
+        QCOMPARE(form.ppViewer1->absolutePageNo(), 1);
+        QCOMPARE(v->value(), 0);
+        form.ppViewer1->lastPage();
+        v->setValue(v->maximum());
+        QVERIFY(fixture::input::wheel(page, -1));
+        QTest::qWait(100);
+        QCOMPARE(form.ppViewer1->absolutePageNo(), form.ppViewer1->pageCount());
+        QCOMPARE(v->value(), v->maximum());
+    });
+    QCOMPARE(l.generated, 1);
+}
+
 void TestPreview::menuShortcutsMoveFocus()
 {
     Listing l(10);
@@ -438,12 +546,18 @@ void TestPreview::printShowsSystemDialog()
     QSignalSpy imprime(form.B_Imprime, &QToolButton::clicked);
     QString dialogSeen;
     int maxPage = 0;
+    bool overThePreview = false;
     runPreview(form, l.report, [&] {
         // The dialog runs its own modal loop; cancel it from inside that loop.
         QTimer::singleShot(0, &form, [&] {
             if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
                 dialogSeen = dialog->metaObject()->className();
                 maxPage = dialog->maxPage();
+                // The preview's child, modal, and on the screen over it.
+                QVERIFY(QTest::qWaitForWindowExposed(dialog));
+                overThePreview = dialog->parentWidget() &&
+                                 dialog->parentWidget()->window() == &form && dialog->isModal() &&
+                                 form.frameGeometry().contains(dialog->frameGeometry().center());
                 dialog->reject();
             }
         });
@@ -455,6 +569,7 @@ void TestPreview::printShowsSystemDialog()
     QCOMPARE(imprime.count(), 1);
     QCOMPARE(dialogSeen, QStringLiteral("QPrintDialog"));
     QVERIFY(maxPage >= 4);
+    QVERIFY(overThePreview);
     QCOMPARE(l.generated, 1); // prints the pages shown, not a new run
 }
 

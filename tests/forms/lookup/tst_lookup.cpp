@@ -20,6 +20,7 @@
 #include "module/Application.h"
 #include "module/MessageService.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -415,6 +416,29 @@ private slots:
         const Variant result = d.Open(LinhaSql, 2, 2, 1, pgWordSearch, QString());
         QCOMPARE(rows, 3);
         QCOMPARE(textOf(result), QStringLiteral("SUÍNO CORTES")); // ResultField 2
+    }
+
+    // Esc in the open operator list closes the list only; the lookup stays with what was typed,
+    // and Esc once the list is closed cancels it.
+    void escClosesAnOpenOperatorListOnly() {
+        TF_PesquisaGlobal5& d = *F_PesquisaGlobal5;
+        bool stayed = false;
+        bool cancelled = false;
+        whenShown(&d, [&] {
+            QVERIFY(fixture::input::click(d.ComboBox2));
+            QWidget* list = d.ComboBox2->view()->window();
+            QTRY_VERIFY(list->isVisible() && QApplication::activePopupWidget() == list);
+            QVERIFY(fixture::input::key(Qt::Key_Escape));
+            QTRY_VERIFY(!list->isVisible());
+            QTest::qWait(300); // the window's Esc, if it came, would have closed it by now
+            stayed = d.isVisible();
+            QVERIFY(fixture::input::key(Qt::Key_Escape));
+            QTRY_VERIFY(!d.isVisible());
+            cancelled = d.result() == QDialog::Rejected;
+        });
+        d.Open(LinhaSql, 2, 2, 1, pgWordSearch, QString());
+        QVERIFY(stayed);
+        QVERIFY(cancelled);
     }
 
     void titleClickOrders() {

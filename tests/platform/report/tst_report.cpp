@@ -215,6 +215,8 @@ private slots:
     void groupOnNewPage();
     void groupHeaderOnContinuedPages_data();
     void groupHeaderOnContinuedPages();
+    void totalsNeverOpenAPage_data();
+    void totalsNeverOpenAPage();
     void beforePrintChangesItems();
     void reportsMissingField();
     void reportsProgressPerPage();
@@ -496,6 +498,49 @@ void TestReport::groupHeaderOnContinuedPages()
     for (const DrawCommand& c : doc->page(1).commands)
         if (c.type == DrawCommand::Type::Text && c.text.startsWith('p'))
             QVERIFY(c.box.top() + 4 <= 297 - 6.35 - 5 + 0.001);
+}
+
+void TestReport::totalsNeverOpenAPage_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("total");
+    // One group; the body holds 269.3 mm: header 5, rows 4 each, footer 5, summary 5.
+    // 65 rows end at 265 mm: the group footer (and the summary) would open page 2.
+    QTest::newRow("group total") << 65 << "97,500";
+    QTest::newRow("grand total, group total on the same page") << 65 << "Total:65";
+    // 64 rows and the group footer end at 266 mm: the summary alone would open page 2.
+    QTest::newRow("grand total") << 64 << "Total:64";
+    // Nothing to move: everything fits on one page.
+    QTest::newRow("all on one page") << 63 << "Total:63";
+}
+
+// A total printed at the top of a page, away from every line it adds up, reads as a total of
+// nothing: the group's last line goes over with it.
+void TestReport::totalsNeverOpenAPage()
+{
+    QFETCH(int, rows);
+    QFETCH(QString, total);
+    Listing l(numberedRows(rows, rows));
+    const auto doc = l.report.generate();
+    int page = -1;
+    for (int i = 0; i < doc->pageCount(); ++i)
+        if (doc->texts(i).contains(total))
+            page = i;
+    QVERIFY(page >= 0);
+    QVERIFY2(doc->texts(page).contains(QStringLiteral("p%1").arg(rows - 1)),
+             qPrintable(doc->texts(page).join(u'|')));
+    // Only the lines that must go over do: the page before stays full up to them.
+    if (page > 0)
+        QVERIFY(doc->texts(page - 1).contains(QStringLiteral("p%1").arg(rows - 2)));
+    // The heading goes on no page a second time and nothing reaches the footer's strip.
+    int headings = 0;
+    for (int i = 0; i < doc->pageCount(); ++i) {
+        headings += doc->texts(i).count(QStringLiteral("L0"));
+        for (const DrawCommand& c : doc->page(i).commands)
+            if (c.type == DrawCommand::Type::Text)
+                QVERIFY(c.box.top() + 3 <= 297 - 6.35 - 5 + 0.001);
+    }
+    QCOMPARE(headings, 1);
 }
 
 void TestReport::beforePrintChangesItems()

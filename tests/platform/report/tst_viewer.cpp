@@ -1,16 +1,19 @@
 // The viewer widget: status texts while generating and browsing, pages outside the report, zoom
 // modes, the page it shows being the very page the document paints for the printer, and the
-// layout in the background over a pipeline the test slows down.
+// layout in the background over a pipeline the test slows down, and the system print dialog
+// opening over the window that prints.
 #include "core/Errors.h"
 #include "report/Pipeline.h"
 #include "report/viewer/Viewer.h"
 
 #include <QApplication>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QtMath>
 
 using namespace qelta::report;
@@ -72,6 +75,7 @@ private slots:
     void pageNotLaidOutYetIsWaitedFor();
     void cancelStopsTheLayout();
     void layoutErrorIsToldOnce();
+    void printDialogOpensOverTheAskingWindow();
 };
 
 void TestViewer::statusFollowsGenerationAndPages()
@@ -292,6 +296,41 @@ void TestViewer::layoutErrorIsToldOnce()
     QTest::qWait(100);
     QCOMPARE(errors, QStringList{"row 300 is wrong"});
     QCOMPARE(viewer.pageCount(), 0);
+}
+
+// A report printed from a window asks the system print dialog over that window: its child, so it
+// is centred over it and stays above it, and modal.
+void TestViewer::printDialogOpensOverTheAskingWindow()
+{
+    Listing l(10);
+    QWidget window;
+    window.setGeometry(0, 0, 300, 200); // far from the screen's centre
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QWidget* parent = nullptr;
+    bool modal = false;
+    QRect shown;
+    QTimer::singleShot(0, &window, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (!QTest::qWaitForWindowExposed(dialog))
+            qWarning("the print dialog never showed");
+        parent = dialog->parentWidget();
+        modal = dialog->isModal();
+        shown = dialog->frameGeometry();
+        dialog->reject();
+    });
+    l.report.setDevice(DeviceType::Printer);
+    l.report.print();
+    QVERIFY(parent);
+    QCOMPARE(parent->window(), &window);
+    QVERIFY(modal);
+    QVERIFY2(window.frameGeometry().contains(shown.center()),
+             qPrintable(QStringLiteral("dialog centred at %1,%2")
+                            .arg(shown.center().x())
+                            .arg(shown.center().y())));
 }
 
 QTEST_MAIN(TestViewer)

@@ -1,0 +1,156 @@
+// Preview memory benchmark: the report window's analytic run of a whole plant previewed twice in
+// one process, as an operator runs the report twice in one session of the host: Visualiza, the
+// preview window generates its pages, the operator closes it, Visualiza again. Prints the peak
+// resident memory after the first preview and after the second, side by side, and their ratio
+// (goal: the second run peaks no higher than the first, 1.00x), and what stays resident once each
+// preview has closed. The figures are noisy when other programs compete for the memory or the
+// processor; the ratio is what to read.
+// Usage: bench_preview [boxes] [database file]   (default 200000 boxes generated in a temp
+// folder; a database file given is copied there first, since the run writes its session rows).
+#include "BenchArguments.h"
+#include "DemoPlant.h"
+#include "HostSession.h"
+
+#include "core/CommandLine.h"
+#include "core/Errors.h"
+#include "core/ProcessMemory.h"
+#include "core/Stopwatch.h"
+#include "db/Handle.h"
+#include "forms/base/U_Preview.h"
+#include "module/Application.h"
+#include "module/MessageService.h"
+#include "module/Module.h"
+#include "reports/U_REstoqueFisicoValorizadoLumbari.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+using namespace qelta;
+
+namespace {
+
+struct Run {
+    int pages = 0;
+    double seconds = 0;
+    double peakMiB = 0;     // the process's peak so far, once the preview has closed
+    double residentMiB = 0; // resident once the preview has closed
+};
+
+// Closes each preview as soon as its pages are there, as an operator who has read them does.
+class Reader : public QObject {
+public:
+    Reader() { qApp->installEventFilter(this); }
+    ~Reader() override { qApp->removeEventFilter(this); }
+    int pages = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* preview = qobject_cast<TF_Preview*>(watched))
+                closeWhenGenerated(preview);
+        return false;
+    }
+
+private:
+    void closeWhenGenerated(TF_Preview* preview) {
+        QTimer::singleShot(50, preview, [this, preview] {
+            if (!preview->executed())
+                return closeWhenGenerated(preview);
+            pages = preview->ppViewer1->pageCount();
+            preview->close();
+        });
+    }
+};
+
+Run previewOnce(TF_REstoqueFisicoValorizadoLumbari& form) {
+    Reader reader;
+    const Stopwatch watch;
+    form.B_Visualiza->Click();
+    module::Application::processMessages(); // the closed preview is released
+    Run run;
+    run.seconds = watch.elapsed().wall;
+    run.pages = reader.pages;
+    run.peakMiB = peakResidentMiB();
+    run.residentMiB = residentMiB();
+    if (run.pages == 0)
+        throw Error(QStringLiteral("the preview showed no pages"));
+    return run;
+}
+
+} // namespace
+
+int benchmark(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const qint64 boxes = bench::countArgument(argc, argv, 1, "boxes", 200000, 1);
+    QTemporaryDir dir;
+    const QString plant = dir.filePath(QStringLiteral("plant.db"));
+    if (argc > 2) {
+        const QString given = QString::fromLocal8Bit(argv[2]);
+        if (!QFile::copy(given, plant))
+            throw UsageError(QStringLiteral("cannot copy the plant database %1").arg(given));
+    } else {
+        std::printf("demo plant: %lld boxes written in %.1f s\n", static_cast<long long>(boxes),
+                    bench::loadPlant(plant, boxes));
+    }
+
+    module::LibInit();
+    const db::DbHandle handle = db::openHandle(
+        QStringLiteral("ORACLE"),
+        db::ParamList({QStringLiteral("SERVER NAME=") + plant, QStringLiteral("USER NAME=QELTA")}));
+    host::prepareSession(handle, bench::rolePassword(), 1);
+    host::writeHandOver(handle, {{QStringLiteral("LANGUAGE"), QStringLiteral("1")},
+                                 {QStringLiteral("SERVER NAME"), plant},
+                                 {QStringLiteral("USER NAME"), QStringLiteral("QELTA")},
+                                 {QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1")}});
+    DBSync(nullptr, handle, nullptr);
+    module::MessageService::setResponder([](const module::MessageRequest& request) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(request.text));
+        return QMessageBox::Ok;
+    });
+    const double before = residentMiB();
+    Run first, second;
+    {
+        std::unique_ptr<TF_REstoqueFisicoValorizadoLumbari> form(
+            CriaREstoqueFisicoValorizadoLumbari(module::Application::instance().mainWindow()));
+        form->Exibe(false);
+        using W = TF_REstoqueFisicoValorizadoLumbari;
+        for (auto [field, leave] : {std::pair{form->edt_empresa, &W::edt_empresaExit},
+                                    {form->Edt_Almoxarifado, &W::Edt_AlmoxarifadoExit}}) {
+            field->setText(QStringLiteral("0")); // all companies, all warehouses
+            ((*form).*leave)(nullptr);
+        }
+        form->setOpcaoRelatorio(1);
+        first = previewOnce(*form);
+        second = previewOnce(*form);
+    }
+    LibExit();
+    db::closeHandle(handle);
+
+    std::printf("analytic preview, %d pages, all companies and warehouses (resident %.1f MiB "
+                "before the first run)\n",
+                first.pages, before);
+    std::printf("  %-22s %10s %12s %14s\n", "", "seconds", "peak MiB", "resident MiB");
+    std::printf("  %-22s %10.1f %12.1f %14.1f\n", "first run", first.seconds, first.peakMiB,
+                first.residentMiB);
+    std::printf("  %-22s %10.1f %12.1f %14.1f\n", "second run", second.seconds, second.peakMiB,
+                second.residentMiB);
+    std::printf("  peak after two runs / after one: %.3fx (goal 1.00x: the second run adds "
+                "nothing)\n",
+                second.peakMiB / first.peakMiB);
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    return qelta::runProgram(
+        "bench_preview", [&] { return benchmark(argc, argv); },
+        "Usage: bench_preview [BOXES] [DATABASE FILE]\n");
+}
