@@ -103,8 +103,17 @@ void checkDateTime(const QString& written, DateTime held) {
     const QDate date = QDate::fromString(written.left(10), QStringLiteral("yyyy-MM-dd"));
     const QTime time = QTime::fromString(written.mid(11), QStringLiteral("HH:mm:ss"));
     check(date.isValid() && time.isValid());
-    // The milliseconds are dropped: the text is at most a second behind the value.
-    check(std::fabs(fromDateAndTime(date, time) - held) * 86400 < 1.001);
+    // A day number's whole part is the date and the size of its fraction the time of day, on
+    // either side of day 0 (-1.25 is 29/12/1899 06:00). The milliseconds are dropped, so the
+    // text is at most a second behind, or on the next day at midnight when they round up to it.
+    const double day = std::trunc(held);
+    const double seconds = std::fabs(held - day) * 86400;
+    const double readDay = fromQDate(date);
+    const double readSeconds = time.msecsSinceStartOfDay() / 1000.0;
+    const bool sameDay = readDay == day && seconds - readSeconds > -0.001 &&
+                         seconds - readSeconds < 1.001;
+    const bool roundedUp = seconds > 86399 && readSeconds == 0 && readDay == day + 1;
+    check(sameDay || roundedUp);
 }
 
 void insertRows(fuzz::Input& input) {

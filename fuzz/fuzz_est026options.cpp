@@ -12,9 +12,12 @@
 
 namespace {
 
+// -h, -?, --help, --help-all and the same names after two dashes or among compacted short options.
 bool isHelp(const QString& argument) {
-    if (argument.startsWith(QStringLiteral("--")))
-        return argument.startsWith(QStringLiteral("--help"));
+    if (argument.startsWith(QStringLiteral("--"))) {
+        const QString name = argument.mid(2).section(u'=', 0, 0);
+        return name == u"h" || name == u"?" || name == u"help" || name == u"help-all";
+    }
     return argument.startsWith(u'-') && (argument.contains(u'h') || argument.contains(u'?'));
 }
 
