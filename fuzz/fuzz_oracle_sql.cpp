@@ -22,9 +22,9 @@ using namespace qelta;
 
 namespace {
 
-// Each input starts on the same empty plant: an input that wrote rows (into a plant table, or
-// into the session's tables, which live in memory) has the connection reopened on a fresh copy of
-// the file, or every later input would run on what earlier ones left, and the rows would pile up.
+// Each input starts on the same empty plant: should an input write rows (into a plant table, or
+// into the session's tables, which live in memory), the connection is reopened on a fresh copy of
+// the file, so that no input runs on what an earlier one left and no rows pile up.
 // The file is removed as soon as it is open, so nothing is left behind, even after a crash.
 struct Plant {
     Plant() {
