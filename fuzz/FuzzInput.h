@@ -40,6 +40,7 @@ public:
         return t;
     }
     QString rest() { return line(); }
+    size_t left() const { return size_; }
 
 private:
     const uint8_t* data_;

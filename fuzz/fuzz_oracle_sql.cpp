@@ -8,31 +8,58 @@
 #include "core/Errors.h"
 #include "db/Database.h"
 #include "db/Query.h"
+#include "db/SqliteDriver.h"
 #include "plantdb/DemoData.h"
 #include "plantdb/PlantDialect.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <memory>
+#include <QFile>
+#include <cstdlib>
+#include <sqlite3.h>
 
 using namespace qelta;
 
 namespace {
 
+// Each input starts on the same empty plant: should an input write rows (into a plant table, or
+// into the session's tables, which live in memory), the connection is reopened on a fresh copy of
+// the file, so that no input runs on what an earlier one left and no rows pile up.
+// The file is removed as soon as it is open, so nothing is left behind, even after a crash.
 struct Plant {
     Plant() {
-        const QString path = QDir::temp().filePath(
+        path = QDir::temp().filePath(
             QStringLiteral("qelta-fuzz-plant-%1.db").arg(QCoreApplication::applicationPid()));
         QFile::remove(path);
         plantdb::createEmptyDatabase(path, QStringLiteral("segredo"));
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            pristine = file.readAll();
         plantdb::registerPlantDriver();
         database.setDatabaseName(QStringLiteral("Fuzz"));
         database.driverName = QStringLiteral("ORACLE");
         database.setParams(db::ParamList({QStringLiteral("SERVER NAME=") + path}));
-        database.open();
-        QFile::remove(path); // the open connection keeps the file; nothing is left behind
+        reopen();
     }
+    void reopen() {
+        database.close();
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(pristine) != pristine.size())
+            std::abort();
+        file.close();
+        database.open();
+        QFile::remove(path);
+        changes = sqlite3_total_changes64(db::nativeSqlite(database.connection()));
+    }
+    void afterInput() {
+        if (sqlite3_total_changes64(db::nativeSqlite(database.connection())) != changes)
+            reopen();
+    }
+    QString path;
+    QByteArray pristine;
     db::Database database;
+    sqlite3_int64 changes = 0;
 };
 
 void bindAll(db::Query& query, uint8_t kind) {
@@ -79,5 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     } catch (const Error&) {
     }
+    query.close();
+    plant.afterInput();
     return 0;
 }

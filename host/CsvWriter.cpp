@@ -17,6 +17,14 @@ QString quoted(QString text) {
     return u'"' + text + u'"';
 }
 
+// A name holding a separator, a quote or a line break is quoted, or it would split the header.
+bool needsQuotes(const QString& name) {
+    for (const QChar c : name)
+        if (c == u',' || c == u'"' || c == u'\r' || c == u'\n')
+            return true;
+    return false;
+}
+
 QString number(double value) {
     return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
@@ -46,9 +54,13 @@ QString csvField(const qelta::db::Query& query, int column) {
         return field.asBoolean() ? QStringLiteral("1") : QStringLiteral("0");
     case FieldType::Date:
     case FieldType::DateTime:
-    case FieldType::Time:
-        return qelta::toQDateTime(field.asDateTime())
-            .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case FieldType::Time: {
+        // A day number past the calendar (a damaged row) has no date to write; an empty field
+        // would read as null, so it keeps its number.
+        const QDateTime when = qelta::toQDateTime(field.asDateTime());
+        return when.isValid() ? when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                              : number(field.asDateTime());
+    }
     default:
         return quoted(field.asString());
     }
@@ -58,7 +70,7 @@ void writeCsv(qelta::db::Query& query, QIODevice& out,
               const std::function<void(qint64)>& onRowWritten) {
     QStringList header;
     for (const QString& name : query.fieldNames())
-        header << (name.contains(u',') || name.contains(u'"') ? quoted(name) : name);
+        header << (needsQuotes(name) ? quoted(name) : name);
     put(out, header.join(u','));
     qint64 rows = 0;
     for (query.first(); !query.eof(); query.next()) {

@@ -262,8 +262,10 @@ void arithmetic()
                     "SELECT round(A * B, 2) FROM \"BENCH.T\""}}) {
         const QByteArray compiled =
             plantdb::compileOracle(QString::fromLatin1(oracle), 0, catalog).steps.front().sql;
+        // clang 14 cannot capture a structured binding: the lambdas take a copy.
+        const QByteArray plainSql(plain);
         const std::vector<Figures> f = inTurns({[&] { return stepAll(db, compiled); },
-                                                 [&] { return stepAll(db, QByteArray(plain)); }});
+                                                 [&] { return stepAll(db, plainSql); }});
         report(oracle, f[0], f[1], "plain SQLite");
     }
     sqlite3_close(db);

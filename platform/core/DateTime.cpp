@@ -63,7 +63,9 @@ QDateTime toQDateTime(DateTime value)
     QDate date = epoch().addDays(qint64(days));
     if (ms >= qint64(MillisecondsPerDay)) {
         ms -= qint64(MillisecondsPerDay);
-        date = date.addDays(value >= 0 ? 1 : -1);
+        // The time of day is the fraction's size on either side of day 0: rounded up to
+        // midnight it is the next day of the calendar for a negative day number too.
+        date = date.addDays(1);
     }
     // A day number is a wall-clock date and time with no zone: taken as local time, a midnight
     // that daylight saving skips (as Brazil's clocks did) would be no date-time at all.

@@ -51,6 +51,14 @@ struct XlsxFile::State {
 
     explicit State(const QString& target)
         : file(target) {}
+    // Closing writes the file; an abandoned workbook, also one whose constructor failed on a
+    // sheet's name, is closed into the temporary file, which the output file then removes.
+    ~State() {
+        if (workbook)
+            workbook_close(workbook);
+    }
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
 
     void check(lxw_error result, int row, int column) const {
         if (result == LXW_NO_ERROR)
@@ -89,12 +97,7 @@ XlsxFile::XlsxFile(const QString& target, const QStringList& sheetNames)
     format_set_num_format(d->dateTimeFormat, "dd/mm/yyyy hh:mm:ss");
 }
 
-XlsxFile::~XlsxFile() {
-    // Closing writes the file; an abandoned workbook is closed into the temporary file, which
-    // the output file then removes.
-    if (d && d->workbook)
-        workbook_close(d->workbook);
-}
+XlsxFile::~XlsxFile() = default;
 
 void XlsxFile::writeText(int row, int column, const QString& text) {
     const QStringView fitted = fitToCell(text);

@@ -111,6 +111,28 @@ private slots:
         QCOMPARE(toQDate(-1.0), QDate(1899, 12, 29));
     }
 
+    // A time of day that rounds to the next midnight (the millisecond is the finest step) moves
+    // to the next day of the calendar, also before day 0, where -2.75 is 28/12/1899 18:00.
+    void timeOfDayRoundingToMidnight_data()
+    {
+        QTest::addColumn<double>("day");
+        QTest::addColumn<QDateTime>("expected");
+        const auto at = [](int y, int m, int d, int h) {
+            return QDateTime(QDate(y, m, d), QTime(h, 0), Qt::UTC);
+        };
+        QTest::newRow("after-day-0") << 1.9999999999 << at(1900, 1, 1, 0);
+        QTest::newRow("before-day-0") << -2.9999999999 << at(1899, 12, 29, 0);
+        QTest::newRow("before-day-0-no-rounding") << -2.75 << at(1899, 12, 28, 18);
+        QTest::newRow("within-day-0") << -0.9999999999 << at(1899, 12, 31, 0);
+    }
+
+    void timeOfDayRoundingToMidnight()
+    {
+        QFETCH(double, day);
+        QFETCH(QDateTime, expected);
+        QCOMPARE(toQDateTime(day), expected);
+    }
+
     // Day numbers are wall-clock times: a midnight that daylight saving skipped in the plant's
     // zone (Brazil, 4 November 2018) is still that date-time, and its text (the CSV's) is whole.
     void midnightSkippedByDaylightSaving()
