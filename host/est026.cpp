@@ -4,7 +4,8 @@
 // the window's Visualiza through the window's own guard and run, and writes what the run hands
 // over (the report and the open stock query) to the files asked for instead of the preview.
 //
-//   est026 [--db FILE] [--user U] [--session-company N] [filters] --pdf FILE | --csv FILE
+//   est026 [--db FILE] [--user U] [--session-company N] [filters]
+//          --pdf FILE | --csv FILE | --csv-excel FILE | --xlsx FILE
 //
 // Every message the window would show and every error that reaches the module's exception hook
 // goes to standard error; the status is then 1 and no output file is left behind. A wrong
@@ -29,6 +30,7 @@
 #include "module/Application.h"
 #include "module/MessageService.h"
 #include "module/Module.h"
+#include "reports/EstoqueWorkbook.h"
 #include "reports/U_REstoqueFisicoValorizadoLumbari.h"
 
 #include <QApplication>
@@ -102,7 +104,7 @@ ProgressLine progress;
 class Outputs {
 public:
     explicit Outputs(const host::Est026Options& o) {
-        for (const QString* target : {&o.pdf, &o.csv, &o.screenshot})
+        for (const QString* target : {&o.pdf, &o.csv, &o.csvExcel, &o.xlsx, &o.screenshot})
             if (!target->isEmpty())
                 files_.push_back(std::make_unique<OutputFile>(*target));
     }
@@ -111,6 +113,7 @@ public:
     template <class Write> auto write(const QString& target, Write&& write) const {
         return output(target).writeWith(std::forward<Write>(write));
     }
+    OutputFile& file(const QString& target) const { return output(target); }
     void commit() {
         std::vector<OutputFile*> all;
         for (const auto& f : files_)
@@ -132,7 +135,7 @@ private:
 // fetched, so it holds the window's own steps before the query as well.
 struct Timings {
     Stopwatch clock;
-    Seconds query, layout, pdf, csv;
+    Seconds query, layout, pdf, csv, workbook;
     int pages = 0;
     qint64 rows = 0;
     double residentBefore = 0;
@@ -148,8 +151,9 @@ struct Timings {
                 .arg(s.wall, 0, 'f', 3)
                 .arg(s.cpu, 0, 'f', 3);
         };
-        const QStringList stages{stage("query", query), stage("layout", layout), stage("PDF", pdf),
-                                 stage("CSV", csv)};
+        const QStringList stages{stage("query", query), stage("layout", layout),
+                                 stage("PDF", pdf), stage("CSV", csv),
+                                 stage("workbook", workbook)};
         std::fprintf(stderr,
                      "est026: %s; %d pages, %lld rows; memory %.1f MiB before the run, %.1f MiB "
                      "at the peak\n",
@@ -288,6 +292,21 @@ void writeOutputs(TF_REstoqueFisicoValorizadoLumbari& form, report::Report& repo
             host::writeCsv(form.Q_Linha, file, [](qint64) { throwIfInterrupted(); });
         });
         timings.csv = timings.clock.lap();
+    }
+    if (!o.csvExcel.isEmpty()) {
+        progress.stage(QStringLiteral("CSV"));
+        outputs.write(o.csvExcel, [&](QFile& file) {
+            host::writeCsv(
+                form.Q_Linha, file, [](qint64) { throwIfInterrupted(); }, host::CsvExcelBrasil);
+        });
+        timings.csv += timings.clock.lap();
+    }
+    if (!o.xlsx.isEmpty()) {
+        progress.stage(QStringLiteral("workbook"));
+        TPlanilhaEstoque dados = form.planilhaEstoque();
+        dados.aCadaLinha = [](qint64) { throwIfInterrupted(); };
+        gravaPlanilhaEstoque(form.Q_Linha, dados, outputs.file(o.xlsx));
+        timings.workbook = timings.clock.lap();
     }
 }
 

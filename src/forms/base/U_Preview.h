@@ -4,11 +4,15 @@
 // releases the window afterwards. The report is generated when the page field first takes the
 // focus, which it does as the window opens. Enter in the page field, or leaving it, shows the page
 // typed, clamped to the report's pages, and the field then holds the number of the page shown.
+// A caller may offer, beside Imprime, the commands that save what the window shows without
+// running the report again: "Planilha" (the report's own workbook) and "Exportar" (the export
+// window); they stay hidden unless offered.
 #pragma once
 
 #include "report/viewer/Viewer.h"
 
 #include <QDialog>
+#include <functional>
 
 class QComboBox;
 class QFrame;
@@ -26,6 +30,8 @@ public:
     // Binds the viewer to the report and shows the window modally; returns when it closes.
     void Execute(qelta::report::Report& report);
     bool executed() const { return Executed; }
+    // Shows "Planilha" and "Exportar", which run these; call before Execute.
+    void ofereceExportacao(std::function<void()> planilha, std::function<void()> exportar);
 
     // Components, named as the window's definition names them.
     qelta::report::Viewer* ppViewer1;
@@ -34,6 +40,8 @@ public:
     QWidget* ToolBar1;
     QToolButton* B_Sair;
     QToolButton* B_Imprime;
+    QToolButton* B_Planilha;
+    QToolButton* B_Exportar;
     QFrame* ToolButton7;
     QWidget* Panel4;
     QFrame* Panel2;
@@ -65,6 +73,8 @@ public:
     void SpeedButton5Click();
     void SpeedButton6Click();
     void B_ImprimeClick();
+    void B_PlanilhaClick();
+    void B_ExportarClick();
     void B_SairClick();
     void Imprime1Click();
     void Irparapgina1Click();
@@ -83,6 +93,8 @@ private:
     void showPageInField();
 
     bool Executed = false;
+    std::function<void()> EventoPlanilha;
+    std::function<void()> EventoExportar;
 };
 
 // The most recent preview window created through it (the form's module-wide reference).
