@@ -135,7 +135,7 @@ private:
 // fetched, so it holds the window's own steps before the query as well.
 struct Timings {
     Stopwatch clock;
-    Seconds query, layout, pdf, csv, workbook;
+    Seconds query, layout, pdf, csv;
     int pages = 0;
     qint64 rows = 0;
     double residentBefore = 0;
@@ -151,9 +151,8 @@ struct Timings {
                 .arg(s.wall, 0, 'f', 3)
                 .arg(s.cpu, 0, 'f', 3);
         };
-        const QStringList stages{stage("query", query), stage("layout", layout),
-                                 stage("PDF", pdf), stage("CSV", csv),
-                                 stage("workbook", workbook)};
+        const QStringList stages{stage("query", query), stage("layout", layout), stage("PDF", pdf),
+                                 stage("CSV", csv)};
         std::fprintf(stderr,
                      "est026: %s; %d pages, %lld rows; memory %.1f MiB before the run, %.1f MiB "
                      "at the peak\n",
@@ -306,7 +305,6 @@ void writeOutputs(TF_REstoqueFisicoValorizadoLumbari& form, report::Report& repo
         TPlanilhaEstoque dados = form.planilhaEstoque();
         dados.aCadaLinha = [](qint64) { throwIfInterrupted(); };
         gravaPlanilhaEstoque(form.Q_Linha, dados, outputs.file(o.xlsx));
-        timings.workbook = timings.clock.lap();
     }
 }
 

@@ -148,10 +148,12 @@ public:
         }
         if (linhas > 0)
             fechaLinha();
-        escreveTotalGeral(linhas > 0);
-        ultimoFiltrado_ = std::max(0, linha_ - 2);
-        folha_.freezeRows(1);
+        // Set while the last row it takes is still the sheet's current one: this mode refuses
+        // any range that reaches back past it.
+        ultimoFiltrado_ = linha_ - 1;
         folha_.autofilter(0, 0, ultimoFiltrado_, int(colunas_.size()) - 1);
+        escreveTotalGeral(linhas > 0);
+        folha_.freezeRows(1);
         for (size_t c = 0; c < colunas_.size(); ++c)
             folha_.setColumnWidth(int(c), std::min(colunas_[c].largura + 2, LarguraMaxima));
     }
