@@ -176,9 +176,9 @@ private slots:
         QVERIFY(!niveis.contains(linha));
 
         const QString sheet = QStringLiteral("xl/worksheets/sheet1.xml");
-        QCOMPARE(book.attribute(sheet, u"pane", u"state"), QStringLiteral("frozen"));
-        QCOMPARE(book.attribute(sheet, u"pane", u"ySplit"), QStringLiteral("1"));
-        QCOMPARE(book.attribute(sheet, u"autoFilter", u"ref"),
+        QCOMPARE(book.attribute(sheet, u"pane", QStringLiteral("state")), QStringLiteral("frozen"));
+        QCOMPARE(book.attribute(sheet, u"pane", QStringLiteral("ySplit")), QStringLiteral("1"));
+        QCOMPARE(book.attribute(sheet, u"autoFilter", QStringLiteral("ref")),
                  QStringLiteral("A1:%1%2").arg(valor).arg(linha - 1));
 
         QCOMPARE(cells.value(caixas + "2").format, QStringLiteral("#,##0;-#,##0;"));
@@ -273,9 +273,9 @@ private slots:
         const int ultima = int(grupos.size()) + 1;
         const QByteArray barras = book.part(QStringLiteral("xl/charts/chart1.xml"));
         QVERIFY(barras.contains("<c:barChart>"));
-        QVERIFY(barras.contains(QStringLiteral("<c:f>Gráficos!$A$2:$A$%1</c:f>").arg(ultima).toUtf8()));
-        QVERIFY(barras.contains(QStringLiteral("<c:f>Gráficos!$B$2:$B$%1</c:f>").arg(ultima).toUtf8()));
-        QVERIFY(barras.contains(QStringLiteral("<c:f>Gráficos!$C$2:$C$%1</c:f>").arg(ultima).toUtf8()));
+        QVERIFY(barras.contains(QStringLiteral("<c:f>'Gráficos'!$A$2:$A$%1</c:f>").arg(ultima).toUtf8()));
+        QVERIFY(barras.contains(QStringLiteral("<c:f>'Gráficos'!$B$2:$B$%1</c:f>").arg(ultima).toUtf8()));
+        QVERIFY(barras.contains(QStringLiteral("<c:f>'Gráficos'!$C$2:$C$%1</c:f>").arg(ultima).toUtf8()));
 
         // The share by conservation type: one SUMIF per type over the whole column, whose kept
         // results add up to the grand total.
@@ -297,7 +297,7 @@ private slots:
         QVERIFY(std::fabs(soma - valorGeral) < 1e-6 * valorGeral);
         const QByteArray pizza = book.part(QStringLiteral("xl/charts/chart2.xml"));
         QVERIFY(pizza.contains("<c:pieChart>"));
-        QVERIFY(pizza.contains(QStringLiteral("<c:f>Gráficos!$B$%1:$B$%2</c:f>")
+        QVERIFY(pizza.contains(QStringLiteral("<c:f>'Gráficos'!$B$%1:$B$%2</c:f>")
                                    .arg(cabecalho + 1)
                                    .arg(r - 1)
                                    .toUtf8()));
@@ -346,7 +346,18 @@ private slots:
         const std::vector<Grupo> grupos = gruposDaConsulta(*q);
         const QString path = out_.filePath(QStringLiteral("calc.xlsx"));
         gravaPlanilhaEstoque(*q, dados(1), path);
+        // A profile of the test's own that has LibreOffice calculate every formula on loading,
+        // so what it shows is its own result and not the one the workbook keeps.
         QTemporaryDir profile;
+        QVERIFY(QDir(profile.path()).mkpath(QStringLiteral("user")));
+        QFile settings(profile.filePath(QStringLiteral("user/registrymodifications.xcu")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\">\n"
+                       "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\">"
+                       "<prop oor:name=\"OOXMLRecalcMode\" oor:op=\"fuse\"><value>0</value>"
+                       "</prop></item>\n</oor:items>\n");
+        settings.close();
         QProcess lo;
         lo.setWorkingDirectory(out_.path());
         lo.start(soffice(),

@@ -109,7 +109,8 @@ public:
                 ref = xml.attributes().value("r").toString();
                 cell = SheetCell{xml.attributes().value("t").toString(),
                                  {},
-                                 formatOfStyle(xml.attributes().value("s").toInt())};
+                                 formatOfStyle(xml.attributes().value("s").toInt()),
+                                 {}};
             } else if (xml.isStartElement() && (xml.name() == u"v" || xml.name() == u"t")) {
                 cell.value += xml.readElementText();
             } else if (xml.isStartElement() && xml.name() == u"f") {
@@ -139,7 +140,7 @@ public:
     }
 
     // An attribute of the first element of that name in a part; empty when there is none.
-    QString attribute(const QString& partName, QStringView element, QStringView name) const {
+    QString attribute(const QString& partName, QStringView element, const QString& name) const {
         QXmlStreamReader xml(part(partName));
         while (!xml.atEnd())
             if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == element)
