@@ -3,8 +3,8 @@
 // (outline levels, formats, SUBTOTAL formulas with their values, frozen and filtered header, the
 // filter and chart sheets) written by a hand-written loop on libxlsxwriter in its constant-memory
 // mode reading the same query. Both run in turns, best of three; each prints rows per second and
-// the peak memory it added over what the fetched query already held. Given several plants, it
-// compares the workbook's peak memory across them, to show it does not grow with the rows.
+// the peak heap it added over what the fetched query already held. Given several plants, it
+// compares the workbook's peak heap across them, to show it does not grow with the rows.
 // Usage: bench_workbook PLANT [PLANT...]  (plant files whose role password is "bench").
 #include "DemoPlant.h"
 #include "StockQuery.h"
@@ -24,47 +24,53 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <malloc.h>
 #include <xlsxwriter.h>
 
 using namespace qelta;
 
 namespace {
 
-// Resident memory now and its high-water mark since the last reset, in kB.
-long statusKb(const char* key) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
-    return 0;
+// The heap in use, counted at every allocation and release of the process (C and C++ alike,
+// libxlsxwriter's own included), and its high-water mark. Resident memory cannot show what a
+// writer adds here: it fits in the heap the fetched rows left free.
+std::atomic<long long> heapInUse{0};
+std::atomic<long long> heapPeak{0};
+
+void allocated(void* block) {
+    if (!block)
+        return;
+    const long long now = heapInUse += (long long)malloc_usable_size(block);
+    long long peak = heapPeak.load();
+    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
+    }
 }
 
-void resetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
+void released(void* block) {
+    if (block)
+        heapInUse -= (long long)malloc_usable_size(block);
 }
 
 struct Run {
     double seconds = 1e9;
-    long peakKb = 0;
+    long long peakBytes = 0; // the heap it held at most above what was in use before it
     qint64 bytes = 0;
 };
 
 template <typename F> void measure(Run& best, const QString& file, F&& write) {
     QFile::remove(file);
-    resetPeak();
-    const long before = statusKb("VmRSS:");
+    const long long before = heapInUse.load();
+    heapPeak = before;
     QElapsedTimer timer;
     timer.start();
     write();
     const double s = timer.nsecsElapsed() / 1e9;
     best.seconds = std::min(best.seconds, s);
-    best.peakKb = std::max(best.peakKb, statusKb("VmHWM:") - before);
+    best.peakBytes = std::max(best.peakBytes, heapPeak.load() - before);
     best.bytes = QFileInfo(file).size();
 }
 
@@ -104,15 +110,24 @@ public:
             worksheet_write_string(filtros_, lxw_row_t(r), 0, "Filtro", bold_);
             worksheet_write_string(filtros_, lxw_row_t(r), 1, "<Todos>", nullptr);
         }
-        const char* titles[] = {"Linha",     "Descrição da Linha", "Produto",  "Descrição",
-                                "Tipo Conservação", "Fornecedor", "Razão Social", "Data Custo",
-                                "Documento", "Caixas", "Peso", "Valor Unit.", "Valor Total"};
+        const char* titles[] = {
+            "Linha",      "Descrição da Linha", "Produto",    "Descrição", "Tipo Conservação",
+            "Fornecedor", "Razão Social",       "Data Custo", "Documento", "Caixas",
+            "Peso",       "Valor Unit.",        "Valor Total"};
         for (lxw_col_t c = 0; c < 13; ++c)
             worksheet_write_string(estoque_, 0, c, titles[c], bold_);
-        const char* names[] = {"CODIGO_LINHA",      "DESC_LINHA",    "CODIGO_PRODUTO",
-                               "DESCRICAO_PRODUTO", "SEQUENCIAL_PRODUTO", "CODIGO_FORNECEDOR",
-                               "RAZAO_SOCIAL",      "DATA_ENTRADA",  "DOCUMENTO",
-                               "CAIXAS",            "PESO",          "VALOR_UNITARIO",
+        const char* names[] = {"CODIGO_LINHA",
+                               "DESC_LINHA",
+                               "CODIGO_PRODUTO",
+                               "DESCRICAO_PRODUTO",
+                               "SEQUENCIAL_PRODUTO",
+                               "CODIGO_FORNECEDOR",
+                               "RAZAO_SOCIAL",
+                               "DATA_ENTRADA",
+                               "DOCUMENTO",
+                               "CAIXAS",
+                               "PESO",
+                               "VALOR_UNITARIO",
                                "VALOR_TOTAL"};
         std::vector<db::Field*> f;
         for (const char* n : names)
@@ -208,8 +223,10 @@ private:
         for (size_t i = 0; i < totals_.size(); ++i, ++r) {
             worksheet_write_string(graficos_, r, 0, names_[i].toUtf8().constData(), nullptr);
             const QByteArray value = QStringLiteral("Estoque!M%1").arg(totals_[i].row + 1).toUtf8();
-            const QByteArray weight = QStringLiteral("Estoque!K%1").arg(totals_[i].row + 1).toUtf8();
-            worksheet_write_formula_num(graficos_, r, 1, value.constData(), value_, totals_[i].value);
+            const QByteArray weight =
+                QStringLiteral("Estoque!K%1").arg(totals_[i].row + 1).toUtf8();
+            worksheet_write_formula_num(graficos_, r, 1, value.constData(), value_,
+                                        totals_[i].value);
             worksheet_write_formula_num(graficos_, r, 2, weight.constData(), value_,
                                         totals_[i].weight);
         }
@@ -260,7 +277,8 @@ PlantFigures measurePlant(const QString& path, const QTemporaryDir& dir) {
     database.setDatabaseName(QStringLiteral("Data_Base"));
     database.setHandle(handle);
 
-    PlantFigures figures{path};
+    PlantFigures figures;
+    figures.plant = path;
     {
         db::Query q(QStringLiteral("Data_Base"));
         q.setText(plantdbtest::switchedStockQuery({}));
@@ -304,8 +322,8 @@ int benchmark(int argc, char** argv) {
         std::printf("  %-34s %9s %12s %10s %10s\n", "", "seconds", "rows/second", "peak MB",
                     "file MB");
         auto line = [&](const char* name, const Run& r) {
-            std::printf("  %-34s %9.3f %12.0f %10.1f %10.1f\n", name, r.seconds,
-                        p.rows / r.seconds, r.peakKb / 1024.0, r.bytes / 1048576.0);
+            std::printf("  %-34s %9.3f %12.0f %10.1f %10.1f\n", name, r.seconds, p.rows / r.seconds,
+                        r.peakKb / 1024.0, r.bytes / 1048576.0);
         };
         line("raw libxlsxwriter, constant memory", p.raw);
         line("structured workbook", p.workbook);
@@ -316,14 +334,61 @@ int benchmark(int argc, char** argv) {
     for (size_t i = 1; i < plants.size(); ++i)
         std::printf("peak memory of the structured workbook, %lld rows against %lld rows: %.1f MB "
                     "against %.1f MB (%.2fx; goal: within 1.10x)\n",
-                    static_cast<long long>(plants[i].rows),
-                    static_cast<long long>(plants[0].rows), plants[i].workbook.peakKb / 1024.0,
-                    plants[0].workbook.peakKb / 1024.0,
+                    static_cast<long long>(plants[i].rows), static_cast<long long>(plants[0].rows),
+                    plants[i].workbook.peakKb / 1024.0, plants[0].workbook.peakKb / 1024.0,
                     double(plants[i].workbook.peakKb) / double(plants[0].workbook.peakKb));
     return 0;
 }
 
+// Every allocation of the process passes through the counters above.
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void __libc_free(void* block);
+
+void* malloc(size_t size) {
+    void* block = __libc_malloc(size);
+    allocated(block);
+    return block;
+}
+void* calloc(size_t count, size_t size) {
+    void* block = __libc_calloc(count, size);
+    allocated(block);
+    return block;
+}
+void* realloc(void* block, size_t size) {
+    const long long old = block ? (long long)malloc_usable_size(block) : 0;
+    void* moved = __libc_realloc(block, size);
+    if (moved || size == 0)
+        heapInUse -= old;
+    allocated(moved);
+    return moved;
+}
+void* memalign(size_t alignment, size_t size) {
+    void* block = __libc_memalign(alignment, size);
+    allocated(block);
+    return block;
+}
+void* aligned_alloc(size_t alignment, size_t size) {
+    return memalign(alignment, size);
+}
+int posix_memalign(void** result, size_t alignment, size_t size) {
+    void* block = memalign(alignment, size);
+    if (!block)
+        return ENOMEM;
+    *result = block;
+    return 0;
+}
+void free(void* block) {
+    released(block);
+    __libc_free(block);
+}
+}
+
 int main(int argc, char** argv) {
-    return qelta::runProgram("bench_workbook", [&] { return benchmark(argc, argv); },
-                             "Usage: bench_workbook PLANT [PLANT...]\n");
+    return qelta::runProgram(
+        "bench_workbook", [&] { return benchmark(argc, argv); },
+        "Usage: bench_workbook PLANT [PLANT...]\n");
 }

@@ -61,7 +61,7 @@ inline const QString FormatoDecimal = QStringLiteral("#,0.000;-#,0.000");
 
 // The page header's texts of the filters, as it prints them; the workbook's "Filtros" sheet
 // says the same.
-QString textoFiltro(const TFiltroCabecalho& filtro); // "code - description"
+QString textoFiltro(const TFiltroCabecalho& filtro);  // "code - description"
 QString textoDiasEstoque(const TCabecalhoEstoque& c); // "0 à 9999"
 QString textoPeriodo(const TCabecalhoEstoque& c);     // "01/01/2026 a 31/01/2026"
 QString tituloEstoque(const TCabecalhoEstoque& c);    // synthetic or analytic title

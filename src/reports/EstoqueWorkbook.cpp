@@ -210,8 +210,8 @@ private:
             return;
         }
         case Tipo::Conservacao: {
-            const QString tipo = dados_.conservacao.value(v.isEmptyOrNull() ? -1 : v.toInt64(),
-                                                          SemTipoConservacao);
+            const QString tipo =
+                dados_.conservacao.value(v.isEmptyOrNull() ? -1 : v.toInt64(), SemTipoConservacao);
             texto(c, tipo, col);
             if (const Variant valor = q_.valueAt(r, valorTotal_); !valor.isEmptyOrNull())
                 conservacao_[tipo] += valor.toDouble();
@@ -240,7 +240,8 @@ private:
         if (v.isNumeric()) {
             const double x = v.toDouble();
             folha_.writeNumber(linha_, c, x);
-            col.largura = std::max<double>(col.largura, larguraFigura(x, x == std::floor(x) ? 0 : 3));
+            col.largura =
+                std::max<double>(col.largura, larguraFigura(x, x == std::floor(x) ? 0 : 3));
         } else if (v.type() == VarType::Date) {
             folha_.writeDateTime(linha_, c, v.toDateTime());
             col.largura = std::max(col.largura, 19.0);
@@ -290,8 +291,8 @@ private:
             if (!col.coluna->somada)
                 continue;
             if (haLinhas)
-                folha_.writeFormula(linha_, int(c), subtotal(int(c), 1, linha_ - 1),
-                                    col.somaGeral, col.formatoTotal);
+                folha_.writeFormula(linha_, int(c), subtotal(int(c), 1, linha_ - 1), col.somaGeral,
+                                    col.formatoTotal);
             else
                 folha_.writeNumber(linha_, int(c), 0, col.formatoTotal);
             col.largura = std::max<double>(col.largura, larguraFigura(col.somaGeral, col.decimais));
@@ -392,7 +393,8 @@ void escreveGraficos(XlsxFile& file, const EscritaEstoque& estoque) {
     int r = 1;
     for (const LinhaProduto& l : linhas) {
         folha.writeText(r, 0, l.descricao);
-        folha.writeFormula(r, 1, QStringLiteral("%1!%2%3").arg(FolhaEstoque, valor).arg(l.total + 1),
+        folha.writeFormula(r, 1,
+                           QStringLiteral("%1!%2%3").arg(FolhaEstoque, valor).arg(l.total + 1),
                            l.valor, decimal);
         folha.writeFormula(r, 2, QStringLiteral("%1!%2%3").arg(FolhaEstoque, peso).arg(l.total + 1),
                            l.peso, decimal);
@@ -429,8 +431,10 @@ void escreveGraficos(XlsxFile& file, const EscritaEstoque& estoque) {
         barras.title = QStringLiteral("Valor e peso por linha");
         barras.valueFormat = QStringLiteral("#,##0");
         const qelta::exporting::CellRange nomes{graficos, 1, 0, ultimaLinha, 0};
-        barras.series.push_back({QStringLiteral("Valor Total"), nomes, {graficos, 1, 1, ultimaLinha, 1}});
-        barras.series.push_back({QStringLiteral("Peso (kg)"), nomes, {graficos, 1, 2, ultimaLinha, 2}});
+        barras.series.push_back(
+            {QStringLiteral("Valor Total"), nomes, {graficos, 1, 1, ultimaLinha, 1}});
+        barras.series.push_back(
+            {QStringLiteral("Peso (kg)"), nomes, {graficos, 1, 2, ultimaLinha, 2}});
         folha.insertChart(0, 4, barras, 2, 1.4);
     }
     if (!tipos.isEmpty()) {

@@ -109,18 +109,23 @@ private slots:
     void estoqueSheet_data() {
         QTest::addColumn<int>("opcao");
         QTest::addColumn<QStringList>("titulos");
-        QTest::newRow("synthetic") << 0
-                                   << QStringList{"Linha", "Descrição da Linha", "Produto",
-                                                  "Descrição", "Tipo Conservação", "Caixas", "Peso",
-                                                  "Valor Unit.", "Valor Total"};
-        QTest::newRow("analytic") << 1
-                                  << QStringList{"Linha",      "Descrição da Linha",
-                                                 "Produto",    "Descrição",
-                                                 "Tipo Conservação", "Fornecedor",
-                                                 "Razão Social", "Data Custo",
-                                                 "Documento",  "Caixas",
-                                                 "Peso",       "Valor Unit.",
-                                                 "Valor Total"};
+        QTest::newRow("synthetic")
+            << 0 << QStringList{"Linha",     "Descrição da Linha", "Produto",
+                                "Descrição", "Tipo Conservação",   "Caixas",
+                                "Peso",      "Valor Unit.",        "Valor Total"};
+        QTest::newRow("analytic") << 1 << QStringList{"Linha",
+                                                      "Descrição da Linha",
+                                                      "Produto",
+                                                      "Descrição",
+                                                      "Tipo Conservação",
+                                                      "Fornecedor",
+                                                      "Razão Social",
+                                                      "Data Custo",
+                                                      "Documento",
+                                                      "Caixas",
+                                                      "Peso",
+                                                      "Valor Unit.",
+                                                      "Valor Total"};
     }
 
     void estoqueSheet() {
@@ -158,7 +163,8 @@ private slots:
             QCOMPARE(niveis.value(total), 1);
             const QString faixa = QStringLiteral("%1:%2").arg(linha).arg(total - 1);
             const SheetCell v = cells.value(valor + QString::number(total));
-            QCOMPARE(v.formula, QStringLiteral("SUBTOTAL(9,%1%2:%1%3)").arg(valor).arg(linha).arg(total - 1));
+            QCOMPARE(v.formula,
+                     QStringLiteral("SUBTOTAL(9,%1%2:%1%3)").arg(valor).arg(linha).arg(total - 1));
             QVERIFY2(mesmoValor(v.value, g.valor), qPrintable(v.value + " " + faixa));
             QVERIFY(mesmoValor(cells.value(caixas + QString::number(total)).value, g.caixas));
             QVERIFY(mesmoValor(cells.value(peso + QString::number(total)).value, g.peso));
@@ -168,8 +174,10 @@ private slots:
             linha = total + 1;
         }
         const SheetCell geral = cells.value(valor + QString::number(linha));
-        QCOMPARE(cells.value(QStringLiteral("B%1").arg(linha)).value, QStringLiteral("Total Geral"));
-        QCOMPARE(geral.formula, QStringLiteral("SUBTOTAL(9,%1%2:%1%3)").arg(valor).arg(2).arg(linha - 1));
+        QCOMPARE(cells.value(QStringLiteral("B%1").arg(linha)).value,
+                 QStringLiteral("Total Geral"));
+        QCOMPARE(geral.formula,
+                 QStringLiteral("SUBTOTAL(9,%1%2:%1%3)").arg(valor).arg(2).arg(linha - 1));
         QVERIFY(mesmoValor(geral.value, valorGeral));
         QVERIFY(mesmoValor(cells.value(caixas + QString::number(linha)).value, caixasGeral));
         QVERIFY(mesmoValor(cells.value(peso + QString::number(linha)).value, pesoGeral));
@@ -201,18 +209,40 @@ private slots:
         QTest::addColumn<QStringList>("legendas");
         QTest::newRow("current-stock")
             << false
-            << QStringList{"Relatório", "Empresa:", "Estoque em:", "Linha:", "Câmara:",
-                           "Contrato:", "Tipo Conservação:", "SIF:", "Produto:",
-                           "Espécie Movimento:", "Almoxarifado", "Dias Estoque",
+            << QStringList{"Relatório",
+                           "Empresa:",
+                           "Estoque em:",
+                           "Linha:",
+                           "Câmara:",
+                           "Contrato:",
+                           "Tipo Conservação:",
+                           "SIF:",
+                           "Produto:",
+                           "Espécie Movimento:",
+                           "Almoxarifado",
+                           "Dias Estoque",
                            "Listar Somente Caixas em Câmaras Disponíveis para Venda",
-                           "Listar Caixas com produção \"Bloqueada\"", "Usuário:", "Emissão"};
+                           "Listar Caixas com produção \"Bloqueada\"",
+                           "Usuário:",
+                           "Emissão"};
         QTest::newRow("base-date")
             << true
-            << QStringList{"Relatório", "Empresa:", "Data Base:", "Linha:", "Câmara:",
-                           "Contrato:", "Tipo Conservação:", "SIF:", "Produto:",
-                           "Espécie Movimento:", "Almoxarifado", "Dias Estoque",
+            << QStringList{"Relatório",
+                           "Empresa:",
+                           "Data Base:",
+                           "Linha:",
+                           "Câmara:",
+                           "Contrato:",
+                           "Tipo Conservação:",
+                           "SIF:",
+                           "Produto:",
+                           "Espécie Movimento:",
+                           "Almoxarifado",
+                           "Dias Estoque",
                            "Listar Somente Caixas em Câmaras Disponíveis para Venda",
-                           "Listar Caixas com produção \"Bloqueada\"", "Usuário:", "Emissão"};
+                           "Listar Caixas com produção \"Bloqueada\"",
+                           "Usuário:",
+                           "Emissão"};
     }
 
     void filtrosSheet() {
@@ -273,9 +303,12 @@ private slots:
         const int ultima = int(grupos.size()) + 1;
         const QByteArray barras = book.part(QStringLiteral("xl/charts/chart1.xml"));
         QVERIFY(barras.contains("<c:barChart>"));
-        QVERIFY(barras.contains(QStringLiteral("<c:f>'Gráficos'!$A$2:$A$%1</c:f>").arg(ultima).toUtf8()));
-        QVERIFY(barras.contains(QStringLiteral("<c:f>'Gráficos'!$B$2:$B$%1</c:f>").arg(ultima).toUtf8()));
-        QVERIFY(barras.contains(QStringLiteral("<c:f>'Gráficos'!$C$2:$C$%1</c:f>").arg(ultima).toUtf8()));
+        QVERIFY(barras.contains(
+            QStringLiteral("<c:f>'Gráficos'!$A$2:$A$%1</c:f>").arg(ultima).toUtf8()));
+        QVERIFY(barras.contains(
+            QStringLiteral("<c:f>'Gráficos'!$B$2:$B$%1</c:f>").arg(ultima).toUtf8()));
+        QVERIFY(barras.contains(
+            QStringLiteral("<c:f>'Gráficos'!$C$2:$C$%1</c:f>").arg(ultima).toUtf8()));
 
         // The share by conservation type: one SUMIF per type over the whole column, whose kept
         // results add up to the grand total.

@@ -11,9 +11,9 @@
 #include "../forms/ModalProbe.h"
 #include "../forms/RealInput.h"
 
+#include "../forms/base/ExportFixture.h"
 #include "controls/DateEdit.h"
 #include "core/Errors.h"
-#include "../forms/base/ExportFixture.h"
 #include "data/U_Datamodule_Library.h"
 #include "forms/base/U_Preview.h"
 #include "forms/base/U_RelatorioExportar.h"
@@ -1014,9 +1014,12 @@ private slots:
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("planilha");
         QTest::addColumn<QString>("exportar");
-        QTest::newRow("portuguese") << 1 << "&Planilha" << "E&xportar";
-        QTest::newRow("spanish") << 2 << "&Planilla" << "E&xportar";
-        QTest::newRow("english") << 3 << "&Workbook" << "E&xport";
+        QTest::newRow("portuguese") << 1 << "&Planilha"
+                                    << "E&xportar";
+        QTest::newRow("spanish") << 2 << "&Planilla"
+                                 << "E&xportar";
+        QTest::newRow("english") << 3 << "&Workbook"
+                                 << "E&xport";
     }
 
     void previewCommandsInTheInterfaceLanguage() {

@@ -128,7 +128,6 @@ private:
     bool previewKey(QObject* watched, QEvent* event);
     class KeyPreviewFilter;
 
-
     qelta::exporting::ReportExports Exportacao{this};
     bool BotaoClicado = false;
     bool KeyPreview = true;

@@ -53,10 +53,10 @@ const TextosBotao PlanilhaTexts = {{"&Planilha", "&Planilla", "&Workbook"},
 const TextosBotao ExportarTexts = {{"E&xportar", "E&xportar", "E&xport"},
                                    {"Exportar", "Exportar", "Export"}};
 
-void aplicaTextos(QToolButton* button, const TextosBotao& texts) {
+void aplicaTextos(QToolButton* button, const TextosBotao& texts)
+{
     const int language =
-        DataModule_Library ? DataModule_Library->siLangDispatcher_Main.activeLanguage()
-                                      : 1;
+        DataModule_Library ? DataModule_Library->siLangDispatcher_Main.activeLanguage() : 1;
     const int i = language >= 1 && language <= 3 ? language - 1 : 0;
     button->setText(QString::fromUtf8(texts.caption[i]));
     button->setToolTip(QString::fromUtf8(texts.hint[i]));

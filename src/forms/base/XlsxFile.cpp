@@ -239,9 +239,9 @@ void XlsxSheet::setRowLevel(int row, int level, lxw_format* format) {
 }
 
 void XlsxSheet::setColumnWidth(int column, double characters, lxw_format* format) {
-    file_->d->check(worksheet_set_column(handle(), lxw_col_t(column), lxw_col_t(column),
-                                         characters, format),
-                    0, column, index_);
+    file_->d->check(
+        worksheet_set_column(handle(), lxw_col_t(column), lxw_col_t(column), characters, format), 0,
+        column, index_);
 }
 
 void XlsxSheet::freezeRows(int rows) {
@@ -265,8 +265,7 @@ void setRange(lxw_chart_series* series, const CellRange& range, bool categories)
 
 } // namespace
 
-void XlsxSheet::insertChart(int row, int column, const Chart& chart, double xScale,
-                            double yScale) {
+void XlsxSheet::insertChart(int row, int column, const Chart& chart, double xScale, double yScale) {
     const bool pie = chart.kind == ChartKind::Pie;
     lxw_chart* drawn =
         workbook_add_chart(file_->d->workbook, pie ? LXW_CHART_PIE : LXW_CHART_COLUMN);
@@ -291,9 +290,9 @@ void XlsxSheet::insertChart(int row, int column, const Chart& chart, double xSca
     lxw_chart_options options{};
     options.x_scale = xScale;
     options.y_scale = yScale;
-    file_->d->check(worksheet_insert_chart_opt(handle(), lxw_row_t(row), lxw_col_t(column),
-                                               drawn, &options),
-                    row, column, index_);
+    file_->d->check(
+        worksheet_insert_chart_opt(handle(), lxw_row_t(row), lxw_col_t(column), drawn, &options),
+        row, column, index_);
 }
 
 void XlsxFile::commit() {

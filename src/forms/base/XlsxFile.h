@@ -113,8 +113,7 @@ public:
     void freezeRows(int rows);
     void autofilter(int firstRow, int firstColumn, int lastRow, int lastColumn);
     // Puts a chart with its top left corner in the cell; `scale` widens and heightens it.
-    void insertChart(int row, int column, const Chart& chart, double xScale = 1,
-                     double yScale = 1);
+    void insertChart(int row, int column, const Chart& chart, double xScale = 1, double yScale = 1);
     const QString& name() const;
 
 private:
