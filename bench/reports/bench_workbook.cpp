@@ -319,11 +319,11 @@ int benchmark(int argc, char** argv) {
         const PlantFigures& p = plants.back();
         std::printf("%s: %lld rows of the analytic form\n", qPrintable(p.plant),
                     static_cast<long long>(p.rows));
-        std::printf("  %-34s %9s %12s %10s %10s\n", "", "seconds", "rows/second", "peak MB",
-                    "file MB");
+        std::printf("  %-34s %9s %12s %14s %10s\n", "", "seconds", "rows/second",
+                    "peak heap MB", "file MB");
         auto line = [&](const char* name, const Run& r) {
-            std::printf("  %-34s %9.3f %12.0f %10.1f %10.1f\n", name, r.seconds, p.rows / r.seconds,
-                        r.peakKb / 1024.0, r.bytes / 1048576.0);
+            std::printf("  %-34s %9.3f %12.0f %14.3f %10.1f\n", name, r.seconds,
+                        p.rows / r.seconds, r.peakBytes / 1048576.0, r.bytes / 1048576.0);
         };
         line("raw libxlsxwriter, constant memory", p.raw);
         line("structured workbook", p.workbook);
@@ -332,11 +332,12 @@ int benchmark(int argc, char** argv) {
         std::fflush(stdout);
     }
     for (size_t i = 1; i < plants.size(); ++i)
-        std::printf("peak memory of the structured workbook, %lld rows against %lld rows: %.1f MB "
-                    "against %.1f MB (%.2fx; goal: within 1.10x)\n",
+        std::printf("peak heap of the structured workbook, %lld rows against %lld rows: %.3f MB "
+                    "against %.3f MB (%.2fx; goal: within 1.10x)\n",
                     static_cast<long long>(plants[i].rows), static_cast<long long>(plants[0].rows),
-                    plants[i].workbook.peakKb / 1024.0, plants[0].workbook.peakKb / 1024.0,
-                    double(plants[i].workbook.peakKb) / double(plants[0].workbook.peakKb));
+                    plants[i].workbook.peakBytes / 1048576.0,
+                    plants[0].workbook.peakBytes / 1048576.0,
+                    double(plants[i].workbook.peakBytes) / double(plants[0].workbook.peakBytes));
     return 0;
 }
 

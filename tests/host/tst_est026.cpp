@@ -109,7 +109,7 @@ TerminalRun onTerminal(const QString& program, const QStringList& args, const QS
 }
 
 // The fields of a CSV line: separated by `separator` outside double quotes, quotes kept.
-QStringList csvFields(const QString& line, QChar separator) {
+QStringList splitCsv(const QString& line, QChar separator) {
     QStringList fields{QString()};
     bool quoted = false;
     for (const QChar c : line) {
@@ -530,11 +530,11 @@ private slots:
         QCOMPARE(files(), (QStringList{"e.csv", "r.csv", "w.xlsx"}));
 
         const QStringList plain = csvLines(path("r.csv"));
-        const int valor = csvFields(plain.first(), u',').indexOf(QStringLiteral("VALOR_TOTAL"));
+        const int valor = splitCsv(plain.first(), u',').indexOf(QStringLiteral("VALOR_TOTAL"));
         QVERIFY(valor > 0);
         double total = 0;
         for (qsizetype i = 1; i < plain.size(); ++i)
-            total += csvFields(plain[i], u',').value(valor).toDouble();
+            total += splitCsv(plain[i], u',').value(valor).toDouble();
         const fixture::Workbook book(path("w.xlsx"));
         QCOMPARE(book.sheetNames, (QStringList{"Estoque", "Filtros", "Gráficos"}));
         const auto cells = book.cells(1);
@@ -551,15 +551,14 @@ private slots:
         QFile excel(path("e.csv"));
         QVERIFY(excel.open(QIODevice::ReadOnly));
         QCOMPARE(excel.read(3), QByteArray("\xEF\xBB\xBF"));
-        QStringList spreadsheet = csvLines(path("e.csv"));
-        spreadsheet.first().remove(0, 1);
+        const QStringList spreadsheet = csvLines(path("e.csv")); // read past the mark
         QCOMPARE(spreadsheet.size(), plain.size());
-        QCOMPARE(csvFields(spreadsheet.first(), u';'), csvFields(plain.first(), u','));
+        QCOMPARE(splitCsv(spreadsheet.first(), u';'), splitCsv(plain.first(), u','));
         for (qsizetype i = 1; i < plain.size(); ++i) {
             QStringList expected;
-            for (const QString& field : csvFields(plain[i], u','))
+            for (const QString& field : splitCsv(plain[i], u','))
                 expected << asSpreadsheetField(field);
-            QCOMPARE(csvFields(spreadsheet[i], u';'), expected);
+            QCOMPARE(splitCsv(spreadsheet[i], u';'), expected);
         }
     }
 
@@ -593,9 +592,12 @@ private slots:
             QBuffer excel;
             excel.open(QIODevice::WriteOnly);
             host::writeCsv(q, excel, {}, host::CsvExcelBrasil);
-            QCOMPARE(QString::fromUtf8(excel.data()),
-                     QStringLiteral("\uFEFFTEXTO;VAZIO;NULO;NUMERO;DECIMO;INTEIRO;DATA\r\n"
-                                    "\"a,\"\"b\"\"\";;;1234567,125;0,1;42;05/03/2026 14:07:09\r\n"));
+            QCOMPARE(excel.data(),
+                     "\xEF\xBB\xBF" +
+                         QStringLiteral("TEXTO;VAZIO;NULO;NUMERO;DECIMO;INTEIRO;DATA\r\n"
+                                        "\"a,\"\"b\"\"\";;;1234567,125;0,1;42;05/03/2026 "
+                                        "14:07:09\r\n")
+                             .toUtf8());
             q.close();
             q.setText(QStringLiteral("select 'x;y' \"A;B\", to_date('05/03/2026','DD/MM/YYYY') "
                                      "dia from dual"));

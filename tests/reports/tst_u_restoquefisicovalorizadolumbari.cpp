@@ -962,8 +962,9 @@ private slots:
         fixture::ModalProbe<QFileDialog> dialog([&](QFileDialog& d) {
             auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             QVERIFY(name);
+            d.setDirectory(out.path());
             name->clear();
-            QTest::keyClicks(name, planilha);
+            QTest::keyClicks(name, QStringLiteral("visto"));
             QTest::keyClick(name, Qt::Key_Return);
         });
         fixture::ModalProbe<TF_RelatorioExportar> exporter([&](TF_RelatorioExportar& w) {
