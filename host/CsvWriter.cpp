@@ -17,27 +17,38 @@ QString quoted(QString text) {
     return u'"' + text + u'"';
 }
 
-// A name holding a separator, a quote or a line break is quoted, or it would split the header.
-bool needsQuotes(const QString& name) {
-    for (const QChar c : name)
-        if (c == u',' || c == u'"' || c == u'\r' || c == u'\n')
-            return true;
-    return false;
+QString number(double value, const CsvDialect& dialect) {
+    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (dialect.decimalPoint != u'.')
+        text.replace(u'.', dialect.decimalPoint);
+    return text;
 }
 
-QString number(double value) {
-    return QString::number(value, 'f', QLocale::FloatingPointShortest);
+QString dateTime(qelta::DateTime value, const CsvDialect& dialect) {
+    const QDateTime at = qelta::toQDateTime(value);
+    // A day number past the calendar (a damaged row) has no date to write; an empty field would
+    // read as null, so it keeps its number.
+    if (!at.isValid())
+        return number(value, dialect);
+    return at.toString(at.time() == QTime(0, 0) ? dialect.dateFormat : dialect.dateTimeFormat);
 }
 
-void put(QIODevice& out, const QString& line) {
-    const QByteArray bytes = line.toUtf8() + "\r\n";
+// A column name as a header field: quoted when it holds what would split or end the field.
+QString headerField(const QString& name, const CsvDialect& dialect) {
+    const bool splits = name.contains(dialect.separator) || name.contains(u'"') ||
+                        name.contains(u'\r') || name.contains(u'\n');
+    return splits ? quoted(name) : name;
+}
+
+void put(QIODevice& out, const QString& line, bool endLine = true) {
+    const QByteArray bytes = endLine ? line.toUtf8() + "\r\n" : line.toUtf8();
     if (out.write(bytes) != bytes.size())
         throw qelta::Error(QStringLiteral("cannot write the CSV file: %1").arg(out.errorString()));
 }
 
 } // namespace
 
-QString csvField(const qelta::db::Query& query, int column) {
+QString csvField(const qelta::db::Query& query, int column, const CsvDialect& dialect) {
     auto& field = const_cast<qelta::db::Query&>(query).field(column);
     if (field.isNull())
         return {};
@@ -49,35 +60,32 @@ QString csvField(const qelta::db::Query& query, int column) {
         return QString::number(field.asLargeInt());
     case FieldType::Float:
     case FieldType::Currency:
-        return number(field.asFloat());
+        return number(field.asFloat(), dialect);
     case FieldType::Boolean:
         return field.asBoolean() ? QStringLiteral("1") : QStringLiteral("0");
     case FieldType::Date:
     case FieldType::DateTime:
-    case FieldType::Time: {
-        // A day number past the calendar (a damaged row) has no date to write; an empty field
-        // would read as null, so it keeps its number.
-        const QDateTime when = qelta::toQDateTime(field.asDateTime());
-        return when.isValid() ? when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                              : number(field.asDateTime());
-    }
+    case FieldType::Time:
+        return dateTime(field.asDateTime(), dialect);
     default:
         return quoted(field.asString());
     }
 }
 
 void writeCsv(qelta::db::Query& query, QIODevice& out,
-              const std::function<void(qint64)>& onRowWritten) {
+              const std::function<void(qint64)>& onRowWritten, const CsvDialect& dialect) {
+    if (dialect.byteOrderMark)
+        put(out, QString(QChar::ByteOrderMark), false);
     QStringList header;
     for (const QString& name : query.fieldNames())
-        header << (needsQuotes(name) ? quoted(name) : name);
-    put(out, header.join(u','));
+        header << headerField(name, dialect);
+    put(out, header.join(dialect.separator));
     qint64 rows = 0;
     for (query.first(); !query.eof(); query.next()) {
         QStringList fields;
         for (int i = 0; i < query.fieldCount(); ++i)
-            fields << csvField(query, i);
-        put(out, fields.join(u','));
+            fields << csvField(query, i, dialect);
+        put(out, fields.join(dialect.separator));
         if (onRowWritten)
             onRowWritten(++rows);
     }

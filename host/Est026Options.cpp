@@ -49,6 +49,12 @@ const OptionEntry OptionTable[] = {
     {"analytic", nullptr, "\"Analítico (por Produto e Fornecedor\" (default: synthetic)."},
     {"pdf", "file", "Writes the report's pages as PDF."},
     {"csv", "file", "Writes the stock query's rows as CSV."},
+    {"csv-excel", "file",
+     "Writes the stock query's rows as CSV for a Brazilian spreadsheet: \";\" between fields, "
+     "\",\" decimals, dates dd/mm/yyyy, UTF-8 with a byte-order mark."},
+    {"xlsx", "file",
+     "Writes the report as a workbook: the rows grouped by product line with their totals, the "
+     "filters, and charts."},
     {"screenshot", "file", "Also saves a PNG picture of the window with its filters filled."},
     {"quiet", nullptr, "No progress line on standard error (shown only on a terminal)."},
     {"timings", nullptr,
@@ -253,15 +259,22 @@ std::optional<Est026Options> parseEst026Options(const QStringList& arguments) {
     readFilters(parser, o);
     o.pdf = parser.value(QStringLiteral("pdf"));
     o.csv = parser.value(QStringLiteral("csv"));
+    o.csvExcel = parser.value(QStringLiteral("csv-excel"));
+    o.xlsx = parser.value(QStringLiteral("xlsx"));
     o.screenshot = parser.value(QStringLiteral("screenshot"));
     o.quiet = parser.isSet(QStringLiteral("quiet"));
     o.timings = parser.isSet(QStringLiteral("timings"));
-    if (o.pdf.isEmpty() && o.csv.isEmpty())
-        throw UsageError(QStringLiteral("an output is needed: --pdf FILE, --csv FILE or both"));
-    refuseSpecialOutput("pdf", o.pdf);
-    refuseSpecialOutput("csv", o.csv);
-    refuseSpecialOutput("screenshot", o.screenshot);
-    refuseSharedOutputs({{"pdf", o.pdf}, {"csv", o.csv}, {"screenshot", o.screenshot}});
+    const std::vector<std::pair<const char*, QString>> outputs = {{"pdf", o.pdf},
+                                                                  {"csv", o.csv},
+                                                                  {"csv-excel", o.csvExcel},
+                                                                  {"xlsx", o.xlsx},
+                                                                  {"screenshot", o.screenshot}};
+    if (o.pdf.isEmpty() && o.csv.isEmpty() && o.csvExcel.isEmpty() && o.xlsx.isEmpty())
+        throw UsageError(QStringLiteral("an output is needed: --pdf FILE, --csv FILE, "
+                                        "--csv-excel FILE or --xlsx FILE (any of them together)"));
+    for (const auto& [name, path] : outputs)
+        refuseSpecialOutput(name, path);
+    refuseSharedOutputs(outputs);
     return o;
 }
 

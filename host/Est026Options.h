@@ -37,6 +37,8 @@ struct Est026Options {
 
     QString pdf;
     QString csv;
+    QString csvExcel; // the CSV a Brazilian spreadsheet reads as it is
+    QString xlsx;     // the report as a structured workbook
     QString screenshot; // a PNG of the window with its filters filled, before the run
     bool quiet = false;   // no progress line on a terminal
     bool timings = false; // the stages' times and the memory on standard error after the run

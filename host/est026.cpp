@@ -4,7 +4,8 @@
 // the window's Visualiza through the window's own guard and run, and writes what the run hands
 // over (the report and the open stock query) to the files asked for instead of the preview.
 //
-//   est026 [--db FILE] [--user U] [--session-company N] [filters] --pdf FILE | --csv FILE
+//   est026 [--db FILE] [--user U] [--session-company N] [filters]
+//          --pdf FILE | --csv FILE | --csv-excel FILE | --xlsx FILE
 //
 // Every message the window would show and every error that reaches the module's exception hook
 // goes to standard error; the status is then 1 and no output file is left behind. A wrong
@@ -31,6 +32,7 @@
 #include "module/MessageService.h"
 #include "module/Module.h"
 #include "reports/EstoqueFiltros.h"
+#include "reports/EstoqueWorkbook.h"
 #include "reports/U_REstoqueFisicoValorizadoLumbari.h"
 
 #include <QApplication>
@@ -107,7 +109,7 @@ constexpr int InterruptionPollMilliseconds = 50;
 class Outputs {
 public:
     explicit Outputs(const host::Est026Options& o) {
-        for (const QString* target : {&o.pdf, &o.csv, &o.screenshot})
+        for (const QString* target : {&o.pdf, &o.csv, &o.csvExcel, &o.xlsx, &o.screenshot})
             if (!target->isEmpty())
                 files_.push_back(std::make_unique<OutputFile>(*target));
     }
@@ -116,6 +118,7 @@ public:
     template <class Write> auto write(const QString& target, Write&& write) const {
         return output(target).writeWith(std::forward<Write>(write));
     }
+    OutputFile& file(const QString& target) const { return output(target); }
     void commit() {
         std::vector<OutputFile*> all;
         for (const auto& f : files_)
@@ -293,6 +296,20 @@ void writeOutputs(TF_REstoqueFisicoValorizadoLumbari& form, report::Report& repo
             host::writeCsv(form.Q_Linha, file, [](qint64) { throwIfInterrupted(); });
         });
         timings.csv = timings.clock.lap();
+    }
+    if (!o.csvExcel.isEmpty()) {
+        progress.stage(QStringLiteral("CSV"));
+        outputs.write(o.csvExcel, [&](QFile& file) {
+            host::writeCsv(
+                form.Q_Linha, file, [](qint64) { throwIfInterrupted(); }, host::CsvExcelBrasil);
+        });
+        timings.csv += timings.clock.lap();
+    }
+    if (!o.xlsx.isEmpty()) {
+        progress.stage(QStringLiteral("workbook"));
+        TPlanilhaEstoque dados = form.planilhaEstoque();
+        dados.aCadaLinha = [](qint64) { throwIfInterrupted(); };
+        gravaPlanilhaEstoque(form.Q_Linha, dados, outputs.file(o.xlsx));
     }
 }
 

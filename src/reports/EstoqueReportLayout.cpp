@@ -9,8 +9,6 @@ namespace {
 
 using namespace qelta::report;
 
-const QString FormatoInteiro = QStringLiteral("#,0;-#,0");
-const QString FormatoDecimal = QStringLiteral("#,0.000;-#,0.000");
 const QString TituloSintetico = QStringLiteral("Estoque Físico Valorizado Sintético");
 const QString TituloAnalitico =
     QStringLiteral("Estoque Físico Valorizado Analítico (por Fornecedor)");
@@ -86,11 +84,27 @@ private:
     QString rotulo_;
 };
 
-QString codigoDescricao(const TFiltroCabecalho& filtro) {
+} // namespace
+
+QString textoFiltro(const TFiltroCabecalho& filtro) {
     return filtro.Codigo + QStringLiteral(" - ") + filtro.Descricao;
 }
 
-} // namespace
+QString textoDiasEstoque(const TCabecalhoEstoque& c) {
+    return c.DiasEstoqueInicial + QStringLiteral(" à ") + c.DiasEstoqueFinal;
+}
+
+QString textoPeriodo(const TCabecalhoEstoque& c) {
+    return c.DataProducaoInicial + QStringLiteral(" a ") + c.DataProducaoFinal;
+}
+
+QString tituloEstoque(const TCabecalhoEstoque& c) {
+    return c.Opcao != 0 ? TituloAnalitico : TituloSintetico;
+}
+
+bool mostraEstoqueEm(const TCabecalhoEstoque& c) {
+    return !c.DataProducao && !c.DataBase;
+}
 
 struct EstoqueReportLayout::Itens {
     Image* ppImage2 = nullptr;
@@ -357,14 +371,13 @@ void EstoqueReportLayout::ppHeaderBand2BeforePrint() {
     }
 
     const TCabecalhoEstoque c = cabecalho_();
-    i.pplabelCamara->caption = codigoDescricao(c.Camara);
-    i.pplabelContrato->caption = codigoDescricao(c.Contrato);
-    i.txtTipoConservacaoLinha->caption = codigoDescricao(c.TipoConservacao);
-    i.ppLabelProduto->caption = codigoDescricao(c.Produto);
-    i.ppLabelLinha->caption = codigoDescricao(c.Linha);
-    i.ppLblAlmoxarifadoLinha->caption = codigoDescricao(c.Almoxarifado);
-    i.ppLblDiasEstoqueLinha->caption =
-        c.DiasEstoqueInicial + QStringLiteral(" à ") + c.DiasEstoqueFinal;
+    i.pplabelCamara->caption = textoFiltro(c.Camara);
+    i.pplabelContrato->caption = textoFiltro(c.Contrato);
+    i.txtTipoConservacaoLinha->caption = textoFiltro(c.TipoConservacao);
+    i.ppLabelProduto->caption = textoFiltro(c.Produto);
+    i.ppLabelLinha->caption = textoFiltro(c.Linha);
+    i.ppLblAlmoxarifadoLinha->caption = textoFiltro(c.Almoxarifado);
+    i.ppLblDiasEstoqueLinha->caption = textoDiasEstoque(c);
     i.MemoSIF1->text = c.cabecalhoSIF;
     i.ppEspecieMovimento2->text = c.cabecalhoEspecieMovimento;
 
@@ -379,10 +392,10 @@ void EstoqueReportLayout::ppHeaderBand2BeforePrint() {
 
     i.ppLabel132->visible = c.DataProducao;
     i.ppLabelperiodo->visible = c.DataProducao;
-    i.ppLabelperiodo->caption = c.DataProducaoInicial + QStringLiteral(" a ") + c.DataProducaoFinal;
-    const bool estoqueEm = !c.DataProducao && !c.DataBase;
+    i.ppLabelperiodo->caption = textoPeriodo(c);
+    const bool estoqueEm = mostraEstoqueEm(c);
     i.ppLabel27->visible = estoqueEm;
     i.ppSystemVariable4->visible = estoqueEm;
 
-    i.ppLabel1->caption = c.Opcao != 0 ? TituloAnalitico : TituloSintetico;
+    i.ppLabel1->caption = tituloEstoque(c);
 }

@@ -56,6 +56,21 @@ struct TCabecalhoEstoque {
     int Opcao = 0; // the options radio group's item index: 0 synthetic, 1 analytic
 };
 
+// The display formats of the report's figures: whole boxes, and weights and values to three
+// decimals, both with thousands separators.
+inline const QString FormatoInteiro = QStringLiteral("#,0;-#,0");
+inline const QString FormatoDecimal = QStringLiteral("#,0.000;-#,0.000");
+
+// The page header's texts of the filters, as it prints them; the workbook's "Filtros" sheet
+// says the same.
+QString textoFiltro(const TFiltroCabecalho& filtro);  // "code - description"
+QString textoDiasEstoque(const TCabecalhoEstoque& c); // "0 à 9999"
+QString textoPeriodo(const TCabecalhoEstoque& c);     // "01/01/2026 a 31/01/2026"
+QString tituloEstoque(const TCabecalhoEstoque& c);    // synthetic or analytic title
+// Whether the header shows "Estoque em:" and the time of printing: neither a base date nor a
+// production period says when the stock is from.
+bool mostraEstoqueEm(const TCabecalhoEstoque& c);
+
 class EstoqueReportLayout {
 public:
     // Asked each time the page header prints (and once before the first page).

@@ -15,6 +15,7 @@
 #include "forms/base/C_Print_Form5.h"
 #include "report/Report.h"
 #include "reports/EstoqueReportLayout.h"
+#include "reports/EstoqueWorkbook.h"
 
 #include <functional>
 #include <memory>
@@ -124,6 +125,13 @@ public:
     QString cabecalhoSIF;
     QString cabecalhoEspecieMovimento;
     QString cabecalhoMixProduto;
+    qelta::DateTime EmissaoConsulta = 0; // when the stock query last opened
+
+    // What the workbook of the last run says besides its rows: the header texts as they are now,
+    // the time of the run and the products' conservation types.
+    TPlanilhaEstoque planilhaEstoque() const;
+    // The preview's "Planilha": asks for a file and writes the workbook of the rows the run read.
+    void PlanilhaClick(QWidget* janela);
 
     // When set, the run hands the report over to it instead of showing or printing it, with the
     // stock query open (the batch command writes its files there).

@@ -16,13 +16,16 @@
 #include "core/Errors.h"
 #include "data/U_Qelta.h"
 #include "db/Database.h"
+#include "forms/base/ReportExports.h"
 #include "forms/base/U_Preview.h"
 #include "forms/base/U_Progresso.h"
 #include "module/Application.h"
 #include "module/MessageService.h"
 #include "reports/EstoqueQuery.h"
+#include "reports/EstoqueWorkbook.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -303,6 +306,7 @@ void TF_REstoqueFisicoValorizadoLumbari::abreConsulta() {
         Q_Linha.close(); // its rows so far are of no use
         throw;
     }
+    EmissaoConsulta = qelta::now();
 }
 
 void TF_REstoqueFisicoValorizadoLumbari::Q_LinhaBeforeOpen(qelta::db::Query& DataSet) {
@@ -376,6 +380,9 @@ void TF_REstoqueFisicoValorizadoLumbari::saida(QObject* Sender) {
             TF_Preview* window;
             ~Release() { qelta::module::Application::release(window); }
         } release{preview};
+        // What the preview shows is saved from the rows the run read, without a second run.
+        preview->ofereceExportacao([this, preview] { PlanilhaClick(preview); },
+                                   [this, &report] { exportar_relatorio(Q_Linha, report, 0); });
         preview->Execute(report);
         return;
     }
@@ -387,4 +394,37 @@ void TF_REstoqueFisicoValorizadoLumbari::saida(QObject* Sender) {
     if (!report.choosePrinter(printer, pages->pageCount()))
         return;
     progresso.imprime(report, printer, pages);
+}
+
+TPlanilhaEstoque TF_REstoqueFisicoValorizadoLumbari::planilhaEstoque() const {
+    TPlanilhaEstoque dados;
+    dados.cabecalho = cabecalho();
+    dados.emissao = EmissaoConsulta;
+    dados.conservacao = tiposConservacaoProdutos(Q_Linha.databaseName());
+    return dados;
+}
+
+void TF_REstoqueFisicoValorizadoLumbari::PlanilhaClick(QWidget* janela) {
+    QFileDialog dialogo(janela, QStringLiteral("Planilha"));
+    dialogo.setObjectName(QStringLiteral("SaveDialogPlanilha"));
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    dialogo.setOption(QFileDialog::DontConfirmOverwrite); // the module asks in its own words
+    dialogo.setAcceptMode(QFileDialog::AcceptSave);
+    dialogo.setDefaultSuffix(QStringLiteral("xlsx"));
+    dialogo.setNameFilter(QStringLiteral("Planilha (*.xlsx)"));
+    dialogo.selectFile(QStringLiteral("EST026.xlsx"));
+    if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
+        return;
+    const QString arquivo = dialogo.selectedFiles().constFirst();
+    if (!qelta::exporting::confirmaSobrescrever(arquivo))
+        return;
+    {
+        const qelta::exporting::WaitCursor espera(janela);
+        gravaPlanilhaEstoque(Q_Linha, planilhaEstoque(), arquivo);
+    }
+    if (MessageService::show({QStringLiteral("Exportação concluída! \n"
+                                             "Deseja visualizar a planilha?"),
+                              QStringLiteral(".:: Processo Concluído ::."), MessageIcon::Question,
+                              QMessageBox::Yes | QMessageBox::No}) == QMessageBox::Yes)
+        abrir_planilha(arquivo);
 }

@@ -4,6 +4,7 @@
 // standard error and no file left behind when the window refuses; a signal ending the run with
 // 128 + its number and nothing left; the progress line on a terminal; and the CSV fields one by one.
 #include "../PlantFixture.h"
+#include "../forms/base/ExportFixture.h"
 #include "CsvWriter.h"
 #include "HostSession.h"
 
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QtTest>
+#include <cmath>
 #include <csignal>
 #include <poll.h>
 #include <pty.h>
@@ -104,6 +106,44 @@ TerminalRun onTerminal(const QString& program, const QStringList& args, const QS
     run.milliseconds = clock.elapsed();
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     return run;
+}
+
+// The fields of a CSV line: separated by `separator` outside double quotes, quotes kept.
+QStringList splitCsv(const QString& line, QChar separator) {
+    QStringList fields{QString()};
+    bool quoted = false;
+    for (const QChar c : line) {
+        if (c == u'"')
+            quoted = !quoted;
+        if (c == separator && !quoted)
+            fields << QString();
+        else
+            fields.last() += c;
+    }
+    return fields;
+}
+
+QStringList csvLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// A field of the plain CSV as the spreadsheet's CSV writes it: comma decimals, day-first dates.
+QString asSpreadsheetField(const QString& field) {
+    static const QRegularExpression number(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
+    static const QRegularExpression dateTime(
+        QStringLiteral("^(\\d{4})-(\\d\\d)-(\\d\\d) (\\d\\d:\\d\\d:\\d\\d)$"));
+    if (number.match(field).hasMatch())
+        return QString(field).replace(u'.', u',');
+    if (const auto m = dateTime.match(field); m.hasMatch())
+        return QStringLiteral("%1/%2/%3").arg(m.captured(3), m.captured(2), m.captured(1)) +
+               (m.captured(4) == u"00:00:00" ? QString() : u' ' + m.captured(4));
+    return field;
 }
 
 } // namespace
@@ -252,6 +292,11 @@ private slots:
             << QStringList{"--line", "1a", "--csv", "x.csv"} << "--line:";
         QTest::newRow("one-day") << QStringList{"--days", "5", "--csv", "x.csv"} << "--days:";
         QTest::newRow("same-file") << QStringList{"--pdf", "x", "--csv", "x"} << "same file";
+        QTest::newRow("same-file-workbook")
+            << QStringList{"--xlsx", "x", "--csv-excel", "./x"}
+            << "--csv-excel and --xlsx name the same file";
+        QTest::newRow("workbook-folder")
+            << QStringList{"--xlsx", "/tmp"} << "--xlsx: /tmp is not a regular file";
         QTest::newRow("same-file-two-ways")
             << QStringList{"--pdf", "./x.out", "--csv", "x.out"}
             << "--pdf and --csv name the same file";
@@ -505,6 +550,56 @@ private slots:
                                 .arg(r.milliseconds)));
     }
 
+    // The new outputs of one run: the workbook's grand total is the CSV's, and the spreadsheet's
+    // CSV holds the same fields in its own notation, behind a byte-order mark.
+    void workbookAndSpreadsheetCsv() {
+        const Outcome r = est026({"--analytic", "--csv", path("r.csv"), "--csv-excel",
+                                  path("e.csv"), "--xlsx", path("w.xlsx")});
+        QCOMPARE(r.errors, QString());
+        QCOMPARE(r.status, 0);
+        QCOMPARE(files(), (QStringList{"e.csv", "r.csv", "w.xlsx"}));
+
+        const QStringList plain = csvLines(path("r.csv"));
+        const int valor = splitCsv(plain.first(), u',').indexOf(QStringLiteral("VALOR_TOTAL"));
+        QVERIFY(valor > 0);
+        double total = 0;
+        for (qsizetype i = 1; i < plain.size(); ++i)
+            total += splitCsv(plain[i], u',').value(valor).toDouble();
+        const fixture::Workbook book(path("w.xlsx"));
+        QCOMPARE(book.sheetNames, (QStringList{"Estoque", "Filtros", "Gráficos"}));
+        const auto cells = book.cells(1);
+        QString geral;
+        for (auto it = cells.cbegin(); it != cells.cend(); ++it)
+            if (it.value().value == u"Total Geral")
+                geral = it.key();
+        QVERIFY(!geral.isEmpty());
+        const fixture::SheetCell grand = cells.value(QStringLiteral("M") + geral.mid(1));
+        QVERIFY2(grand.formula.startsWith(QStringLiteral("SUBTOTAL(9,M2:M")),
+                 qPrintable(grand.formula));
+        QVERIFY(std::fabs(grand.value.toDouble() - total) < 1e-6 * total);
+
+        QFile excel(path("e.csv"));
+        QVERIFY(excel.open(QIODevice::ReadOnly));
+        QCOMPARE(excel.read(3), QByteArray("\xEF\xBB\xBF"));
+        const QStringList spreadsheet = csvLines(path("e.csv")); // read past the mark
+        QCOMPARE(spreadsheet.size(), plain.size());
+        QCOMPARE(splitCsv(spreadsheet.first(), u';'), splitCsv(plain.first(), u','));
+        for (qsizetype i = 1; i < plain.size(); ++i) {
+            QStringList expected;
+            for (const QString& field : splitCsv(plain[i], u','))
+                expected << asSpreadsheetField(field);
+            QCOMPARE(splitCsv(spreadsheet[i], u';'), expected);
+        }
+    }
+
+    // A workbook that cannot be written leaves none of the run's files.
+    void failingFolderLeavesNothing() {
+        const Outcome r = est026({"--csv", path("ok.csv"), "--xlsx", path("nao-existe/w.xlsx")});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.errors.contains(QStringLiteral("nao-existe")), qPrintable(r.errors));
+        QCOMPARE(files(), QStringList());
+    }
+
     void csvFields() {
         const qelta::db::DbHandle h = plant_->openHostHandle();
         qelta::db::Database d;
@@ -524,6 +619,22 @@ private slots:
                 QString::fromUtf8(out.data()),
                 QStringLiteral("TEXTO,VAZIO,NULO,NUMERO,DECIMO,INTEIRO,DATA\r\n"
                                "\"a,\"\"b\"\"\",,,1234567.125,0.1,42,2026-03-05 14:07:09\r\n"));
+            QBuffer excel;
+            excel.open(QIODevice::WriteOnly);
+            host::writeCsv(q, excel, {}, host::CsvExcelBrasil);
+            QCOMPARE(excel.data(),
+                     "\xEF\xBB\xBF" +
+                         QStringLiteral("TEXTO;VAZIO;NULO;NUMERO;DECIMO;INTEIRO;DATA\r\n"
+                                        "\"a,\"\"b\"\"\";;;1234567,125;0,1;42;05/03/2026 "
+                                        "14:07:09\r\n")
+                             .toUtf8());
+            q.close();
+            q.setText(QStringLiteral("select 'x;y' \"A;B\", to_date('05/03/2026','DD/MM/YYYY') "
+                                     "dia from dual"));
+            q.open();
+            QCOMPARE(host::csvField(q, 0, host::CsvExcelBrasil), QStringLiteral("\"x;y\""));
+            QCOMPARE(host::csvField(q, 1, host::CsvExcelBrasil), QStringLiteral("05/03/2026"));
+            QCOMPARE(host::csvField(q, 1), QStringLiteral("2026-03-05 00:00:00"));
         }
         d.setHandle(nullptr);
         qelta::db::closeHandle(h);

@@ -29,9 +29,6 @@ Q_DECLARE_METATYPE(TCabecalhoEstoque)
 
 namespace {
 
-const QString FormatoInteiro = QStringLiteral("#,0;-#,0");
-const QString FormatoDecimal = QStringLiteral("#,0.000;-#,0.000");
-
 // The header of a run with the window's defaults: every filter at "0" (all).
 TCabecalhoEstoque cabecalhoPadrao() {
     TCabecalhoEstoque c;

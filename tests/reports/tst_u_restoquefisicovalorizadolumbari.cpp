@@ -12,6 +12,7 @@
 #include "../forms/ModalProbe.h"
 #include "../forms/RealInput.h"
 
+#include "../forms/base/ExportFixture.h"
 #include "controls/DateEdit.h"
 #include "core/Errors.h"
 #include "data/U_Datamodule_Library.h"
@@ -20,11 +21,14 @@
 #include "forms/base/U_Preview.h"
 #include "forms/base/U_Progresso.h"
 #include "report/viewer/Viewer.h"
+#include "forms/base/U_RelatorioExportar.h"
 #include "forms/lookup/C_PesquisaGlobal5.h"
 #include "forms/lookup/C_PesquisaGlobal5Report.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -38,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <cmath>
 #include <iterator>
 #include <sqlite3.h>
 
@@ -1261,6 +1266,100 @@ private slots:
         QVERIFY(!form_->reportRunning());
         QTRY_VERIFY(preview.isNull());
         QCOMPARE(estoque_->texts(), QStringList());
+    }
+
+    // The preview saves what it shows: "Planilha" writes the workbook of its rows, "Exportar"
+    // opens the export window over them, and neither runs the stock query again.
+    void previewSavesWhatItShows() {
+        QTemporaryDir out;
+        const QString planilha = out.filePath(QStringLiteral("visto.xlsx"));
+        const QString pdf = out.filePath(QStringLiteral("visto"));
+        int aberturas = 0;
+        form_->Q_Linha.afterOpen = [&](qelta::db::Query&) { ++aberturas; };
+        fixture::ModalProbe<QFileDialog> dialog([&](QFileDialog& d) {
+            auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            d.setDirectory(out.path());
+            name->clear();
+            QTest::keyClicks(name, QStringLiteral("visto"));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        fixture::ModalProbe<TF_RelatorioExportar> exporter([&](TF_RelatorioExportar& w) {
+            w.cxComboFormaExportar->setCurrentIndex(1);
+            w.caminho->setText(pdf);
+            QTest::mouseClick(w.B_Localiza, Qt::LeftButton);
+            w.close();
+        });
+        bool offered = false;
+        double mostrado = 0;
+        QTimer::singleShot(0, this, [&] {
+            TF_Preview* preview = F_Preview;
+            QVERIFY(preview);
+            QVERIFY(QTest::qWaitForWindowExposed(preview));
+            offered = preview->B_Planilha->isVisible() && preview->B_Exportar->isVisible();
+            QCOMPARE(preview->B_Planilha->text(), QStringLiteral("&Planilha"));
+            qelta::db::Query& q = form_->Q_Linha;
+            const int valor = q.fieldByName(QStringLiteral("VALOR_TOTAL")).index();
+            for (qint64 r = 0; r < q.recordCount(); ++r)
+                mostrado += q.valueAt(r, valor).toDouble();
+            QTest::mouseClick(preview->B_Planilha, Qt::LeftButton);
+            QTest::mouseClick(preview->B_Exportar, Qt::LeftButton);
+            preview->done(0);
+        });
+        click(form_->B_Visualiza);
+        QVERIFY(offered);
+        QCOMPARE(dialog.shown(), 1);
+        QCOMPARE(exporter.shown(), 1);
+        QCOMPARE(aberturas, 1);
+        QCOMPARE(estoque_->texts(),
+                 (QStringList{"Exportação concluída! \nDeseja visualizar a planilha?",
+                              "Relatório exportado com sucesso"}));
+        QVERIFY(QFileInfo(pdf + QStringLiteral(".pdf")).size() > 0);
+        const fixture::Workbook book(planilha);
+        QCOMPARE(book.sheetNames, (QStringList{"Estoque", "Filtros", "Gráficos"}));
+        const auto cells = book.cells(1);
+        QString geral;
+        for (auto it = cells.cbegin(); it != cells.cend(); ++it)
+            if (it.value().value == u"Total Geral")
+                geral = QStringLiteral("I") + it.key().mid(1);
+        QVERIFY(mostrado > 0);
+        QVERIFY2(std::fabs(cells.value(geral).value.toDouble() - mostrado) < 1e-6 * mostrado,
+                 qPrintable(cells.value(geral).value));
+    }
+
+    // The two commands speak the interface language; a preview nobody offers them to has none.
+    void previewCommandsInTheInterfaceLanguage_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("planilha");
+        QTest::addColumn<QString>("exportar");
+        QTest::newRow("portuguese") << 1 << "&Planilha"
+                                    << "E&xportar";
+        QTest::newRow("spanish") << 2 << "&Planilla"
+                                 << "E&xportar";
+        QTest::newRow("english") << 3 << "&Workbook"
+                                 << "E&xport";
+    }
+
+    void previewCommandsInTheInterfaceLanguage() {
+        QFETCH(int, language);
+        QFETCH(QString, planilha);
+        QFETCH(QString, exportar);
+        auto& dispatcher = DataModule_Library->siLangDispatcher_Main;
+        const int before = dispatcher.activeLanguage();
+        dispatcher.setActiveLanguage(language);
+        const auto restore = qScopeGuard([&] { dispatcher.setActiveLanguage(before); });
+        QStringList captions;
+        QTimer::singleShot(0, this, [&] {
+            TF_Preview* preview = F_Preview;
+            QVERIFY(preview);
+            captions << preview->B_Planilha->text() << preview->B_Exportar->text();
+            preview->done(0);
+        });
+        click(form_->B_Visualiza);
+        QCOMPARE(captions, (QStringList{planilha, exportar}));
+        TF_Preview bare;
+        QVERIFY(bare.B_Planilha->isHidden());
+        QVERIFY(bare.B_Exportar->isHidden());
     }
 };
 

@@ -116,6 +116,12 @@ public:
     void applyLanguage(int language);
 
 protected:
+    // Open an exported file: the spreadsheet program, else the desktop's default application,
+    // else a warning.
+    void abrir_planilha(const QString& arquivo) { Exportacao.abrir_planilha(arquivo); }
+    void abrir_excel(const QString& arquivo) { Exportacao.abrir_excel(arquivo); }
+    void abrir_openoffice(const QString& arquivo) { Exportacao.abrir_openoffice(arquivo); }
+
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     // Gives the form a fixed client area, as its single border does.
@@ -130,12 +136,6 @@ private:
     // Sees every key of the application first; acts on those typed in this form.
     bool previewKey(QObject* watched, QEvent* event);
     class KeyPreviewFilter;
-
-    // Open an exported file: the spreadsheet program, else the desktop's default application,
-    // else a warning.
-    void abrir_planilha(const QString& arquivo) { Exportacao.abrir_planilha(arquivo); }
-    void abrir_excel(const QString& arquivo) { Exportacao.abrir_excel(arquivo); }
-    void abrir_openoffice(const QString& arquivo) { Exportacao.abrir_openoffice(arquivo); }
 
     qelta::exporting::ReportExports Exportacao{this};
     bool BotaoClicado = false;

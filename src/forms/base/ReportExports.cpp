@@ -52,26 +52,6 @@ void warnCutCells(const std::vector<CutCell>& cells) {
         MessageService::messageDlg(cutCellsText(cells), MessageIcon::Warning);
 }
 
-// The form shows the wait cursor while it fills a sheet, and the normal one again however the
-// filling ends.
-class WaitCursor {
-public:
-    explicit WaitCursor(QWidget* form)
-        : form_(form) {
-        if (form_)
-            form_->setCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor() {
-        if (form_)
-            form_->unsetCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    QPointer<QWidget> form_;
-};
-
 // One data row of the direct workbook: the cell type follows the field's data type.
 void writeTypedCell(XlsxFile& file, int row, int column, const db::Field& field) {
     switch (field.dataType()) {

@@ -51,6 +51,26 @@ private:
     QPointer<QWidget> form_;
 };
 
+// A window shows the wait cursor while it fills a sheet, and the normal one again however the
+// filling ends.
+class WaitCursor {
+public:
+    explicit WaitCursor(QWidget* form)
+        : form_(form) {
+        if (form_)
+            form_->setCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor() {
+        if (form_)
+            form_->unsetCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    QPointer<QWidget> form_;
+};
+
 // The overwrite question for an existing file: true when the export may go on.
 bool confirmaSobrescrever(const QString& caminho);
 

@@ -8,6 +8,7 @@
 #include "controls/NumEdit.h"
 #include "core/Errors.h"
 #include "core/FormatSettings.h"
+#include "data/U_Datamodule_Library.h"
 #include "module/Application.h"
 
 #include <QComboBox>
@@ -44,6 +45,27 @@ const QStringList ZoomItems = {QStringLiteral("Largura da Página"),
                                QStringLiteral("75%"),
                                QStringLiteral("100%"),
                                QStringLiteral("150%")};
+
+// The save commands' texts in the interface languages: Portuguese, Spanish, English.
+struct TextosBotao {
+    const char* caption[3];
+    const char* hint[3];
+};
+const TextosBotao PlanilhaTexts = {{"&Planilha", "&Planilla", "&Workbook"},
+                                   {"Salvar o relatório como planilha",
+                                    "Guardar el informe como planilla",
+                                    "Save the report as a workbook"}};
+const TextosBotao ExportarTexts = {{"E&xportar", "E&xportar", "E&xport"},
+                                   {"Exportar", "Exportar", "Export"}};
+
+void aplicaTextos(QToolButton* button, const TextosBotao& texts)
+{
+    const int language =
+        DataModule_Library ? DataModule_Library->siLangDispatcher_Main.activeLanguage() : 1;
+    const int i = language >= 1 && language <= 3 ? language - 1 : 0;
+    button->setText(QString::fromUtf8(texts.caption[i]));
+    button->setToolTip(QString::fromUtf8(texts.hint[i]));
+}
 
 QToolButton* speedButton(QWidget* parent, const QString& caption, const QString& hint,
                          QStyle::StandardPixmap glyph, QSize size)
@@ -173,6 +195,14 @@ void TF_Preview::buildToolBar()
     B_Imprime =
         speedButton(ToolBar1, QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"),
                     QStyle::SP_FileDialogDetailedView, big);
+    B_Planilha = speedButton(ToolBar1, QStringLiteral("&Planilha"), {},
+                             QStyle::SP_FileDialogContentsView, big);
+    B_Planilha->setObjectName(QStringLiteral("B_Planilha"));
+    B_Planilha->hide();
+    B_Exportar = speedButton(ToolBar1, QStringLiteral("E&xportar"), QStringLiteral("Exportar"),
+                             QStyle::SP_DialogSaveButton, big);
+    B_Exportar->setObjectName(QStringLiteral("B_Exportar"));
+    B_Exportar->hide();
     ToolButton7 = new QFrame(ToolBar1);
     ToolButton7->setFrameStyle(QFrame::VLine | QFrame::Sunken);
     ToolButton7->setFixedSize(8, 50);
@@ -230,6 +260,8 @@ void TF_Preview::buildToolBar()
     bar->setSpacing(0);
     bar->addWidget(B_Sair);
     bar->addWidget(B_Imprime);
+    bar->addWidget(B_Planilha);
+    bar->addWidget(B_Exportar);
     bar->addWidget(ToolButton7);
     bar->addWidget(Panel4);
     bar->addStretch(1);
@@ -282,6 +314,8 @@ void TF_Preview::connectHandlers()
         {SpeedButton5, &TF_Preview::SpeedButton5Click},
         {SpeedButton6, &TF_Preview::SpeedButton6Click},
         {B_Imprime, &TF_Preview::B_ImprimeClick},
+        {B_Planilha, &TF_Preview::B_PlanilhaClick},
+        {B_Exportar, &TF_Preview::B_ExportarClick},
         {B_Sair, &TF_Preview::B_SairClick},
     };
     for (const auto& [button, handler] : clicks)
@@ -301,6 +335,17 @@ void TF_Preview::connectHandlers()
 template <typename F> void TF_Preview::guarded(F&& handler)
 {
     qelta::module::Application::instance().guard(this, std::forward<F>(handler));
+}
+
+void TF_Preview::ofereceExportacao(std::function<void()> planilha,
+                                   std::function<void()> exportar)
+{
+    EventoPlanilha = std::move(planilha);
+    EventoExportar = std::move(exportar);
+    aplicaTextos(B_Planilha, PlanilhaTexts);
+    aplicaTextos(B_Exportar, ExportarTexts);
+    B_Planilha->setVisible(bool(EventoPlanilha));
+    B_Exportar->setVisible(bool(EventoExportar));
 }
 
 void TF_Preview::Execute(qelta::report::Report& report)
@@ -488,6 +533,16 @@ void TF_Preview::SpeedButton6Click()
 void TF_Preview::B_ImprimeClick()
 {
     ppViewer1->print();
+}
+void TF_Preview::B_PlanilhaClick()
+{
+    if (EventoPlanilha)
+        EventoPlanilha();
+}
+void TF_Preview::B_ExportarClick()
+{
+    if (EventoExportar)
+        EventoExportar();
 }
 void TF_Preview::B_SairClick()
 {

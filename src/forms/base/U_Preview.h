@@ -10,11 +10,15 @@
 // it stops the layout and closes the window (a print from the window is dropped the same way).
 // The wheel goes on across pages as Page Down and Page Up do; Esc in the open zoom list closes
 // the list only. Once the window has closed, the pages it showed are let go.
+// A caller may offer, beside Imprime, the commands that save what the window shows without
+// running the report again: "Planilha" (the report's own workbook) and "Exportar" (the export
+// window); they stay hidden unless offered.
 #pragma once
 
 #include "report/viewer/Viewer.h"
 
 #include <QDialog>
+#include <functional>
 
 class QComboBox;
 class QFrame;
@@ -32,6 +36,8 @@ public:
     // Binds the viewer to the report and shows the window modally; returns when it closes.
     void Execute(qelta::report::Report& report);
     bool executed() const { return Executed; }
+    // Shows "Planilha" and "Exportar", which run these; call before Execute.
+    void ofereceExportacao(std::function<void()> planilha, std::function<void()> exportar);
 
     // Components, named as the window's definition names them.
     qelta::report::Viewer* ppViewer1;
@@ -41,6 +47,8 @@ public:
     QWidget* ToolBar1;
     QToolButton* B_Sair;
     QToolButton* B_Imprime;
+    QToolButton* B_Planilha;
+    QToolButton* B_Exportar;
     QFrame* ToolButton7;
     QWidget* Panel4;
     QFrame* Panel2;
@@ -76,6 +84,8 @@ public:
     void SpeedButton5Click();
     void SpeedButton6Click();
     void B_ImprimeClick();
+    void B_PlanilhaClick();
+    void B_ExportarClick();
     void B_SairClick();
     void Imprime1Click();
     void Irparapgina1Click();
@@ -99,6 +109,8 @@ private:
 
     bool Executed = false;
     bool Cancelled = false;
+    std::function<void()> EventoPlanilha;
+    std::function<void()> EventoExportar;
 };
 
 // The most recent preview window created through it (the form's module-wide reference).

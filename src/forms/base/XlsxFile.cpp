@@ -7,6 +7,7 @@
 #include "core/OutputFile.h"
 
 #include <QDir>
+#include <algorithm>
 #include <cmath>
 #include <xlsxwriter.h>
 
@@ -19,11 +20,32 @@ constexpr double FirstSharedDay = 61;
 
 } // namespace
 
-QString cellName(int row, int column) {
+QString columnName(int column) {
     QString letters;
     for (int c = column + 1; c > 0; c = (c - 1) / 26)
         letters.prepend(QChar(u'A' + (c - 1) % 26));
-    return letters + QString::number(row + 1);
+    return letters;
+}
+
+QString cellName(int row, int column) {
+    return columnName(column) + QString::number(row + 1);
+}
+
+QString workbookNumberFormat(const QString& displayFormat, bool blankWhenZero) {
+    QStringList sections = displayFormat.split(u';');
+    for (QString& section : sections) {
+        // "#,0" groups thousands in the report's formats; the workbook wants the group spelt out.
+        const qsizetype at = section.indexOf(QLatin1StringView("#,0"));
+        if (at >= 0 && !section.contains(QLatin1StringView("#,##0")))
+            section.replace(at, 3, QStringLiteral("#,##0"));
+    }
+    if (blankWhenZero) {
+        if (sections.size() == 1)
+            sections << u'-' + sections.first();
+        if (sections.size() == 2)
+            sections << QString();
+    }
+    return sections.join(u';');
 }
 
 QStringView fitToCell(QStringView text) {
@@ -41,39 +63,62 @@ double workbookSerial(DateTime value) {
 }
 
 struct XlsxFile::State {
-    OutputFile file;
+    std::unique_ptr<OutputFile> owned;
+    OutputFile* file = nullptr;
     lxw_workbook* workbook = nullptr;
-    lxw_worksheet* data = nullptr;
+    std::vector<lxw_worksheet*> sheets;
+    QStringList sheetNames;
+    // The last row written in each sheet: constant-memory mode cannot go back to an earlier one.
+    std::vector<int> lastRows;
     lxw_format* dateFormat = nullptr;
     lxw_format* dateTimeFormat = nullptr;
-    QString dataSheetName;
+    std::vector<std::pair<CellFormat, lxw_format*>> formats;
     std::vector<CutCell> cut;
 
-    explicit State(const QString& target)
-        : file(target) {}
     // Closing writes the file; an abandoned workbook, also one whose constructor failed on a
     // sheet's name, is closed into the temporary file, which the output file then removes.
     ~State() {
         if (workbook)
             workbook_close(workbook);
     }
+    State() = default;
     State(const State&) = delete;
     State& operator=(const State&) = delete;
 
-    void check(lxw_error result, int row, int column) const {
+    void check(lxw_error result, int row, int column, int sheet = 0) const {
         if (result == LXW_NO_ERROR)
             return;
-        throw Error(QStringLiteral("Célula %1 (linha %2, coluna %3): %4")
+        throw Error(QStringLiteral("Planilha \"%5\", célula %1 (linha %2, coluna %3): %4")
                         .arg(cellName(row, column))
                         .arg(row + 1)
                         .arg(column + 1)
-                        .arg(QString::fromUtf8(lxw_strerror(result))));
+                        .arg(QString::fromUtf8(lxw_strerror(result)), sheetNames.value(sheet)));
+    }
+
+    // Rows of a sheet come in order; an earlier one would be lost (or worse) in this mode.
+    void reach(int sheet, int row, int column) {
+        int& last = lastRows[size_t(sheet)];
+        if (row < last)
+            check(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE, row, column, sheet);
+        last = row;
     }
 };
 
 XlsxFile::XlsxFile(const QString& target, const QStringList& sheetNames)
-    : d(std::make_unique<State>(target)) {
-    const QByteArray path = QFile::encodeName(d->file.pathForWriting());
+    : d(std::make_unique<State>()) {
+    d->owned = std::make_unique<OutputFile>(target);
+    d->file = d->owned.get();
+    open(sheetNames);
+}
+
+XlsxFile::XlsxFile(OutputFile& output, const QStringList& sheetNames)
+    : d(std::make_unique<State>()) {
+    d->file = &output;
+    open(sheetNames);
+}
+
+void XlsxFile::open(const QStringList& sheetNames) {
+    const QByteArray path = QFile::encodeName(d->file->pathForWriting());
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.use_zip64 = LXW_TRUE; // a large export may pass 4 GB uncompressed
@@ -85,12 +130,14 @@ XlsxFile::XlsxFile(const QString& target, const QStringList& sheetNames)
         lxw_worksheet* sheet = workbook_add_worksheet(d->workbook, utf8.constData());
         if (!sheet)
             throw Error(QStringLiteral("Nome de planilha inválido: \"%1\"").arg(name));
-        if (!d->data)
-            d->data = sheet;
+        d->sheets.push_back(sheet);
+        d->sheetNames << name;
     }
-    d->dataSheetName = sheetNames.isEmpty() ? QStringLiteral("Sheet1") : sheetNames.first();
-    if (!d->data)
-        d->data = workbook_add_worksheet(d->workbook, nullptr);
+    if (d->sheets.empty()) {
+        d->sheets.push_back(workbook_add_worksheet(d->workbook, nullptr));
+        d->sheetNames << QStringLiteral("Sheet1");
+    }
+    d->lastRows.assign(d->sheets.size(), 0);
     d->dateFormat = workbook_add_format(d->workbook);
     format_set_num_format(d->dateFormat, "dd/mm/yyyy");
     d->dateTimeFormat = workbook_add_format(d->workbook);
@@ -99,40 +146,158 @@ XlsxFile::XlsxFile(const QString& target, const QStringList& sheetNames)
 
 XlsxFile::~XlsxFile() = default;
 
+XlsxSheet XlsxFile::sheet(int index) {
+    if (index < 0 || index >= int(d->sheets.size()))
+        throw Error(QStringLiteral("A planilha não tem a folha %1").arg(index + 1));
+    return XlsxSheet(*this, index);
+}
+
+lxw_format* XlsxFile::format(const CellFormat& wanted) {
+    for (const auto& [known, format] : d->formats)
+        if (known.numberFormat == wanted.numberFormat && known.bold == wanted.bold)
+            return format;
+    lxw_format* format = workbook_add_format(d->workbook);
+    if (!wanted.numberFormat.isEmpty())
+        format_set_num_format(format, wanted.numberFormat.toUtf8().constData());
+    if (wanted.bold)
+        format_set_bold(format);
+    d->formats.emplace_back(wanted, format);
+    return format;
+}
+
 void XlsxFile::writeText(int row, int column, const QString& text) {
-    const QStringView fitted = fitToCell(text);
-    if (fitted.size() < text.size())
-        d->cut.push_back({d->dataSheetName, row, column, text.size()});
-    const QByteArray utf8 = fitted.toUtf8();
-    d->check(worksheet_write_string(d->data, lxw_row_t(row), lxw_col_t(column), utf8.constData(),
-                                    nullptr),
-             row, column);
+    sheet(0).writeText(row, column, text);
 }
 
 void XlsxFile::writeNumber(int row, int column, double value) {
-    if (!std::isfinite(value)) {
-        writeText(row, column, floatToStr(value));
-        return;
-    }
-    d->check(worksheet_write_number(d->data, lxw_row_t(row), lxw_col_t(column), value, nullptr),
-             row, column);
+    sheet(0).writeNumber(row, column, value);
 }
 
 void XlsxFile::writeDateTime(int row, int column, DateTime value) {
+    sheet(0).writeDateTime(row, column, value);
+}
+
+void XlsxFile::setColumnWidth(int column, double characters) {
+    sheet(0).setColumnWidth(column, characters);
+}
+
+lxw_worksheet* XlsxSheet::handle() const {
+    return file_->d->sheets[size_t(index_)];
+}
+
+const QString& XlsxSheet::name() const {
+    return file_->d->sheetNames.at(index_);
+}
+
+void XlsxSheet::writeText(int row, int column, const QString& text, lxw_format* format) {
+    XlsxFile::State& d = *file_->d;
+    d.reach(index_, row, column);
+    const QStringView fitted = fitToCell(text);
+    if (fitted.size() < text.size())
+        d.cut.push_back({name(), row, column, text.size()});
+    const QByteArray utf8 = fitted.toUtf8();
+    d.check(worksheet_write_string(handle(), lxw_row_t(row), lxw_col_t(column), utf8.constData(),
+                                   format),
+            row, column, index_);
+}
+
+void XlsxSheet::writeNumber(int row, int column, double value, lxw_format* format) {
+    if (!std::isfinite(value)) {
+        writeText(row, column, floatToStr(value), format);
+        return;
+    }
+    file_->d->reach(index_, row, column);
+    file_->d->check(
+        worksheet_write_number(handle(), lxw_row_t(row), lxw_col_t(column), value, format), row,
+        column, index_);
+}
+
+void XlsxSheet::writeDateTime(int row, int column, DateTime value) {
     const double serial = workbookSerial(value);
     if (serial < 0 || !std::isfinite(value)) {
         writeText(row, column, dateTimeToStr(value));
         return;
     }
-    lxw_format* format = value == std::floor(value) ? d->dateFormat : d->dateTimeFormat;
-    d->check(worksheet_write_number(d->data, lxw_row_t(row), lxw_col_t(column), serial, format),
-             row, column);
+    XlsxFile::State& d = *file_->d;
+    lxw_format* format = value == std::floor(value) ? d.dateFormat : d.dateTimeFormat;
+    writeNumber(row, column, serial, format);
 }
 
-void XlsxFile::setColumnWidth(int column, double characters) {
-    d->check(
-        worksheet_set_column(d->data, lxw_col_t(column), lxw_col_t(column), characters, nullptr), 0,
-        column);
+void XlsxSheet::writeFormula(int row, int column, const QString& formula, double result,
+                             lxw_format* format) {
+    XlsxFile::State& d = *file_->d;
+    d.reach(index_, row, column);
+    const QByteArray utf8 = formula.toUtf8();
+    d.check(worksheet_write_formula_num(handle(), lxw_row_t(row), lxw_col_t(column),
+                                        utf8.constData(), format,
+                                        std::isfinite(result) ? result : 0),
+            row, column, index_);
+}
+
+void XlsxSheet::setRowLevel(int row, int level, lxw_format* format) {
+    XlsxFile::State& d = *file_->d;
+    d.reach(index_, row, 0);
+    lxw_row_col_options options{};
+    options.level = uint8_t(std::clamp(level, 0, 7));
+    d.check(worksheet_set_row_opt(handle(), lxw_row_t(row), LXW_DEF_ROW_HEIGHT, format, &options),
+            row, 0, index_);
+}
+
+void XlsxSheet::setColumnWidth(int column, double characters, lxw_format* format) {
+    file_->d->check(
+        worksheet_set_column(handle(), lxw_col_t(column), lxw_col_t(column), characters, format), 0,
+        column, index_);
+}
+
+void XlsxSheet::freezeRows(int rows) {
+    worksheet_freeze_panes(handle(), lxw_row_t(rows), 0);
+}
+
+void XlsxSheet::autofilter(int firstRow, int firstColumn, int lastRow, int lastColumn) {
+    file_->d->check(worksheet_autofilter(handle(), lxw_row_t(firstRow), lxw_col_t(firstColumn),
+                                         lxw_row_t(lastRow), lxw_col_t(lastColumn)),
+                    lastRow, lastColumn, index_);
+}
+
+namespace {
+
+void setRange(lxw_chart_series* series, const CellRange& range, bool categories) {
+    const QByteArray sheet = range.sheet.toUtf8();
+    (categories ? chart_series_set_categories : chart_series_set_values)(
+        series, sheet.constData(), lxw_row_t(range.firstRow), lxw_col_t(range.firstColumn),
+        lxw_row_t(range.lastRow), lxw_col_t(range.lastColumn));
+}
+
+} // namespace
+
+void XlsxSheet::insertChart(int row, int column, const Chart& chart, double xScale, double yScale) {
+    const bool pie = chart.kind == ChartKind::Pie;
+    lxw_chart* drawn =
+        workbook_add_chart(file_->d->workbook, pie ? LXW_CHART_PIE : LXW_CHART_COLUMN);
+    if (!drawn)
+        throw Error(QStringLiteral("Sem memória para o gráfico \"%1\"").arg(chart.title));
+    chart_title_set_name(drawn, chart.title.toUtf8().constData());
+    const QByteArray valueFormat = chart.valueFormat.toUtf8();
+    if (!pie && !valueFormat.isEmpty())
+        chart_axis_set_num_format(drawn->y_axis, valueFormat.constData());
+    chart_legend_set_position(drawn, pie ? LXW_CHART_LEGEND_RIGHT : LXW_CHART_LEGEND_BOTTOM);
+    for (const Chart::Series& s : chart.series) {
+        lxw_chart_series* series = chart_add_series(drawn, nullptr, nullptr);
+        setRange(series, s.categories, true);
+        setRange(series, s.values, false);
+        chart_series_set_name(series, s.name.toUtf8().constData());
+        if (pie) {
+            chart_series_set_labels(series);
+            chart_series_set_labels_options(series, LXW_FALSE, LXW_FALSE, LXW_FALSE);
+            chart_series_set_labels_percentage(series);
+        }
+    }
+    lxw_chart_options options{};
+    options.x_scale = xScale;
+    options.y_scale = yScale;
+    file_->d->check(
+        worksheet_insert_chart_opt(handle(), lxw_row_t(row), lxw_col_t(column), drawn, &options),
+        row, column, index_);
 }
 
 void XlsxFile::commit() {
@@ -141,9 +306,10 @@ void XlsxFile::commit() {
     const lxw_error result = workbook_close(workbook);
     if (result != LXW_NO_ERROR)
         throw Error(QStringLiteral("Não foi possível gravar a planilha \"%1\": %2")
-                        .arg(QDir::toNativeSeparators(d->file.target()),
+                        .arg(QDir::toNativeSeparators(d->file->target()),
                              QString::fromUtf8(lxw_strerror(result))));
-    d->file.commit();
+    if (d->owned)
+        d->owned->commit();
 }
 
 const std::vector<CutCell>& XlsxFile::cutCells() const {

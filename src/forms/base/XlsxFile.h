@@ -1,8 +1,11 @@
 // XlsxFile: one Office Open XML workbook written in a single pass through libxlsxwriter in its
-// constant-memory mode: rows of the first sheet go to disk as they are written, so memory stays
-// flat however many rows an export has; the other sheets stay empty. Cells must come row by row
-// in order. The file is written beside its target under a temporary name and takes the target's
-// place only in commit(), so a failed export leaves the target untouched.
+// constant-memory mode: rows of every sheet go to disk as they are written, so memory stays flat
+// however many rows an export has. Within a sheet, cells must come row by row in order (a row's
+// outline level before its cells); sheets may be written in turns. Besides plain cells a sheet
+// takes number formats, formulas with the result they computed to, an outline, a frozen header,
+// an autofilter and charts over its own cells. The file is written beside its target under a
+// temporary name and takes the target's place only in commit(), so a failed export leaves the
+// target untouched; or it goes into an OutputFile its caller commits with others.
 #pragma once
 
 #include "core/DateTime.h"
@@ -12,6 +15,13 @@
 #include <QStringView>
 #include <memory>
 #include <vector>
+
+struct lxw_format;
+struct lxw_worksheet;
+
+namespace qelta {
+class OutputFile;
+}
 
 namespace qelta::exporting {
 
@@ -39,15 +49,99 @@ struct CutCell {
 QStringView fitToCell(QStringView text);
 // A cell's reference in A1 style (row and column from 0).
 QString cellName(int row, int column);
+// A column's letters ("A", "AB"), from 0.
+QString columnName(int column);
+// The workbook's number format for a report's display format ("#,0.000;-#,0.000"): the same
+// sections with the thousands separator spelt out, and an empty section for zero when the
+// report leaves a zero blank.
+QString workbookNumberFormat(const QString& displayFormat, bool blankWhenZero);
+
+// How a cell shows its number: a number format code as the workbook writes it ("#,##0.000")
+// and the weight of its font.
+struct CellFormat {
+    QString numberFormat;
+    bool bold = false;
+};
+
+// A block of cells of a sheet (rows and columns from 0, last ones included).
+struct CellRange {
+    QString sheet;
+    int firstRow = 0;
+    int firstColumn = 0;
+    int lastRow = 0;
+    int lastColumn = 0;
+};
+
+enum class ChartKind { Column, Pie };
+
+// A chart drawn from cells of the workbook: each series names its values and the categories
+// they belong to, so the chart follows edits of those cells.
+struct Chart {
+    struct Series {
+        QString name;
+        CellRange categories;
+        CellRange values;
+    };
+    ChartKind kind = ChartKind::Column;
+    QString title;
+    QString valueFormat; // number format of the value axis, or of a pie's labels
+    std::vector<Series> series;
+};
+
+class XlsxFile;
+
+// One sheet of an XlsxFile, a handle valid while the file is open. Each write throws
+// qelta::Error naming the cell when the workbook format refuses it (beyond the last row or
+// column, or a row before one already written).
+class XlsxSheet {
+public:
+    // A text longer than a cell holds is cut to fitToCell() and listed in the file's cutCells().
+    void writeText(int row, int column, const QString& text, lxw_format* format = nullptr);
+    void writeNumber(int row, int column, double value, lxw_format* format = nullptr);
+    // A date-time cell: the day number as the workbook counts days, shown as a date, or as a
+    // date and time when the value has a time of day. Days the workbook cannot count (before
+    // 31 December 1899) are written as the date's text.
+    void writeDateTime(int row, int column, DateTime value);
+    // A formula ("SUBTOTAL(9,F2:F9)", no leading "=") and the value it computes to, kept in the
+    // cell for viewers that do not calculate.
+    void writeFormula(int row, int column, const QString& formula, double result,
+                      lxw_format* format = nullptr);
+    // Outline level of a row (0 none, up to 7); called before the row's cells.
+    void setRowLevel(int row, int level, lxw_format* format = nullptr);
+    void setColumnWidth(int column, double characters, lxw_format* format = nullptr);
+    // Rows above `rows` stay in view while the rest scrolls.
+    void freezeRows(int rows);
+    void autofilter(int firstRow, int firstColumn, int lastRow, int lastColumn);
+    // Puts a chart with its top left corner in the cell; `scale` widens and heightens it.
+    void insertChart(int row, int column, const Chart& chart, double xScale = 1, double yScale = 1);
+    const QString& name() const;
+
+private:
+    friend class XlsxFile;
+    XlsxSheet(XlsxFile& file, int index)
+        : file_(&file)
+        , index_(index) {}
+    lxw_worksheet* handle() const;
+    XlsxFile* file_;
+    int index_;
+};
 
 class XlsxFile {
 public:
     // Opens the workbook for `target` with these sheets, in order. Throws qelta::Error when the
     // target's folder cannot take a new file.
     XlsxFile(const QString& target, const QStringList& sheetNames);
+    // Into `output`, which the caller commits (with others); commit() here only finishes the
+    // workbook. The output must outlive this file.
+    XlsxFile(OutputFile& output, const QStringList& sheetNames);
     ~XlsxFile();
     XlsxFile(const XlsxFile&) = delete;
     XlsxFile& operator=(const XlsxFile&) = delete;
+
+    // The sheet at `index` (from 0, in the order given).
+    XlsxSheet sheet(int index);
+    // A format shared by the cells that name it; it lives as long as the file.
+    lxw_format* format(const CellFormat& format);
 
     // Cells of the first sheet; rows and columns count from 0. Each throws qelta::Error naming
     // the cell when the workbook format refuses it (beyond the last row or column). A text
@@ -61,13 +155,16 @@ public:
     void writeDateTime(int row, int column, DateTime value);
     void setColumnWidth(int column, double characters);
 
-    // Finishes the workbook and puts it in the target's place.
+    // Finishes the workbook and puts it in the target's place (or leaves it complete in the
+    // caller's output).
     void commit();
 
     // The texts cut so far, in the order they were written.
     const std::vector<CutCell>& cutCells() const;
 
 private:
+    friend class XlsxSheet;
+    void open(const QStringList& sheetNames);
     struct State;
     std::unique_ptr<State> d;
 };

@@ -78,9 +78,10 @@ struct ExportDatabase {
 };
 
 struct SheetCell {
-    QString type;   // "n" for a number, "s" for a text (shared, inline or formula string)
-    QString value;  // the number as written, or the text
-    QString format; // number format code of its style; "" for General
+    QString type;    // "n" for a number, "s" for a text (shared, inline or formula string)
+    QString value;   // the number as written, or the text; a formula's kept result
+    QString format;  // number format code of its style; "" for General
+    QString formula; // the formula, without "=", when the cell has one
 };
 
 // A written workbook, read back from its XML parts.
@@ -108,9 +109,12 @@ public:
                 ref = xml.attributes().value("r").toString();
                 cell = SheetCell{xml.attributes().value("t").toString(),
                                  {},
-                                 formatOfStyle(xml.attributes().value("s").toInt())};
+                                 formatOfStyle(xml.attributes().value("s").toInt()),
+                                 {}};
             } else if (xml.isStartElement() && (xml.name() == u"v" || xml.name() == u"t")) {
                 cell.value += xml.readElementText();
+            } else if (xml.isStartElement() && xml.name() == u"f") {
+                cell.formula = xml.readElementText();
             } else if (xml.isEndElement() && xml.name() == u"c") {
                 if (cell.type == u"s")
                     cell.value = shared_.value(cell.value.toInt());
@@ -121,6 +125,27 @@ public:
             }
         }
         return out;
+    }
+
+    // Outline level of each row (from 1) that states one.
+    QMap<int, int> rowLevels(int index = 1) const {
+        QMap<int, int> out;
+        QXmlStreamReader xml(part(QStringLiteral("xl/worksheets/sheet%1.xml").arg(index)));
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"row" &&
+                xml.attributes().hasAttribute("outlineLevel"))
+                out.insert(xml.attributes().value("r").toInt(),
+                           xml.attributes().value("outlineLevel").toInt());
+        return out;
+    }
+
+    // An attribute of the first element of that name in a part; empty when there is none.
+    QString attribute(const QString& partName, QStringView element, const QString& name) const {
+        QXmlStreamReader xml(part(partName));
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == element)
+                return xml.attributes().value(name).toString();
+        return {};
     }
 
     // Width of a column (from 1) as the sheet states it; 0 when it states none.
