@@ -291,6 +291,8 @@ void endLine()
 // rows end: a statement failing half-way leaves the rows read before it.
 bool printRows(db::Query& query, qint64 maxRows)
 {
+    // Nothing goes back over the rows once printed: holding them would grow with the answer.
+    query.setUniDirectional(true);
     query.open();
     std::fputs("{\"columns\":", stdout);
     print(columnsOf(query));
