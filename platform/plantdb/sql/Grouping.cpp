@@ -289,7 +289,9 @@ QString Emitter::hashGroupedSql(const Select& s, Scope& scope, const GroupedBloc
     rows = placeBinds(rows, binds);
     if (binds.size() > size_t(HashGroupMaxParameters))
         return QString();
-    QString arguments = quoteString(rows) + QStringLiteral(", '") +
+    // The rows' statement goes in as a bound value, and the binds it holds (those of grouped
+    // blocks nested in it too) as the values after the shape.
+    QString arguments = constantMarker(rows) + QStringLiteral(", '") +
                         QString::number(g.groupValues.size()) + u';' +
                         g.outputs.join(u',') + u'\'';
     for (int position : binds)

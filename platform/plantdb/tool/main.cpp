@@ -140,13 +140,13 @@ int init(const QStringList& args)
                 QDate::fromString(optionValue(args, k), QStringLiteral("dd/MM/yyyy"));
             if (!options.today.isValid())
                 throw UsageError(QStringLiteral("--today: '%1' is not a date DD/MM/YYYY")
-                                     .arg(args.at(k)));
+                                     .arg(printableText(args.at(k))));
         } else if (a == u"--role-password")
             throw UsageError(QStringLiteral(
                 "--role-password is not taken: a password on the command line can be read by "
                 "other users. Set QELTA_ROLE_PASSWORD, or type it when asked"));
         else
-            throw UsageError(QStringLiteral("init: unknown option %1").arg(a));
+            throw UsageError(QStringLiteral("init: unknown option %1").arg(printableText(a)));
     }
     if (existing == plantdb::Existing::Refuse && QFileInfo::exists(file))
         throw plantdb::ExistingFileError(
@@ -165,37 +165,77 @@ int init(const QStringList& args)
     return 0;
 }
 
-// "NAME=VALUE[:TYPE]", TYPE string (default), float, integer, date or datetime.
-void bind(db::Query& query, const QString& bindText)
+// One --bind, "NAME=VALUE[:TYPE]", TYPE string (default), float, integer, date or datetime. It is
+// read with the command line, so that a wrong one stops the tool before anything is opened.
+struct Bind {
+    QString name;
+    QString value;
+    QString type;
+};
+
+std::optional<DateTime> bindDate(const QString& value)
 {
-    static const QRegularExpression form(
-        QStringLiteral("^([^=]+)=(.*?)(?::(string|float|integer|date|datetime))?$"));
-    const auto m = form.match(bindText);
-    if (!m.hasMatch())
-        throw Error(QStringLiteral("invalid --bind: %1").arg(bindText));
-    db::Param* param = query.findParam(m.captured(1));
+    return readDateTime(value, QStringLiteral("dd/MM/yyyy"), QStringLiteral("HH:mm:ss"));
+}
+
+// Whether `value` reads as a value of `type`.
+bool readsAs(const QString& value, const QString& type)
+{
+    bool ok = true;
+    if (type == u"float")
+        value.toDouble(&ok);
+    else if (type == u"integer")
+        value.toInt(&ok);
+    else if (type == u"date" || type == u"datetime")
+        ok = bindDate(value).has_value();
+    return ok;
+}
+
+Bind readBind(const QString& text)
+{
+    static const QStringList types{QStringLiteral("string"), QStringLiteral("float"),
+                                   QStringLiteral("integer"), QStringLiteral("date"),
+                                   QStringLiteral("datetime")};
+    static const QRegularExpression typed(QStringLiteral("^(.*):([A-Za-z]+)$"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    const qsizetype equals = text.indexOf(u'=');
+    if (equals <= 0)
+        throw UsageError(QStringLiteral("--bind: '%1' is not NAME=VALUE[:TYPE]").arg(printableText(text)));
+    Bind b{text.left(equals), text.mid(equals + 1), QStringLiteral("string")};
+    if (const auto m = typed.match(b.value); m.hasMatch()) {
+        if (!types.contains(m.captured(2)))
+            throw UsageError(QStringLiteral("--bind %1: '%2' is no type; give %3 (a text that "
+                                            "ends in ':word' takes ':string' after it)")
+                                 .arg(printableText(b.name), printableText(m.captured(2)), types.join(QStringLiteral(", "))));
+        b.value = m.captured(1);
+        b.type = m.captured(2);
+    }
+    if (!readsAs(b.value, b.type))
+        throw UsageError(QStringLiteral("--bind %1: '%2' is not a value of type %3%4")
+                             .arg(printableText(b.name), printableText(b.value), b.type,
+                                  b.type.startsWith(u'd') ? QStringLiteral(" (DD/MM/YYYY%1)")
+                                                                .arg(b.type == u"datetime"
+                                                                         ? QStringLiteral(" HH:MM:SS")
+                                                                         : QString())
+                                                          : QString()));
+    return b;
+}
+
+void bind(db::Query& query, const Bind& b)
+{
+    db::Param* param = query.findParam(b.name);
     if (!param)
         return; // each statement takes only the binds it names
-    const QString value = m.captured(2);
-    const QString type = m.captured(3);
-    bool ok = true;
-    if (type == u"float") {
-        param->setAsFloat(value.toDouble(&ok));
-    } else if (type == u"integer") {
-        param->setAsInteger(value.toInt(&ok));
-    } else if (type == u"date" || type == u"datetime") {
-        const std::optional<DateTime> when =
-            readDateTime(value, QStringLiteral("dd/MM/yyyy"), QStringLiteral("HH:mm:ss"));
-        ok = when.has_value();
-        if (type == u"date")
-            param->setAsDate(when.value_or(0));
-        else
-            param->setAsDateTime(when.value_or(0));
-    } else {
-        param->setAsString(value);
-    }
-    if (!ok)
-        throw Error(QStringLiteral("invalid value in --bind: %1").arg(bindText));
+    if (b.type == u"float")
+        param->setAsFloat(b.value.toDouble());
+    else if (b.type == u"integer")
+        param->setAsInteger(b.value.toInt());
+    else if (b.type == u"date")
+        param->setAsDate(*bindDate(b.value));
+    else if (b.type == u"datetime")
+        param->setAsDateTime(*bindDate(b.value));
+    else
+        param->setAsString(b.value);
 }
 
 QJsonValue jsonValue(db::Field& field)
@@ -229,10 +269,10 @@ bool returnsRows(const QString& statement)
     }
 }
 
-void prepare(db::Query& query, const QString& statement, const QStringList& binds)
+void prepare(db::Query& query, const QString& statement, const std::vector<Bind>& binds)
 {
     query.setText(statement);
-    for (const QString& b : binds)
+    for (const Bind& b : binds)
         bind(query, b);
 }
 
@@ -255,7 +295,7 @@ QJsonArray currentRow(db::Query& query)
 }
 
 // Runs a statement of the session's own and returns its whole answer.
-QJsonObject run(const QString& statement, const QStringList& binds)
+QJsonObject run(const QString& statement, const std::vector<Bind>& binds)
 {
     db::Query query(QStringLiteral("Data_Base"));
     prepare(query, statement, binds);
@@ -313,7 +353,7 @@ bool printRows(db::Query& query, qint64 maxRows)
 }
 
 // Runs one statement of the command line and prints its answer.
-void runAndPrint(const QString& statement, const QStringList& binds, const Limits& limits)
+void runAndPrint(const QString& statement, const std::vector<Bind>& binds, const Limits& limits)
 {
     db::Query query(QStringLiteral("Data_Base"));
     prepare(query, statement, binds);
@@ -355,7 +395,8 @@ QString limitMessage(const Limits& limits, const DatabaseError& error)
     return {};
 }
 
-void runStatements(const QStringList& statements, const QStringList& binds, const Limits& limits)
+void runStatements(const QStringList& statements, const std::vector<Bind>& binds,
+                   const Limits& limits)
 {
     try {
         for (const QString& statement : statements)
@@ -379,7 +420,8 @@ void requireCompany(qint64 company)
 {
     const QJsonObject found = run(QStringLiteral("select count(*) from qelta_fis.empresa "
                                                  "where codigo_empresa = :empresa"),
-                                  {QStringLiteral("empresa=%1:integer").arg(company)});
+                                  {{QStringLiteral("empresa"), QString::number(company),
+                                    QStringLiteral("integer")}});
     if (found.value(QStringLiteral("rows")).toArray().at(0).toArray().at(0).toDouble() == 0)
         throw UsageError(QStringLiteral("--company: there is no company %1 in the plant database")
                              .arg(company));
@@ -391,7 +433,8 @@ int sql(const QStringList& args)
     QString user = QStringLiteral("QELTA");
     std::optional<qint64> company;
     Limits limits;
-    QStringList binds, statements;
+    std::vector<Bind> binds;
+    QStringList statements;
     for (int k = 1; k < args.size(); ++k) {
         const QString a = args.at(k);
         if (a == u"--user")
@@ -399,7 +442,7 @@ int sql(const QStringList& args)
         else if (a == u"--company")
             company = wholeNumberOption(a, optionValue(args, k), 1, HighestCompany);
         else if (a == u"--bind")
-            binds << optionValue(args, k);
+            binds.push_back(readBind(optionValue(args, k)));
         else if (a == u"--timeout")
             limits.timeout = wholeNumberOption(a, optionValue(args, k), 0, LongestTimeout);
         else if (a == u"--max-rows")
@@ -409,7 +452,7 @@ int sql(const QStringList& args)
             limits.heapLimit = wholeNumberOption(a, optionValue(args, k), SmallestHeapLimit,
                                                  LargestHeapLimit);
         else if (looksLikeOption(a))
-            throw UsageError(QStringLiteral("sql: unknown option %1").arg(a));
+            throw UsageError(QStringLiteral("sql: unknown option %1").arg(printableText(a)));
         else
             statements << a;
     }
@@ -428,7 +471,7 @@ int sql(const QStringList& args)
     if (company) {
         requireCompany(*company);
         run(QStringLiteral("BEGIN QELTA.PKG_QELTA.SET_EMPRESA(:empresa); END;"),
-            {QStringLiteral("empresa=%1:float").arg(*company)});
+            {{QStringLiteral("empresa"), QString::number(*company), QStringLiteral("float")}});
     }
     runStatements(statements, binds, limits);
     return 0;
@@ -443,7 +486,7 @@ int dispatch(QStringList args)
         return init(args);
     if (command == u"sql")
         return sql(args);
-    throw UsageError(QStringLiteral("unknown command %1").arg(command));
+    throw UsageError(QStringLiteral("unknown command %1").arg(printableText(command)));
 }
 
 } // namespace

@@ -34,6 +34,7 @@ private slots:
     void routineViewsUnmerged();
     void groupsInHashTable_data();
     void groupsInHashTable();
+    void nestedGroupedViewsStayLinear();
 };
 
 namespace {
@@ -1099,3 +1100,41 @@ void TestOracleSql::groupsInHashTable() {
 }
 
 #include "tst_oracle_sql.moc"
+
+namespace {
+
+// `depth` grouped inline views, each grouping the rows of the next.
+QString groupedViews(int depth) {
+    QString sql = QStringLiteral("select 'x''y' a from dual");
+    for (int k = 0; k < depth; ++k)
+        sql = QStringLiteral("select a, count(*) c from (%1) group by a").arg(sql);
+    return sql;
+}
+
+// What SQLite is handed for a statement: the steps' texts and the texts they bind themselves.
+qsizetype compiledSize(const qelta::db::CompiledStatement& compiled) {
+    qsizetype size = 0;
+    for (const qelta::db::CompiledStep& step : compiled.steps) {
+        size += step.sql.size();
+        for (const qelta::Variant& constant : step.constants)
+            size += constant.toString().size();
+    }
+    return size;
+}
+
+} // namespace
+
+// Grouped blocks nested in each other's rows cost each level the same: the compiled statement
+// of 20 levels is about twice the one of 10, where quoting each level's rows in the next doubled
+// every quote a level (and took seconds at 20).
+void TestOracleSql::nestedGroupedViewsStayLinear() {
+    OracleFixture f;
+    const qelta::db::CompiledStatement ten = compileOracle(groupedViews(10), 0, f.catalog);
+    const qelta::db::CompiledStatement twenty = compileOracle(groupedViews(20), 0, f.catalog);
+    QVERIFY(twenty.steps.back().sql.contains("ORA$GROUPS"));
+    QVERIFY2(compiledSize(twenty) < 3 * compiledSize(ten),
+             qPrintable(QStringLiteral("%1 bytes at 10 levels, %2 at 20")
+                            .arg(compiledSize(ten))
+                            .arg(compiledSize(twenty))));
+    check(f.run(groupedViews(20)), QString(), QStringLiteral("x'y|1"), QString());
+}
