@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cmath>
 #include <cstdio>
 
 using qelta::UsageError;
@@ -106,6 +107,12 @@ qelta::DateTime date(const QString& option, const QString& text, bool timeAllowe
                              .arg(option, qelta::printableText(text),
                                   timeAllowed ? QStringLiteral("dd/mm/yyyy[ hh:nn]")
                                               : QStringLiteral("dd/mm/yyyy")));
+    // Day 0 is 30/12/1899, the value a date field holds when it is empty: the window could not
+    // tell such a date from none, and says the field is empty.
+    if (std::floor(*at) <= 0)
+        throw UsageError(QStringLiteral("%1: '%2' is on or before 30/12/1899, which the window's "
+                                        "date fields cannot hold; give a later date")
+                             .arg(option, qelta::printableText(text.trimmed())));
     return *at;
 }
 

@@ -28,6 +28,7 @@
 #include "db/Query.h"
 #include "db/SqliteDriver.h"
 #include "plantdb/DemoData.h"
+#include "plantdb/PlantDatabase.h"
 #include "plantdb/PlantDialect.h"
 #include "plantdb/Schema.h"
 
@@ -466,14 +467,20 @@ int sql(const QStringList& args)
     database.driverName = QStringLiteral("ORACLE");
     database.setParams(db::ParamList({QStringLiteral("SERVER NAME=") + file,
                                       QStringLiteral("USER NAME=") + user}));
-    boundConnection(db::nativeSqlite(database.connection()), limits);
-    run(QStringLiteral("BEGIN QELTA.SET_NLS_PARAMETERS; END;"), {});
-    if (company) {
-        requireCompany(*company);
-        run(QStringLiteral("BEGIN QELTA.PKG_QELTA.SET_EMPRESA(:empresa); END;"),
-            {{QStringLiteral("empresa"), QString::number(*company), QStringLiteral("float")}});
+    try {
+        sqlite3* native = db::nativeSqlite(database.connection());
+        plantdb::requirePlantSchema(native, file);
+        boundConnection(native, limits);
+        run(QStringLiteral("BEGIN QELTA.SET_NLS_PARAMETERS; END;"), {});
+        if (company) {
+            requireCompany(*company);
+            run(QStringLiteral("BEGIN QELTA.PKG_QELTA.SET_EMPRESA(:empresa); END;"),
+                {{QStringLiteral("empresa"), QString::number(*company), QStringLiteral("float")}});
+        }
+        runStatements(statements, binds, limits);
+    } catch (const DatabaseError& e) {
+        throw plantdb::ofPlantFile(file, e);
     }
-    runStatements(statements, binds, limits);
     return 0;
 }
 
