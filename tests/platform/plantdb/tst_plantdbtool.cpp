@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 
@@ -312,6 +313,22 @@ private slots:
         QTest::newRow("unknown sql option") << QStringList{"sql", "DB", "--compnay", "2", "select 1 from dual"}
                                             << "sql: unknown option --compnay";
         QTest::newRow("unknown command") << QStringList{"create", file} << "unknown command create";
+        QTest::newRow("bind of no type")
+            << QStringList{"sql", "DB", "--bind", "p=1:weird", "select :p x from dual"}
+            << "--bind p: 'weird' is no type; give string, float, integer, date, datetime";
+        QTest::newRow("bind not of its type")
+            << QStringList{"sql", "DB", "--bind", "p=abc:integer", "select :p x from dual"}
+            << "--bind p: 'abc' is not a value of type integer";
+        QTest::newRow("bind without a name")
+            << QStringList{"sql", "DB", "--bind", "=1", "select 1 from dual"}
+            << "--bind: '=1' is not NAME=VALUE[:TYPE]";
+        // what was typed, escaped: no terminal control sequence reaches standard error
+        QTest::newRow("control characters")
+            << QStringList{"sql", "DB", "--max-rows",
+                           QStringLiteral("5") + QChar(0x1b) + QStringLiteral("[2J") + QChar(0x9b) +
+                               QStringLiteral("1m\r"),
+                           "select 1 from dual"}
+            << "--max-rows: '5\\e[2J\\x9b1m\\r' is not a whole number";
     }
     void wrongOptionsChangeNothing()
     {
@@ -324,10 +341,85 @@ private slots:
         const Outcome o = tool(args);
         QCOMPARE(o.status, 2);
         QVERIFY2(o.errors.contains(message), qPrintable(o.errors));
+        QVERIFY(!o.errors.contains(QChar(0x1b)) && !o.errors.contains(QChar(0x9b)));
         QVERIFY(o.errors.contains(QStringLiteral("usage: plantdb")));
         QVERIFY(o.lines.isEmpty());
         QVERIFY(!QFileInfo::exists(fresh));
         QCOMPARE(contents(path), before);
+    }
+
+    // What the database answers about the file itself names the file: one that is no database,
+    // one without the plant's tables, one another writer holds (after the bounded wait, in
+    // Oracle's words).
+    void fileFailuresNameTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // of the file; "HELD": the demo plant, locked
+        QTest::addColumn<QString>("message");   // FILE: the file's path
+        QTest::newRow("no database") << QByteArray("plain text\n") << "FILE: file is not a database";
+        QTest::newRow("no plant database")
+            << QByteArray() << "FILE is not a plant database: it has no QELTA_FIS.EMPRESA";
+        QTest::newRow("held by another writer")
+            << QByteArray("HELD")
+            << "FILE: ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired";
+    }
+    void fileFailuresNameTheFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        const QString file = dir.filePath(QStringLiteral("other.db"));
+        QFile::remove(file);
+        if (content == "HELD") {
+            QVERIFY(QFile::copy(path, file));
+        } else {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        const QByteArray before = contents(file);
+        // No other descriptor of the file may be closed while the lock is held: that would
+        // release this process's locks on it.
+        sqlite3* holder = nullptr;
+        if (content == "HELD") {
+            sqlite3_open_v2(file.toUtf8().constData(), &holder, SQLITE_OPEN_READWRITE, nullptr);
+            QCOMPARE(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        const Outcome o = tool({"sql", file, "select count(*) from qelta_fis.empresa"});
+        sqlite3_close_v2(holder);
+        QCOMPARE(o.status, 1);
+        QVERIFY2(o.errors.startsWith(QStringLiteral("plantdb: ") +
+                                     QString(message).replace(QStringLiteral("FILE"), file)),
+                 qPrintable(o.errors));
+        QVERIFY(o.lines.isEmpty());
+        QCOMPARE(contents(file), before);
+    }
+
+    // Limits SQLite puts on the statement the front end made are told in the statement's terms:
+    // the function as written, not the one behind it.
+    void sqliteLimitsInThePlantsTerms_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("message");
+        const QString chain = QStringLiteral("'a'") + QStringLiteral(" || 'a'").repeated(100);
+        QTest::newRow("|| of 202 texts") << QStringLiteral("select (%1) || (%1) x from dual").arg(chain)
+                                         << "unsupported SQL: too many arguments for CONCAT";
+        QStringList ones;
+        for (int k = 0; k < 130; ++k)
+            ones << QStringLiteral("1");
+        QTest::newRow("GREATEST of 130") << QStringLiteral("select greatest(%1) x from dual").arg(ones.join(u','))
+                                         << "unsupported SQL: too many arguments for GREATEST";
+        QTest::newRow("calls 100 deep")
+            << QStringLiteral("select %1 x from dual")
+                   .arg(QStringLiteral("abs(").repeated(100) + u'1' + QString(100, u')'))
+            << "unsupported SQL: expression too deeply nested";
+    }
+    void sqliteLimitsInThePlantsTerms()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, message);
+        const Outcome o = tool({"sql", path, statement});
+        QCOMPARE(o.status, 1);
+        QVERIFY2(o.errors.contains(message), qPrintable(o.errors));
+        QVERIFY2(!o.errors.contains(QStringLiteral("ORA$")), qPrintable(o.errors));
     }
 
     // The demo's 2,000 products joined to themselves three times make 8,000,000,000 rows.

@@ -969,6 +969,22 @@ void TestOracleSql::functionFailures() {
 }
 
 QTEST_APPLESS_MAIN(TestOracleSql)
+namespace {
+
+// What SQLite is handed for a statement: the steps' texts and the texts they bind themselves
+// (the statements of grouped rows).
+QString compiledText(const qelta::db::CompiledStatement& compiled) {
+    QString text;
+    for (const qelta::db::CompiledStep& step : compiled.steps) {
+        text += QString::fromUtf8(step.sql) + u'\n';
+        for (const qelta::Variant& constant : step.constants)
+            text += constant.toString() + u'\n';
+    }
+    return text;
+}
+
+} // namespace
+
 void TestOracleSql::routineViewsUnmerged_data() {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<bool>("unmerged");
@@ -1003,7 +1019,7 @@ void TestOracleSql::routineViewsUnmerged() {
     QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
     QCOMPARE(r.rows, rows);
     const qelta::db::CompiledStatement compiled = compileOracle(sql, 0, f.catalog);
-    QCOMPARE(compiled.steps.back().sql.contains(" LIMIT -1"), unmerged);
+    QCOMPARE(compiledText(compiled).contains(QStringLiteral(" LIMIT -1")), unmerged);
 }
 
 
@@ -1111,17 +1127,6 @@ QString groupedViews(int depth) {
     return sql;
 }
 
-// What SQLite is handed for a statement: the steps' texts and the texts they bind themselves.
-qsizetype compiledSize(const qelta::db::CompiledStatement& compiled) {
-    qsizetype size = 0;
-    for (const qelta::db::CompiledStep& step : compiled.steps) {
-        size += step.sql.size();
-        for (const qelta::Variant& constant : step.constants)
-            size += constant.toString().size();
-    }
-    return size;
-}
-
 } // namespace
 
 // Grouped blocks nested in each other's rows cost each level the same: the compiled statement
@@ -1132,9 +1137,10 @@ void TestOracleSql::nestedGroupedViewsStayLinear() {
     const qelta::db::CompiledStatement ten = compileOracle(groupedViews(10), 0, f.catalog);
     const qelta::db::CompiledStatement twenty = compileOracle(groupedViews(20), 0, f.catalog);
     QVERIFY(twenty.steps.back().sql.contains("ORA$GROUPS"));
-    QVERIFY2(compiledSize(twenty) < 3 * compiledSize(ten),
-             qPrintable(QStringLiteral("%1 bytes at 10 levels, %2 at 20")
-                            .arg(compiledSize(ten))
-                            .arg(compiledSize(twenty))));
+    const qsizetype tenSize = compiledText(ten).size(), twentySize = compiledText(twenty).size();
+    QVERIFY2(twentySize < 3 * tenSize,
+             qPrintable(QStringLiteral("%1 characters at 10 levels, %2 at 20")
+                            .arg(tenSize)
+                            .arg(twentySize)));
     check(f.run(groupedViews(20)), QString(), QStringLiteral("x'y|1"), QString());
 }
