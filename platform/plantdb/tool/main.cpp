@@ -1,6 +1,7 @@
 // plantdb: creates plant database files and runs statements on them from a terminal.
 //
 //   plantdb init FILE [--demo] [--boxes N] [--seed S] [--today DD/MM/YYYY] [--force]
+//   plantdb role FILE
 //   plantdb sql FILE [--user U] [--company N] [--bind NAME=VALUE[:TYPE]]...
 //               [--timeout SECONDS] [--max-rows N] [--heap-limit MIB] STATEMENT...
 //
@@ -10,6 +11,8 @@
 // file being built and ends with status 128 + the signal's number.
 // The role password comes from the QELTA_ROLE_PASSWORD environment variable, or is asked for on
 // the terminal; never from the command line, where other users could read it. Without one the application role is not created.
+// "role" sets the password of the role QELTA_USER in an existing file (from the same places),
+// replacing the one it had, in whatever form it was kept.
 // "sql" runs the statements in order in one new session (NLS parameters set as
 // QELTA.SET_NLS_PARAMETERS sets them) and prints one JSON object per statement on its own line.
 // A failing statement prints the database's message on standard error and ends with status 1.
@@ -54,9 +57,11 @@ namespace {
 
 const char* const Usage =
     "usage: plantdb init FILE [--demo] [--boxes N] [--seed S] [--today DD/MM/YYYY] [--force]\n"
+    "       plantdb role FILE\n"
     "       plantdb sql FILE [--user U] [--company N] [--bind NAME=VALUE[:TYPE]]...\n"
     "                   [--timeout SECONDS] [--max-rows N] [--heap-limit MIB] STATEMENT...\n"
-    "The role password of init comes from QELTA_ROLE_PASSWORD or is asked for on the terminal.\n"
+    "The role password of init and role comes from QELTA_ROLE_PASSWORD or is asked for on the\n"
+    "terminal.\n"
     "sql stops after --timeout seconds (default 60) and at --max-rows rows of a statement\n"
     "(default 100000), 0 meaning none; SQLite may use --heap-limit MiB (default 1024).\n";
 
@@ -163,6 +168,21 @@ int init(const QStringList& args)
         plantdb::createDemoDatabase(file, options, existing);
     else
         plantdb::createEmptyDatabase(file, options.rolePassword, existing);
+    return 0;
+}
+
+// "role FILE": the new password of QELTA_USER in place of the old one.
+int role(const QStringList& args)
+{
+    const QString file = args.value(0);
+    if (file.isEmpty() || file.startsWith(u'-') || args.size() > 1)
+        throw UsageError(QStringLiteral("role needs the FILE and nothing else"));
+    if (!QFileInfo::exists(file))
+        throw Error(QStringLiteral("%1 does not exist; plantdb init creates it").arg(file));
+    QString password = qEnvironmentVariable("QELTA_ROLE_PASSWORD");
+    if (password.isEmpty())
+        password = promptedPassword();
+    plantdb::changeRolePassword(file, password);
     return 0;
 }
 
@@ -493,6 +513,8 @@ int dispatch(QStringList args)
         return init(args);
     if (command == u"sql")
         return sql(args);
+    if (command == u"role")
+        return role(args);
     throw UsageError(QStringLiteral("unknown command %1").arg(printableText(command)));
 }
 

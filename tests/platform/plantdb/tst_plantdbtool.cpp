@@ -4,6 +4,7 @@
 // existing file unless --force; an interruption or a full disk leaves what was there. A wrong
 // option ends the tool with status 2 and the accepted range. "sql" is bounded by --max-rows,
 // --timeout and --heap-limit, and a statement stopped by one ends with status 1 and its name.
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -346,6 +347,52 @@ private slots:
         QVERIFY(o.lines.isEmpty());
         QVERIFY(!QFileInfo::exists(fresh));
         QCOMPARE(contents(path), before);
+    }
+
+    // A file whose role password was kept as one SHA-256 of a salt and the password still lets
+    // that password in; "role" sets a new one in the slow form, and only it opens the role then.
+    void roleReplacesAnOlderDigest()
+    {
+        const QString file = dir.filePath(QStringLiteral("older.db"));
+        QFile::remove(file);
+        QVERIFY(QFile::copy(path, file));
+        const QByteArray salt("0123456789abcdef");
+        const QByteArray digest =
+            QCryptographicHash::hash(salt + "antiga", QCryptographicHash::Sha256);
+        const auto stored = [&](const QString& sql) {
+            sqlite3* db = nullptr;
+            sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_stmt* stmt = nullptr;
+            sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr);
+            QByteArray hash;
+            if (sqlite3_step(stmt) == SQLITE_ROW)
+                hash = QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, 0)),
+                                  sqlite3_column_bytes(stmt, 0));
+            sqlite3_finalize(stmt);
+            sqlite3_close_v2(db);
+            return hash;
+        };
+        QCOMPARE(stored(QStringLiteral("UPDATE \"ORA$ROLE\" SET SALT = x'%1', PASSWORD_HASH = x'%2' "
+                                       "RETURNING PASSWORD_HASH")
+                            .arg(QLatin1String(salt.toHex()), QLatin1String(digest.toHex()))),
+                 digest);
+        const auto setRole = [&](const char* password) {
+            return tool({"sql", file,
+                         QStringLiteral("SET ROLE QELTA_USER IDENTIFIED BY ") + password});
+        };
+        QCOMPARE(setRole("antiga").status, 0);
+        const Outcome changed = tool({"role", file}, QStringLiteral("nova"));
+        QCOMPARE(changed.status, 0);
+        QVERIFY2(changed.errors.isEmpty(), qPrintable(changed.errors));
+        QVERIFY(stored(QStringLiteral("SELECT PASSWORD_HASH FROM \"ORA$ROLE\""))
+                    .startsWith("$argon2id$"));
+        const Outcome refused = setRole("antiga");
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.errors.contains(QStringLiteral("ORA-01979")), qPrintable(refused.errors));
+        QCOMPARE(setRole("nova").status, 0);
+        const Outcome none = tool({"role", file}, QString());
+        QCOMPARE(none.status, 1);
+        QVERIFY2(none.errors.contains(QStringLiteral("none given")), qPrintable(none.errors));
     }
 
     // What the database answers about the file itself names the file: one that is no database,
