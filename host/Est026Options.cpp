@@ -180,9 +180,9 @@ void refuseOptionsAsValues(const QCommandLineParser& parser) {
             continue;
         for (const QString& value : parser.values(name))
             if (value.startsWith(QStringLiteral("--")))
-                throw UsageError(QStringLiteral("--%1: a value is needed (%2), not the option %3")
-                                     .arg(name, QLatin1String(entry.valueName),
-                                          qelta::printableText(value)));
+                throw UsageError(
+                    QStringLiteral("--%1: a value is needed (%2), not the option %3")
+                        .arg(name, QLatin1String(entry.valueName), qelta::printableText(value)));
     }
 }
 

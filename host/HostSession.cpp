@@ -47,8 +47,7 @@ bool companyExists(db::DbHandle handle, double code)
     return query.field(0).asInteger() > 0;
 }
 
-double databaseDate(db::DbHandle handle)
-{
+double databaseDate(db::DbHandle handle) {
     HostDatabase host(handle);
     db::Query query(QStringLiteral("Host"));
     query.setText(QStringLiteral("select sysdate from dual"));

@@ -48,11 +48,13 @@ int runProgram(const char* program, const std::function<int()>& body, const char
         std::fflush(stderr);
         return e.status();
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "%s: %s\n%s", program, printableText(e.message(), true).toUtf8().constData(),
+        std::fprintf(stderr, "%s: %s\n%s", program,
+                     printableText(e.message(), true).toUtf8().constData(),
                      usageHint ? usageHint : "");
         return UsageStatus;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: %s\n", program, printableText(messageOf(e), true).toUtf8().constData());
+        std::fprintf(stderr, "%s: %s\n", program,
+                     printableText(messageOf(e), true).toUtf8().constData());
     } catch (...) {
         std::fprintf(stderr, "%s: stopped by an unexpected error\n", program);
     }

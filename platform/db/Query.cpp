@@ -542,20 +542,22 @@ Variant Query::valueAt(qint64 row, int column)
 
 // ---------------------------------------------------------------- navigation
 
-bool Query::isEmptyNoFetch() const { return heldEnd() == 0; }
+bool Query::isEmptyNoFetch() const {
+    return heldEnd() == 0;
+}
 
-bool Query::holdsCurrentRow() const { return current_ >= dropped_ && current_ < heldEnd(); }
+bool Query::holdsCurrentRow() const {
+    return current_ >= dropped_ && current_ < heldEnd();
+}
 
-void Query::setUniDirectional(bool on)
-{
+void Query::setUniDirectional(bool on) {
     if (active() || (on && cachedUpdates_))
         throw ComponentError(QStringLiteral(
             "Cannot switch reading forward only on an open query or one with cached updates"));
     uniDirectional_ = on;
 }
 
-void Query::requireHeld(qint64 row, const char* operation) const
-{
+void Query::requireHeld(qint64 row, const char* operation) const {
     if (row < dropped_)
         throw ComponentError(QStringLiteral("Cannot %1: the query reads forward only")
                                  .arg(QString::fromLatin1(operation)));
@@ -695,7 +697,8 @@ void Query::setCachedUpdates(bool on)
     if (active())
         throw ComponentError(QStringLiteral("Cannot change cached updates of an open query"));
     if (on && uniDirectional_)
-        throw ComponentError(QStringLiteral("Cannot cache updates of a query reading forward only"));
+        throw ComponentError(
+            QStringLiteral("Cannot cache updates of a query reading forward only"));
     cachedUpdates_ = on;
 }
 

@@ -237,8 +237,7 @@ void createEmptyDatabase(const QString& path, const QString& rolePassword, Exist
     file.commit();
 }
 
-void changeRolePassword(const QString& path, const QString& rolePassword)
-{
+void changeRolePassword(const QString& path, const QString& rolePassword) {
     if (rolePassword.isEmpty())
         throw Error(QStringLiteral("Cannot set the password of the role QELTA_USER: none given"));
     refuseUnusablePassword(rolePassword);

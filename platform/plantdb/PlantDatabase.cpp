@@ -40,15 +40,14 @@ void createPlantIndexes(sqlite3* db)
     execSqlite(db, QStringLiteral("ANALYZE"));
 }
 
-void requirePlantSchema(sqlite3* db, const QString& file)
-{
+void requirePlantSchema(sqlite3* db, const QString& file) {
     // The company table is what every session reads first (the host's company check, the
     // report window's defaults).
     const QString table = sqliteTableName(QStringLiteral("QELTA_FIS"), QStringLiteral("EMPRESA"));
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db,
-                                "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?1",
-                                -1, &stmt, nullptr);
+    int rc = sqlite3_prepare_v2(
+        db, "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?1", -1, &stmt,
+        nullptr);
     if (rc == SQLITE_OK) {
         const QByteArray name = table.toUtf8();
         sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
@@ -64,8 +63,7 @@ void requirePlantSchema(sqlite3* db, const QString& file)
         throw DatabaseError(message, QStringLiteral("reading the schema of %1").arg(file), code);
 }
 
-DatabaseError ofPlantFile(const QString& file, const DatabaseError& error)
-{
+DatabaseError ofPlantFile(const QString& file, const DatabaseError& error) {
     if (error.message().startsWith(file))
         return error;
     return DatabaseError(QStringLiteral("%1: %2").arg(file, error.message()), error.context(),

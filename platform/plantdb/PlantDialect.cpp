@@ -82,13 +82,13 @@ namespace {
 
 // SQLite's limits on what the front end emitted, told in the terms of the statement as written:
 // the ORA$ function behind || is CONCAT there, GREATEST and LEAST are SQLite's max and min.
-QString limitInPlantTerms(const QString& text)
-{
+QString limitInPlantTerms(const QString& text) {
     static const QRegularExpression tooManyArguments(
         QStringLiteral("^too many arguments on function (\\S+)$"));
     if (const auto m = tooManyArguments.match(text); m.hasMatch()) {
-        static const QHash<QString, QString> names{{QStringLiteral("MAX"), QStringLiteral("GREATEST")},
-                                                   {QStringLiteral("MIN"), QStringLiteral("LEAST")}};
+        static const QHash<QString, QString> names{
+            {QStringLiteral("MAX"), QStringLiteral("GREATEST")},
+            {QStringLiteral("MIN"), QStringLiteral("LEAST")}};
         QString name = m.captured(1).toUpper();
         name.remove(QRegularExpression(QStringLiteral("^ORA\\$")));
         return QStringLiteral("unsupported SQL: too many arguments for %1")

@@ -14,8 +14,7 @@ namespace {
 constexpr int FastSaltBytes = 16;
 constexpr int FastDigestBytes = 32;
 
-void startSodium()
-{
+void startSodium() {
     // Safe to call from several places and more than once; it only fails when the system has
     // no source of randomness, and then no password can be salted.
     if (sodium_init() < 0)
@@ -23,15 +22,13 @@ void startSodium()
                                    "random numbers"));
 }
 
-bool isSlowHash(const QByteArray& hash)
-{
+bool isSlowHash(const QByteArray& hash) {
     return hash.startsWith(crypto_pwhash_STRPREFIX);
 }
 
 } // namespace
 
-StoredPassword storedPassword(const QString& password)
-{
+StoredPassword storedPassword(const QString& password) {
     startSodium();
     const QByteArray utf8 = password.toUtf8();
     char text[crypto_pwhash_STRBYTES];
@@ -44,8 +41,7 @@ StoredPassword storedPassword(const QString& password)
     return {QByteArray(), QByteArray(text)};
 }
 
-bool passwordMatches(const StoredPassword& stored, const QString& password)
-{
+bool passwordMatches(const StoredPassword& stored, const QString& password) {
     startSodium();
     const QByteArray utf8 = password.toUtf8();
     if (isSlowHash(stored.hash))
@@ -58,8 +54,7 @@ bool passwordMatches(const StoredPassword& stored, const QString& password)
     return sodium_memcmp(digest.constData(), stored.hash.constData(), FastDigestBytes) == 0;
 }
 
-bool isFastDigest(const StoredPassword& stored)
-{
+bool isFastDigest(const StoredPassword& stored) {
     return stored.salt.size() == FastSaltBytes && stored.hash.size() == FastDigestBytes;
 }
 

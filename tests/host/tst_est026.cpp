@@ -17,8 +17,8 @@
 #include <QtTest>
 #include <csignal>
 #include <poll.h>
-#include <sqlite3.h>
 #include <pty.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -376,13 +376,14 @@ private slots:
     // Oracle's words). No output is written.
     void fileFailuresNameTheFile_data() {
         QTest::addColumn<QByteArray>("content"); // of the file; "HELD": the demo plant, locked
-        QTest::addColumn<QString>("message");   // FILE: the file's path
-        QTest::newRow("no database") << QByteArray("plain text\n") << "FILE: file is not a database";
+        QTest::addColumn<QString>("message");    // FILE: the file's path
+        QTest::newRow("no database")
+            << QByteArray("plain text\n") << "FILE: file is not a database";
         QTest::newRow("no plant database")
             << QByteArray() << "FILE is not a plant database: it has no QELTA_FIS.EMPRESA";
-        QTest::newRow("held by another writer")
-            << QByteArray("HELD")
-            << "FILE: ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired";
+        QTest::newRow("held by another writer") << QByteArray("HELD")
+                                                << "FILE: ORA-00054: resource busy and acquire "
+                                                   "with NOWAIT specified or timeout expired";
     }
     void fileFailuresNameTheFile() {
         QFETCH(QByteArray, content);

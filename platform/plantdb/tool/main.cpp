@@ -10,18 +10,17 @@
 // refused unless --force is given. SIGINT or SIGTERM stops the build at its next step, removes the
 // file being built and ends with status 128 + the signal's number.
 // The role password comes from the QELTA_ROLE_PASSWORD environment variable, or is asked for on
-// the terminal; never from the command line, where other users could read it. Without one the application role is not created.
-// "role" sets the password of the role QELTA_USER in an existing file (from the same places),
-// replacing the one it had, in whatever form it was kept.
-// "sql" runs the statements in order in one new session (NLS parameters set as
-// QELTA.SET_NLS_PARAMETERS sets them) and prints one JSON object per statement on its own line.
-// A failing statement prints the database's message on standard error and ends with status 1.
-// Rows are printed as they are read. The command is bounded: after --timeout seconds (default 60,
-// 0 none) the statement under way is interrupted, a statement reaching --max-rows rows (default
-// 100000, 0 none) prints those rows and stops, and a statement needing more than --heap-limit MiB
-// of SQLite's memory (default 1024) fails; each ends with a message naming its limit on standard
-// error and status 1.
-// A wrong command line ends with status 2 before anything is touched.
+// the terminal; never from the command line, where other users could read it. Without one the
+// application role is not created. "role" sets the password of the role QELTA_USER in an existing
+// file (from the same places), replacing the one it had, in whatever form it was kept. "sql" runs
+// the statements in order in one new session (NLS parameters set as QELTA.SET_NLS_PARAMETERS sets
+// them) and prints one JSON object per statement on its own line. A failing statement prints the
+// database's message on standard error and ends with status 1. Rows are printed as they are read.
+// The command is bounded: after --timeout seconds (default 60, 0 none) the statement under way is
+// interrupted, a statement reaching --max-rows rows (default 100000, 0 none) prints those rows and
+// stops, and a statement needing more than --heap-limit MiB of SQLite's memory (default 1024)
+// fails; each ends with a message naming its limit on standard error and status 1. A wrong command
+// line ends with status 2 before anything is touched.
 #include "core/CommandLine.h"
 #include "core/DateText.h"
 #include "core/Errors.h"
@@ -172,8 +171,7 @@ int init(const QStringList& args)
 }
 
 // "role FILE": the new password of QELTA_USER in place of the old one.
-int role(const QStringList& args)
-{
+int role(const QStringList& args) {
     const QString file = args.value(0);
     if (file.isEmpty() || file.startsWith(u'-') || args.size() > 1)
         throw UsageError(QStringLiteral("role needs the FILE and nothing else"));
@@ -194,14 +192,12 @@ struct Bind {
     QString type;
 };
 
-std::optional<DateTime> bindDate(const QString& value)
-{
+std::optional<DateTime> bindDate(const QString& value) {
     return readDateTime(value, QStringLiteral("dd/MM/yyyy"), QStringLiteral("HH:mm:ss"));
 }
 
 // Whether `value` reads as a value of `type`.
-bool readsAs(const QString& value, const QString& type)
-{
+bool readsAs(const QString& value, const QString& type) {
     bool ok = true;
     if (type == u"float")
         value.toDouble(&ok);
@@ -212,8 +208,7 @@ bool readsAs(const QString& value, const QString& type)
     return ok;
 }
 
-Bind readBind(const QString& text)
-{
+Bind readBind(const QString& text) {
     static const QStringList types{QStringLiteral("string"), QStringLiteral("float"),
                                    QStringLiteral("integer"), QStringLiteral("date"),
                                    QStringLiteral("datetime")};
@@ -221,29 +216,30 @@ Bind readBind(const QString& text)
                                           QRegularExpression::DotMatchesEverythingOption);
     const qsizetype equals = text.indexOf(u'=');
     if (equals <= 0)
-        throw UsageError(QStringLiteral("--bind: '%1' is not NAME=VALUE[:TYPE]").arg(printableText(text)));
+        throw UsageError(
+            QStringLiteral("--bind: '%1' is not NAME=VALUE[:TYPE]").arg(printableText(text)));
     Bind b{text.left(equals), text.mid(equals + 1), QStringLiteral("string")};
     if (const auto m = typed.match(b.value); m.hasMatch()) {
         if (!types.contains(m.captured(2)))
             throw UsageError(QStringLiteral("--bind %1: '%2' is no type; give %3 (a text that "
                                             "ends in ':word' takes ':string' after it)")
-                                 .arg(printableText(b.name), printableText(m.captured(2)), types.join(QStringLiteral(", "))));
+                                 .arg(printableText(b.name), printableText(m.captured(2)),
+                                      types.join(QStringLiteral(", "))));
         b.value = m.captured(1);
         b.type = m.captured(2);
     }
     if (!readsAs(b.value, b.type))
-        throw UsageError(QStringLiteral("--bind %1: '%2' is not a value of type %3%4")
-                             .arg(printableText(b.name), printableText(b.value), b.type,
-                                  b.type.startsWith(u'd') ? QStringLiteral(" (DD/MM/YYYY%1)")
-                                                                .arg(b.type == u"datetime"
-                                                                         ? QStringLiteral(" HH:MM:SS")
-                                                                         : QString())
-                                                          : QString()));
+        throw UsageError(
+            QStringLiteral("--bind %1: '%2' is not a value of type %3%4")
+                .arg(printableText(b.name), printableText(b.value), b.type,
+                     b.type.startsWith(u'd')
+                         ? QStringLiteral(" (DD/MM/YYYY%1)")
+                               .arg(b.type == u"datetime" ? QStringLiteral(" HH:MM:SS") : QString())
+                         : QString()));
     return b;
 }
 
-void bind(db::Query& query, const Bind& b)
-{
+void bind(db::Query& query, const Bind& b) {
     db::Param* param = query.findParam(b.name);
     if (!param)
         return; // each statement takes only the binds it names
@@ -290,8 +286,7 @@ bool returnsRows(const QString& statement)
     }
 }
 
-void prepare(db::Query& query, const QString& statement, const std::vector<Bind>& binds)
-{
+void prepare(db::Query& query, const QString& statement, const std::vector<Bind>& binds) {
     query.setText(statement);
     for (const Bind& b : binds)
         bind(query, b);
@@ -316,8 +311,7 @@ QJsonArray currentRow(db::Query& query)
 }
 
 // Runs a statement of the session's own and returns its whole answer.
-QJsonObject run(const QString& statement, const std::vector<Bind>& binds)
-{
+QJsonObject run(const QString& statement, const std::vector<Bind>& binds) {
     db::Query query(QStringLiteral("Data_Base"));
     prepare(query, statement, binds);
     QJsonObject out;
@@ -374,8 +368,7 @@ bool printRows(db::Query& query, qint64 maxRows)
 }
 
 // Runs one statement of the command line and prints its answer.
-void runAndPrint(const QString& statement, const std::vector<Bind>& binds, const Limits& limits)
-{
+void runAndPrint(const QString& statement, const std::vector<Bind>& binds, const Limits& limits) {
     db::Query query(QStringLiteral("Data_Base"));
     prepare(query, statement, binds);
     if (!returnsRows(statement)) {
@@ -417,8 +410,7 @@ QString limitMessage(const Limits& limits, const DatabaseError& error)
 }
 
 void runStatements(const QStringList& statements, const std::vector<Bind>& binds,
-                   const Limits& limits)
-{
+                   const Limits& limits) {
     try {
         for (const QString& statement : statements)
             runAndPrint(statement, binds, limits);
@@ -439,10 +431,10 @@ bool looksLikeOption(const QString& arg)
 
 void requireCompany(qint64 company)
 {
-    const QJsonObject found = run(QStringLiteral("select count(*) from qelta_fis.empresa "
-                                                 "where codigo_empresa = :empresa"),
-                                  {{QStringLiteral("empresa"), QString::number(company),
-                                    QStringLiteral("integer")}});
+    const QJsonObject found =
+        run(QStringLiteral("select count(*) from qelta_fis.empresa "
+                           "where codigo_empresa = :empresa"),
+            {{QStringLiteral("empresa"), QString::number(company), QStringLiteral("integer")}});
     if (found.value(QStringLiteral("rows")).toArray().at(0).toArray().at(0).toDouble() == 0)
         throw UsageError(QStringLiteral("--company: there is no company %1 in the plant database")
                              .arg(company));

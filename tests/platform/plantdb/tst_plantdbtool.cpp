@@ -351,8 +351,7 @@ private slots:
 
     // A file whose role password was kept as one SHA-256 of a salt and the password still lets
     // that password in; "role" sets a new one in the slow form, and only it opens the role then.
-    void roleReplacesAnOlderDigest()
-    {
+    void roleReplacesAnOlderDigest() {
         const QString file = dir.filePath(QStringLiteral("older.db"));
         QFile::remove(file);
         QVERIFY(QFile::copy(path, file));
@@ -372,13 +371,14 @@ private slots:
             sqlite3_close_v2(db);
             return hash;
         };
-        QCOMPARE(stored(QStringLiteral("UPDATE \"ORA$ROLE\" SET SALT = x'%1', PASSWORD_HASH = x'%2' "
-                                       "RETURNING PASSWORD_HASH")
-                            .arg(QLatin1String(salt.toHex()), QLatin1String(digest.toHex()))),
-                 digest);
+        QCOMPARE(
+            stored(QStringLiteral("UPDATE \"ORA$ROLE\" SET SALT = x'%1', PASSWORD_HASH = x'%2' "
+                                  "RETURNING PASSWORD_HASH")
+                       .arg(QLatin1String(salt.toHex()), QLatin1String(digest.toHex()))),
+            digest);
         const auto setRole = [&](const char* password) {
-            return tool({"sql", file,
-                         QStringLiteral("SET ROLE QELTA_USER IDENTIFIED BY ") + password});
+            return tool(
+                {"sql", file, QStringLiteral("SET ROLE QELTA_USER IDENTIFIED BY ") + password});
         };
         QCOMPARE(setRole("antiga").status, 0);
         const Outcome changed = tool({"role", file}, QStringLiteral("nova"));
@@ -398,19 +398,18 @@ private slots:
     // What the database answers about the file itself names the file: one that is no database,
     // one without the plant's tables, one another writer holds (after the bounded wait, in
     // Oracle's words).
-    void fileFailuresNameTheFile_data()
-    {
+    void fileFailuresNameTheFile_data() {
         QTest::addColumn<QByteArray>("content"); // of the file; "HELD": the demo plant, locked
-        QTest::addColumn<QString>("message");   // FILE: the file's path
-        QTest::newRow("no database") << QByteArray("plain text\n") << "FILE: file is not a database";
+        QTest::addColumn<QString>("message");    // FILE: the file's path
+        QTest::newRow("no database")
+            << QByteArray("plain text\n") << "FILE: file is not a database";
         QTest::newRow("no plant database")
             << QByteArray() << "FILE is not a plant database: it has no QELTA_FIS.EMPRESA";
-        QTest::newRow("held by another writer")
-            << QByteArray("HELD")
-            << "FILE: ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired";
+        QTest::newRow("held by another writer") << QByteArray("HELD")
+                                                << "FILE: ORA-00054: resource busy and acquire "
+                                                   "with NOWAIT specified or timeout expired";
     }
-    void fileFailuresNameTheFile()
-    {
+    void fileFailuresNameTheFile() {
         QFETCH(QByteArray, content);
         QFETCH(QString, message);
         const QString file = dir.filePath(QStringLiteral("other.db"));
@@ -442,25 +441,25 @@ private slots:
 
     // Limits SQLite puts on the statement the front end made are told in the statement's terms:
     // the function as written, not the one behind it.
-    void sqliteLimitsInThePlantsTerms_data()
-    {
+    void sqliteLimitsInThePlantsTerms_data() {
         QTest::addColumn<QString>("statement");
         QTest::addColumn<QString>("message");
         const QString chain = QStringLiteral("'a'") + QStringLiteral(" || 'a'").repeated(100);
-        QTest::newRow("|| of 202 texts") << QStringLiteral("select (%1) || (%1) x from dual").arg(chain)
-                                         << "unsupported SQL: too many arguments for CONCAT";
+        QTest::newRow("|| of 202 texts")
+            << QStringLiteral("select (%1) || (%1) x from dual").arg(chain)
+            << "unsupported SQL: too many arguments for CONCAT";
         QStringList ones;
         for (int k = 0; k < 130; ++k)
             ones << QStringLiteral("1");
-        QTest::newRow("GREATEST of 130") << QStringLiteral("select greatest(%1) x from dual").arg(ones.join(u','))
-                                         << "unsupported SQL: too many arguments for GREATEST";
+        QTest::newRow("GREATEST of 130")
+            << QStringLiteral("select greatest(%1) x from dual").arg(ones.join(u','))
+            << "unsupported SQL: too many arguments for GREATEST";
         QTest::newRow("calls 100 deep")
             << QStringLiteral("select %1 x from dual")
                    .arg(QStringLiteral("abs(").repeated(100) + u'1' + QString(100, u')'))
             << "unsupported SQL: expression too deeply nested";
     }
-    void sqliteLimitsInThePlantsTerms()
-    {
+    void sqliteLimitsInThePlantsTerms() {
         QFETCH(QString, statement);
         QFETCH(QString, message);
         const Outcome o = tool({"sql", path, statement});

@@ -112,8 +112,7 @@ private slots:
     // A file whose role password was kept as one SHA-256 of a salt and the password still lets
     // the right password in, and a login leaves that row alone; setting a password replaces it
     // with the slow hash, after which only the new password opens the role.
-    void olderFastDigestIsReadAndReplaced()
-    {
+    void olderFastDigestIsReadAndReplaced() {
         const QString older = dir.filePath(QStringLiteral("older.db"));
         qelta::plantdb::createEmptyDatabase(older);
         const QString invalid =
@@ -330,8 +329,7 @@ private slots:
 
 private:
     // Runs SET ROLE as the front end does; the error's text, or an empty one when it succeeds.
-    static QString setRoleFailure(Connection& c, const QString& role, const QString& password)
-    {
+    static QString setRoleFailure(Connection& c, const QString& role, const QString& password) {
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(c.db(), "SELECT ORA$SET_ROLE(?1, ?2)", -1, &stmt, nullptr);
         const QByteArray r = role.toUtf8(), p = password.toUtf8();

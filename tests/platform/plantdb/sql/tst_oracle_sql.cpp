@@ -1138,9 +1138,9 @@ void TestOracleSql::nestedGroupedViewsStayLinear() {
     const qelta::db::CompiledStatement twenty = compileOracle(groupedViews(20), 0, f.catalog);
     QVERIFY(twenty.steps.back().sql.contains("ORA$GROUPS"));
     const qsizetype tenSize = compiledText(ten).size(), twentySize = compiledText(twenty).size();
-    QVERIFY2(twentySize < 3 * tenSize,
-             qPrintable(QStringLiteral("%1 characters at 10 levels, %2 at 20")
-                            .arg(tenSize)
-                            .arg(twentySize)));
+    QVERIFY2(
+        twentySize < 3 * tenSize,
+        qPrintable(
+            QStringLiteral("%1 characters at 10 levels, %2 at 20").arg(tenSize).arg(twentySize)));
     check(f.run(groupedViews(20)), QString(), QStringLiteral("x'y|1"), QString());
 }
