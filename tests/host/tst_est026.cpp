@@ -283,9 +283,9 @@ private slots:
         QTest::newRow("mix-zero") << QStringList{"--mix", "0", "--csv", "x.csv"}
                                   << "--mix: '0' is not a whole number from 1 to";
         QTest::newRow("control-characters")
-            << QStringList{"--line", QStringLiteral("1") + QChar(0x1b) + QStringLiteral("[2J\n"),
+            << QStringList{"--line", QStringLiteral("1") + QChar(0x1b) + QStringLiteral("[2J\n2"),
                            "--csv", "x.csv"}
-            << "--line: a code of at most 10 digits is needed, not '1\\e[2J\\n'";
+            << "--line: a code of at most 10 digits is needed, not '1\\e[2J\\n2'";
     }
     void wrongCommandLines() {
         QFETCH(QStringList, args);
