@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cmath>
 #include <cstdio>
 
 using qelta::UsageError;
@@ -37,7 +38,7 @@ const OptionEntry OptionTable[] = {
     {"contract", "n", "\"Contrato\" (-1 none; default 0)."},
     {"conservation", "n", "\"Tipo Conservação\" (default 0)."},
     {"product", "code", "\"Código Produto\" (default 0)."},
-    {"mix", "n", "Checks \"Mix de Produto\" and fills it."},
+    {"mix", "n", "Checks \"Mix de Produto\" and fills it with a mix code (1 or more)."},
     {"sif", "n[,n...]", "SIF numbers, one memo line each."},
     {"species", "code[,code...]", "Movement species, one memo line each."},
     {"types", "list", "\"Tipo Produto\": any of tendal,desossa,miudos,subproduto (default all)."},
@@ -90,7 +91,7 @@ QString code(const QCommandLineParser& parser, const char* name, int longest) {
         throw UsageError(QStringLiteral("--%1: a code of at most %2 digits is needed, not '%3'")
                              .arg(QString::fromLatin1(name))
                              .arg(longest)
-                             .arg(value));
+                             .arg(qelta::printableText(value)));
     return value;
 }
 
@@ -109,9 +110,15 @@ qelta::DateTime date(const QString& option, const QString& text, bool timeAllowe
                             timeAllowed ? QStringLiteral("HH:mm") : QString());
     if (!at)
         throw UsageError(QStringLiteral("%1: '%2' is not a date %3")
-                             .arg(option, text,
+                             .arg(option, qelta::printableText(text),
                                   timeAllowed ? QStringLiteral("dd/mm/yyyy[ hh:nn]")
                                               : QStringLiteral("dd/mm/yyyy")));
+    // Day 0 is 30/12/1899, the value a date field holds when it is empty: the window could not
+    // tell such a date from none, and says the field is empty.
+    if (std::floor(*at) <= 0)
+        throw UsageError(QStringLiteral("%1: '%2' is on or before 30/12/1899, which the window's "
+                                        "date fields cannot hold; give a later date")
+                             .arg(option, qelta::printableText(text.trimmed())));
     return *at;
 }
 
@@ -140,7 +147,7 @@ void readTypes(const QCommandLineParser& parser, Est026Options& o) {
         else
             throw UsageError(QStringLiteral("--types: '%1' is none of "
                                             "tendal,desossa,miudos,subproduto")
-                                 .arg(type));
+                                 .arg(qelta::printableText(type)));
     }
 }
 
@@ -150,7 +157,7 @@ void refuseSpecialOutput(const char* option, const QString& path) {
     const QFileInfo target(path);
     if (!path.isEmpty() && target.exists() && !target.isFile())
         throw UsageError(QStringLiteral("--%1: %2 is not a regular file")
-                             .arg(QLatin1String(option), path));
+                             .arg(QLatin1String(option), qelta::printableText(path)));
 }
 
 // Two outputs on one file would have one overwrite the other: names are compared by the file
@@ -179,8 +186,9 @@ void refuseOptionsAsValues(const QCommandLineParser& parser) {
             continue;
         for (const QString& value : parser.values(name))
             if (value.startsWith(QStringLiteral("--")))
-                throw UsageError(QStringLiteral("--%1: a value is needed (%2), not the option %3")
-                                     .arg(name, QLatin1String(entry.valueName), value));
+                throw UsageError(
+                    QStringLiteral("--%1: a value is needed (%2), not the option %3")
+                        .arg(name, QLatin1String(entry.valueName), qelta::printableText(value)));
     }
 }
 
@@ -201,7 +209,7 @@ void readFilters(const QCommandLineParser& parser, Est026Options& o) {
     if (set("product"))
         o.product = code(parser, "product", 18);
     if (set("mix"))
-        o.mix = number(parser, "mix", 0);
+        o.mix = number(parser, "mix", 1); // the window finds no mix 0 and stops the run
     if (set("sif")) {
         o.sif = list(parser, "sif");
         for (const QString& sif : o.sif)
@@ -242,14 +250,14 @@ std::optional<Est026Options> parseEst026Options(const QStringList& arguments) {
     QCommandLineParser parser;
     addOptions(parser);
     if (!parser.parse(arguments))
-        throw UsageError(parser.errorText());
+        throw UsageError(qelta::printableText(parser.errorText()));
     if (parser.isSet(QStringLiteral("help"))) {
         std::fputs(qPrintable(parser.helpText()), stdout);
         return std::nullopt;
     }
     if (!parser.positionalArguments().isEmpty())
         throw UsageError(QStringLiteral("unexpected argument %1")
-                             .arg(parser.positionalArguments().constFirst()));
+                             .arg(qelta::printableText(parser.positionalArguments().constFirst())));
     refuseOptionsAsValues(parser);
     Est026Options o;
     o.database = parser.value(QStringLiteral("db"));

@@ -47,6 +47,14 @@ bool companyExists(db::DbHandle handle, double code)
     return query.field(0).asInteger() > 0;
 }
 
+double databaseDate(db::DbHandle handle) {
+    HostDatabase host(handle);
+    db::Query query(QStringLiteral("Host"));
+    query.setText(QStringLiteral("select sysdate from dual"));
+    query.open();
+    return query.field(0).asDateTime();
+}
+
 void writeHandOver(db::DbHandle handle, const std::vector<HandOverRow>& rows)
 {
     HostDatabase host(handle);

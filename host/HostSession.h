@@ -20,6 +20,8 @@ struct HandOverRow {
 void prepareSession(qelta::db::DbHandle handle, const QString& rolePassword, double company);
 // Whether the plant database knows the company `code` (QELTA_FIS.EMPRESA).
 bool companyExists(qelta::db::DbHandle handle, double code);
+// The database's date and time (SYSDATE) as a day number.
+double databaseDate(qelta::db::DbHandle handle);
 // Writes the rows in order (n_value 1, 2, ...) on the host's connection.
 void writeHandOver(qelta::db::DbHandle handle, const std::vector<HandOverRow>& rows);
 

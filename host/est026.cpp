@@ -27,15 +27,18 @@
 #include "core/ProcessMemory.h"
 #include "core/Stopwatch.h"
 #include "db/Handle.h"
+#include "db/SqliteDriver.h"
 #include "forms/base/U_Erro.h"
 #include "module/Application.h"
 #include "module/MessageService.h"
 #include "module/Module.h"
 #include "reports/EstoqueFiltros.h"
 #include "reports/EstoqueWorkbook.h"
+#include "plantdb/PlantDatabase.h"
 #include "reports/U_REstoqueFisicoValorizadoLumbari.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -47,6 +50,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cmath>
 #include <cstdio>
 #include <unistd.h>
 
@@ -341,6 +345,26 @@ void runReport(TF_REstoqueFisicoValorizadoLumbari& form, const host::Est026Optio
     }
 }
 
+// The window's picture is made in memory and written as the other outputs are, so that a write
+// refused (a full disk) is told with the file's name and the system's reason.
+void savePicture(QWidget& form, const Outputs& outputs, const QString& target) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!form.grab().save(&buffer, "PNG"))
+        throw Error(QStringLiteral("%1: cannot make the picture of the window").arg(target));
+    outputs.write(target, [&](QFile& file) {
+        // A short write (the disk filled part-way) is tried again for the rest: that attempt
+        // fails with the system's reason, which the output then tells.
+        for (qint64 done = 0; done < png.size();) {
+            const qint64 written = file.write(png.constData() + done, png.size() - done);
+            if (written <= 0)
+                throw Error(QStringLiteral("%1: the picture was not written").arg(target));
+            done += written;
+        }
+    });
+}
+
 int runWindow(const host::Est026Options& o) {
     Shown shown;
     module::MessageService::setResponder([&](const module::MessageRequest& request) {
@@ -354,9 +378,13 @@ int runWindow(const host::Est026Options& o) {
     form->Exibe(false); // shown offscreen: its defaults load as they do on a screen
     if (shown.count == 0)
         module::Application::instance().guard(form.get(), [&] { fillFilters(*form, o); });
-    if (shown.count == 0 && !o.screenshot.isEmpty() &&
-        !form->grab().save(&outputs.device(o.screenshot), "PNG"))
-        shown.say(QStringLiteral("cannot write the picture %1").arg(o.screenshot));
+    if (shown.count == 0 && !o.screenshot.isEmpty()) {
+        try {
+            savePicture(*form, outputs, o.screenshot);
+        } catch (const Error& e) {
+            shown.say(messageOf(e));
+        }
+    }
     Timings timings;
     if (shown.count == 0)
         runReport(*form, o, outputs, shown, timings);
@@ -396,6 +424,41 @@ void refuseUnknownCodes(const host::Est026Options& o, const QString& database) {
                                  database));
 }
 
+// The session on the plant file, opened as qelta-host opens it. What the database answers on the
+// way (a file held by another writer, a file that is no database or no plant database) names the
+// file.
+db::DbHandle openPlant(const QString& database, const QString& user) {
+    db::DbHandle handle = nullptr;
+    try {
+        handle = db::openHandle(QStringLiteral("ORACLE"),
+                                db::ParamList({QStringLiteral("SERVER NAME=") + database,
+                                               QStringLiteral("USER NAME=") + user}));
+        plantdb::requirePlantSchema(db::nativeSqlite(db::handleConnection(handle)), database);
+    } catch (const DatabaseError& e) {
+        db::closeHandle(handle);
+        throw plantdb::ofPlantFile(database, e);
+    }
+    return handle;
+}
+
+QString dayText(DateTime day) {
+    return toQDate(day).toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+// The window counts the days in stock of a production period from its first day to the
+// database's date; a period starting later would stop the run on the days' check, a field the
+// command line never named.
+void refuseFutureProduction(db::DbHandle handle, const host::Est026Options& o) {
+    if (!o.production)
+        return;
+    const DateTime today = std::trunc(host::databaseDate(handle));
+    if (std::trunc(o.production->first) > today)
+        throw UsageError(QStringLiteral("--production: the period starts on %1, after the "
+                                        "database's date %2; give a period starting on or "
+                                        "before it")
+                             .arg(dayText(o.production->first), dayText(today)));
+}
+
 int run(const QApplication& app) {
     const std::optional<host::Est026Options> parsed = host::parseEst026Options(app.arguments());
     if (!parsed)
@@ -409,9 +472,7 @@ int run(const QApplication& app) {
         throw Error(QStringLiteral("there is no plant database %1").arg(database));
 
     module::LibInit();
-    const db::DbHandle handle = db::openHandle(
-        QStringLiteral("ORACLE"), db::ParamList({QStringLiteral("SERVER NAME=") + database,
-                                                 QStringLiteral("USER NAME=") + user}));
+    const db::DbHandle handle = openPlant(database, user);
     struct Closer {
         db::DbHandle handle;
         ~Closer() {
@@ -419,16 +480,21 @@ int run(const QApplication& app) {
             db::closeHandle(handle);
         }
     } closer{handle};
-    if (!host::companyExists(handle, double(o.sessionCompany)))
-        throw UsageError(QStringLiteral("--session-company: there is no company %1 in %2")
-                             .arg(o.sessionCompany)
-                             .arg(database));
-    host::prepareSession(handle, settings.rolePassword, double(o.sessionCompany));
-    host::writeHandOver(handle,
-                        {{QStringLiteral("LANGUAGE"), QStringLiteral("1")},
-                         {QStringLiteral("SERVER NAME"), database},
-                         {QStringLiteral("USER NAME"), user},
-                         {QStringLiteral("DEFAULT COMPANY"), QString::number(o.sessionCompany)}});
+    try {
+        if (!host::companyExists(handle, double(o.sessionCompany)))
+            throw UsageError(QStringLiteral("--session-company: there is no company %1 in %2")
+                                 .arg(o.sessionCompany)
+                                 .arg(database));
+        refuseFutureProduction(handle, o);
+        host::prepareSession(handle, settings.rolePassword, double(o.sessionCompany));
+        host::writeHandOver(
+            handle, {{QStringLiteral("LANGUAGE"), QStringLiteral("1")},
+                     {QStringLiteral("SERVER NAME"), database},
+                     {QStringLiteral("USER NAME"), user},
+                     {QStringLiteral("DEFAULT COMPANY"), QString::number(o.sessionCompany)}});
+    } catch (const DatabaseError& e) {
+        throw plantdb::ofPlantFile(database, e);
+    }
     DBSync(nullptr, handle, nullptr);
     refuseUnknownCodes(o, database);
     return runWindow(o);
@@ -436,9 +502,19 @@ int run(const QApplication& app) {
 
 } // namespace
 
+// Standard error carries this command's own lines: what Qt says on the way (a painter that could
+// not begin on a device already refused, a PNG library's "Write Error") is a symptom of a failure
+// the command reports itself, naming the file and the reason. Only Qt's fatal messages pass.
+static void keepQtQuiet(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "est026: %s\n", qPrintable(printableText(text, true)));
+    (void)context;
+}
+
 int main(int argc, char** argv) {
     // First of all, so that a signal at any moment ends the run through its own clean-up.
     catchInterruptions();
+    qInstallMessageHandler(keepQtQuiet);
     // The window is real but nobody looks at it.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Run from a scheduler there is no session and so no runtime folder: Qt would warn about it

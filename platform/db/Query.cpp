@@ -57,7 +57,7 @@ Field::Field(Query& query, int index, ColumnInfo column)
 Variant Field::fromCell() const
 {
     query_.requireActive("read a field");
-    if (query_.isEmptyNoFetch())
+    if (!query_.holdsCurrentRow())
         return Variant::null();
     return query_.cellValue(query_.current_, index_);
 }
@@ -323,6 +323,7 @@ void Query::buildFields()
 {
     columns_ = statement_->columns();
     rows_.reset(int(columns_.size()));
+    dropped_ = 0;
     fields_.clear();
     fieldIndex_.clear();
     for (int i = 0; i < int(columns_.size()); ++i) {
@@ -380,6 +381,7 @@ void Query::close()
     if (statement_)
         statement_->reset();
     rows_.reset(0);
+    dropped_ = 0;
     fields_.clear();
     fieldIndex_.clear();
     cache_.clear();
@@ -442,7 +444,7 @@ QStringList Query::fieldNames() const
 
 bool Query::fetchTo(qint64 row)
 {
-    while (!exhausted_ && rows_.rowCount() <= row) {
+    while (!exhausted_ && heldEnd() <= row) {
         bool more = false;
         try {
             more = statement_->fetch(rows_);
@@ -458,12 +460,12 @@ bool Query::fetchTo(qint64 row)
             statement_->reset(); // ends SQLite's read as soon as the last row is in
         }
     }
-    return row >= 0 && row < rows_.rowCount();
+    return row >= dropped_ && row < heldEnd();
 }
 
 Variant Query::storedValue(qint64 row, int column) const
 {
-    const Cell cell = rows_.cell(row, column);
+    const Cell cell = rows_.cell(row - dropped_, column);
     const FieldType type = columns_[size_t(column)].type;
     switch (cell.kind) {
     case Cell::Null: return Variant::null();
@@ -522,10 +524,10 @@ Variant Query::cellValue(qint64 row, int column) const
 
 std::optional<Cell> Query::plainCell(int column) const
 {
-    if (isEmptyNoFetch() || (state_ == DataSetState::Edit && editBuffer_.count(column)) ||
+    if (!holdsCurrentRow() || (state_ == DataSetState::Edit && editBuffer_.count(column)) ||
         (!cache_.empty() && cache_.count({current_, column})))
         return std::nullopt;
-    return rows_.cell(current_, column);
+    return rows_.cell(current_ - dropped_, column);
 }
 
 Variant Query::valueAt(qint64 row, int column)
@@ -540,7 +542,26 @@ Variant Query::valueAt(qint64 row, int column)
 
 // ---------------------------------------------------------------- navigation
 
-bool Query::isEmptyNoFetch() const { return rows_.rowCount() == 0; }
+bool Query::isEmptyNoFetch() const {
+    return heldEnd() == 0;
+}
+
+bool Query::holdsCurrentRow() const {
+    return current_ >= dropped_ && current_ < heldEnd();
+}
+
+void Query::setUniDirectional(bool on) {
+    if (active() || (on && cachedUpdates_))
+        throw ComponentError(QStringLiteral(
+            "Cannot switch reading forward only on an open query or one with cached updates"));
+    uniDirectional_ = on;
+}
+
+void Query::requireHeld(qint64 row, const char* operation) const {
+    if (row < dropped_)
+        throw ComponentError(QStringLiteral("Cannot %1: the query reads forward only")
+                                 .arg(QString::fromLatin1(operation)));
+}
 
 bool Query::isEmpty() const { return !active() || isEmptyNoFetch(); }
 
@@ -555,6 +576,7 @@ void Query::moveTo(qint64 row)
 void Query::first()
 {
     requireActive("move to the first row");
+    requireHeld(0, "move to the first row");
     moveTo(0);
     bof_ = true;
     eof_ = isEmptyNoFetch();
@@ -565,6 +587,12 @@ void Query::next()
     requireActive("move to the next row");
     if (eof_)
         return;
+    // Forward only, the rows held go just before the next fetch: the store then holds that
+    // fetch's rows alone, or none when the result has ended.
+    if (uniDirectional_ && !exhausted_ && current_ + 1 == heldEnd()) {
+        dropped_ = heldEnd();
+        rows_.reset(int(columns_.size()));
+    }
     if (fetchTo(current_ + 1)) {
         moveTo(current_ + 1);
         bof_ = false;
@@ -577,6 +605,7 @@ void Query::prior()
 {
     requireActive("move to the prior row");
     if (current_ > 0) {
+        requireHeld(current_ - 1, "move to the prior row");
         moveTo(current_ - 1);
         eof_ = false;
     } else {
@@ -588,7 +617,7 @@ void Query::last()
 {
     requireActive("move to the last row");
     fetchTo(std::numeric_limits<qint64>::max() - 1);
-    const qint64 count = rows_.rowCount();
+    const qint64 count = heldEnd();
     moveTo(count > 0 ? count - 1 : 0);
     eof_ = true;
     bof_ = count == 0;
@@ -617,7 +646,7 @@ qint64 Query::recordCount()
 {
     requireActive("count the rows");
     fetchTo(std::numeric_limits<qint64>::max() - 1);
-    return rows_.rowCount();
+    return heldEnd();
 }
 
 void Query::setRecNo(qint64 recNo)
@@ -640,7 +669,8 @@ Bookmark Query::bookmark() const
 
 bool Query::bookmarkValid(const Bookmark& b) const
 {
-    return active() && b.isValid() && b.generation == generation_ && b.row < rows_.rowCount();
+    return active() && b.isValid() && b.generation == generation_ && b.row >= dropped_ &&
+           b.row < heldEnd();
 }
 
 void Query::gotoBookmark(const Bookmark& b)
@@ -666,6 +696,9 @@ void Query::setCachedUpdates(bool on)
         return;
     if (active())
         throw ComponentError(QStringLiteral("Cannot change cached updates of an open query"));
+    if (on && uniDirectional_)
+        throw ComponentError(
+            QStringLiteral("Cannot cache updates of a query reading forward only"));
     cachedUpdates_ = on;
 }
 

@@ -1,6 +1,7 @@
 // Query: a dataset over one statement text, reached through a database alias. The text is a list
 // of lines with ":name" parameters (see ParamScanner.h); fields are read by index or by name in any
-// letter case; the cursor moves both ways over the rows fetched so far, fetching on demand.
+// letter case; the cursor moves both ways over the rows fetched so far, fetching on demand, or
+// forward only, holding no more than the rows of one fetch (setUniDirectional).
 // With cached updates on, field values can be edited and posted into a local cache that is never
 // written to the database.
 #pragma once
@@ -148,6 +149,12 @@ public:
     void close();
     void execSql(); // runs the text to completion; rows of a select are discarded
     bool active() const { return state_ != DataSetState::Inactive; }
+    // Reading forward only: moving past the last row held lets go of every row before it, so a
+    // result of any length is read in the memory of one fetch. Moving back (prior(), first()
+    // once a row was let go of, a bookmark of such a row) then fails, and past the last row the
+    // fields read as null. Set while the query is closed; no cached updates with it.
+    bool uniDirectional() const { return uniDirectional_; }
+    void setUniDirectional(bool on);
     void setActive(bool on) { on ? open() : close(); }
     qint64 rowsAffected() const { return rowsAffected_; }
 
@@ -179,7 +186,7 @@ public:
     Variant valueAt(qint64 row, int column);
     bool fetchTo(qint64 row); // true when that row exists
     // Rows read from the database so far, and whether that is all of them; views grow with it.
-    qint64 fetchedRowCount() const { return rows_.rowCount(); }
+    qint64 fetchedRowCount() const { return heldEnd(); }
     // The memory those rows hold, in bytes.
     size_t fetchedBytes() const { return rows_.bytesHeld(); }
     bool allFetched() const { return !active() || exhausted_; }
@@ -209,6 +216,9 @@ private:
 
     void requireActive(const char* operation) const;
     bool isEmptyNoFetch() const;
+    bool holdsCurrentRow() const;
+    qint64 heldEnd() const { return dropped_ + rows_.rowCount(); }
+    void requireHeld(qint64 row, const char* operation) const;
     void rescan();
     void moveTo(qint64 row);
     void notify(DataSetObserver::Event event, qint64 row = -1);
@@ -235,6 +245,8 @@ private:
     Connection* preparedOn_ = nullptr;
     bool exhausted_ = false;
     RowStore rows_;
+    bool uniDirectional_ = false;
+    qint64 dropped_ = 0; // rows let go of before the first one rows_ holds (forward only)
     std::vector<ColumnInfo> columns_;
     std::vector<std::unique_ptr<Field>> fields_;
     QHash<QString, int> fieldIndex_; // upper-cased name -> index

@@ -408,6 +408,13 @@ std::unique_ptr<Connection> SqliteDriver::connect(const ParamList& params)
     sqlite3_busy_timeout(db, 5000);
     try {
         dialect_->install(db, params);
+    } catch (const DatabaseError& e) {
+        // Starting the session is the first read of the file: a file held by another writer,
+        // or no database at all, shows here, and is told as the dialect tells it.
+        const int code = e.nativeCode() ? e.nativeCode() : sqlite3_extended_errcode(db);
+        DatabaseError told(dialect_->errorMessage(code, e.message()), e.context(), code);
+        sqlite3_close_v2(db);
+        throw told;
     } catch (...) {
         sqlite3_close_v2(db);
         throw;

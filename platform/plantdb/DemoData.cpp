@@ -237,6 +237,28 @@ void createEmptyDatabase(const QString& path, const QString& rolePassword, Exist
     file.commit();
 }
 
+void changeRolePassword(const QString& path, const QString& rolePassword) {
+    if (rolePassword.isEmpty())
+        throw Error(QStringLiteral("Cannot set the password of the role QELTA_USER: none given"));
+    refuseUnusablePassword(rolePassword);
+    sqlite3* db = nullptr;
+    const int opened =
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(db, sqlite3_close_v2);
+    if (opened != SQLITE_OK)
+        throw ofPlantFile(path, DatabaseError(QString::fromUtf8(sqlite3_errstr(opened))));
+    sqlite3_busy_timeout(db, 5000);
+    try {
+        requirePlantSchema(db, path);
+        execSqlite(db, QStringLiteral("BEGIN IMMEDIATE"));
+        setRolePassword(db, QStringLiteral("QELTA_USER"), rolePassword);
+        execSqlite(db, QStringLiteral("COMMIT"));
+    } catch (const DatabaseError& e) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw ofPlantFile(path, e);
+    }
+}
+
 void createDemoDatabase(const QString& path, const DemoOptions& options, Existing existing)
 {
     refuseUnusablePassword(options.rolePassword);

@@ -50,4 +50,9 @@ void createDemoDatabase(const QString& path, const DemoOptions& options,
 void createEmptyDatabase(const QString& path, const QString& rolePassword = {},
                          Existing existing = Existing::Refuse);
 
+// Sets the password of the role QELTA_USER in the existing plant file at `path`, replacing the
+// one it had in whatever form it was kept. Throws Error for a password SET ROLE cannot carry and
+// DatabaseError, naming the file, when the file is no plant database or cannot be written.
+void changeRolePassword(const QString& path, const QString& rolePassword);
+
 } // namespace qelta::plantdb

@@ -5,12 +5,11 @@
 #include "plantdb/Packages.h"
 
 #include "core/Errors.h"
+#include "plantdb/RolePassword.h"
 #include "plantdb/Schema.h"
 #include "plantdb/Session.h"
 #include "plantdb/sql/FunctionGuard.h"
 
-#include <QCryptographicHash>
-#include <QRandomGenerator>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -120,13 +119,9 @@ void oraUser(sqlite3_context* ctx, Session& s, sqlite3_value**)
     resultText(ctx, s.user());
 }
 
-QByteArray passwordDigest(const QByteArray& salt, const QString& password)
-{
-    return QCryptographicHash::hash(salt + password.toUtf8(), QCryptographicHash::Sha256);
-}
-
-// SET ROLE role IDENTIFIED BY password. The password is compared with the stored digest and
-// appears in no message.
+// SET ROLE role IDENTIFIED BY password. The password is checked against the stored hash and
+// appears in no message. A hash of the older fast form is only read here: a login is a reader,
+// and a report run must not write into the plant file; setting the password replaces it.
 void oraSetRole(sqlite3_context* ctx, Session& s, sqlite3_value** argv)
 {
     const QString role = textArg(argv[0]).toUpper();
@@ -139,7 +134,7 @@ void oraSetRole(sqlite3_context* ctx, Session& s, sqlite3_value** argv)
                           sqlite3_column_bytes(run.stmt(), c));
     };
     const bool given = sqlite3_value_type(argv[1]) != SQLITE_NULL;
-    if (!given || passwordDigest(blob(0), textArg(argv[1])) != blob(1))
+    if (!given || !passwordMatches({blob(0), blob(1)}, textArg(argv[1])))
         throw Error(QStringLiteral("ORA-01979: missing or invalid password for role '%1'")
                         .arg(role));
     if (!s.enabledRoles().contains(role))
@@ -394,9 +389,7 @@ void registerPackageFunctions(sqlite3* db, Session* session)
 
 void setRolePassword(sqlite3* db, const QString& role, const QString& password)
 {
-    QByteArray salt(16, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), 4);
-    const QByteArray digest = passwordDigest(salt, password);
+    const StoredPassword stored = storedPassword(password);
     sqlite3_stmt* stmt = nullptr;
     const char* sql =
         "INSERT OR REPLACE INTO \"ORA$ROLE\" (ROLE_NAME, SALT, PASSWORD_HASH) VALUES (?1, ?2, ?3)";
@@ -404,8 +397,10 @@ void setRolePassword(sqlite3* db, const QString& role, const QString& password)
     if (rc == SQLITE_OK) {
         const QByteArray name = role.toUpper().toUtf8();
         sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_blob(stmt, 2, salt.constData(), int(salt.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_blob(stmt, 3, digest.constData(), int(digest.size()), SQLITE_TRANSIENT);
+        // An empty salt is still a blob: the column is NOT NULL.
+        sqlite3_bind_blob(stmt, 2, "", 0, SQLITE_STATIC);
+        sqlite3_bind_blob(stmt, 3, stored.hash.constData(), int(stored.hash.size()),
+                          SQLITE_TRANSIENT);
         rc = sqlite3_step(stmt) == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
     }
     const QString message = QString::fromUtf8(sqlite3_errmsg(db));

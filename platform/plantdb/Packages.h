@@ -17,7 +17,8 @@ class Session;
 
 void registerPackageFunctions(sqlite3* db, Session* session);
 
-// Creates or replaces an application role's password. Only a salted digest is stored.
+// Creates or replaces an application role's password. Only its slow hash is stored
+// (RolePassword.h), whatever form the role's password had before.
 void setRolePassword(sqlite3* db, const QString& role, const QString& password);
 
 } // namespace qelta::plantdb

@@ -40,6 +40,36 @@ void createPlantIndexes(sqlite3* db)
     execSqlite(db, QStringLiteral("ANALYZE"));
 }
 
+void requirePlantSchema(sqlite3* db, const QString& file) {
+    // The company table is what every session reads first (the host's company check, the
+    // report window's defaults).
+    const QString table = sqliteTableName(QStringLiteral("QELTA_FIS"), QStringLiteral("EMPRESA"));
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(
+        db, "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?1", -1, &stmt,
+        nullptr);
+    if (rc == SQLITE_OK) {
+        const QByteArray name = table.toUtf8();
+        sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(stmt);
+    }
+    const int code = sqlite3_extended_errcode(db);
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(stmt);
+    if (rc == SQLITE_DONE)
+        throw DatabaseError(
+            QStringLiteral("%1 is not a plant database: it has no QELTA_FIS.EMPRESA").arg(file));
+    if (rc != SQLITE_ROW)
+        throw DatabaseError(message, QStringLiteral("reading the schema of %1").arg(file), code);
+}
+
+DatabaseError ofPlantFile(const QString& file, const DatabaseError& error) {
+    if (error.message().startsWith(file))
+        return error;
+    return DatabaseError(QStringLiteral("%1: %2").arg(file, error.message()), error.context(),
+                         error.nativeCode(), error.sqlState());
+}
+
 std::unique_ptr<Session> beginSession(sqlite3* db, const QString& user)
 {
     // Temporary objects stay in memory: they are the session's scratch rows, never shared.

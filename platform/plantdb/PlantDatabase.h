@@ -3,6 +3,8 @@
 // tests use them directly on plain sqlite3 connections.
 #pragma once
 
+#include "core/Errors.h"
+
 #include <QString>
 #include <memory>
 
@@ -20,6 +22,15 @@ void execSqlite(sqlite3* db, const QString& sql);
 // createPlantIndexes). Objects that already exist are kept.
 void createPlantSchema(sqlite3* db, bool withIndexes = true);
 void createPlantIndexes(sqlite3* db);
+
+// Throws DatabaseError "FILE is not a plant database: it has no QELTA_FIS.EMPRESA" when the file
+// open on `db` lacks the plant schema (a new empty file, another program's database), so that
+// a tool says so before its first statement fails with "no such table".
+void requirePlantSchema(sqlite3* db, const QString& file);
+
+// `error` told with the plant file it came from in front of its message ("FILE: ORA-00054: ..."),
+// for tools that may have several files in use; an error naming the file already is kept.
+DatabaseError ofPlantFile(const QString& file, const DatabaseError& error);
 
 // Starts the session of a connection: creates its TEMP session objects and registers the package
 // functions bound to the returned session. `user` is the Oracle user name (upper-cased here).

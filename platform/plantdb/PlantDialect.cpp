@@ -10,6 +10,8 @@
 #include "plantdb/Session.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QRegularExpression>
 #include <sqlite3.h>
 
 namespace qelta::plantdb {
@@ -76,12 +78,39 @@ db::CompiledStatement PlantDialect::compile(sqlite3*, const QString& sql, int pl
     return compileOracle(sql, placeholders, plantCatalog(), {}, types);
 }
 
+namespace {
+
+// SQLite's limits on what the front end emitted, told in the terms of the statement as written:
+// the ORA$ function behind || is CONCAT there, GREATEST and LEAST are SQLite's max and min.
+QString limitInPlantTerms(const QString& text) {
+    static const QRegularExpression tooManyArguments(
+        QStringLiteral("^too many arguments on function (\\S+)$"));
+    if (const auto m = tooManyArguments.match(text); m.hasMatch()) {
+        static const QHash<QString, QString> names{
+            {QStringLiteral("MAX"), QStringLiteral("GREATEST")},
+            {QStringLiteral("MIN"), QStringLiteral("LEAST")}};
+        QString name = m.captured(1).toUpper();
+        name.remove(QRegularExpression(QStringLiteral("^ORA\\$")));
+        return QStringLiteral("unsupported SQL: too many arguments for %1")
+            .arg(names.value(name, name));
+    }
+    if (text.startsWith(QLatin1String("Expression tree is too large")) ||
+        text == QLatin1String("parser stack overflow"))
+        return QStringLiteral("unsupported SQL: expression too deeply nested (%1)").arg(text);
+    return {};
+}
+
+} // namespace
+
 QString PlantDialect::errorMessage(int extendedCode, const QString& text) const
 {
     const int primary = extendedCode & 0xff;
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
         return QStringLiteral("ORA-00054: resource busy and acquire with NOWAIT specified or "
                               "timeout expired (%1)").arg(text);
+    if (primary == SQLITE_ERROR)
+        if (const QString limit = limitInPlantTerms(text); !limit.isEmpty())
+            return limit;
     return text;
 }
 

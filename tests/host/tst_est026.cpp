@@ -20,6 +20,7 @@
 #include <csignal>
 #include <poll.h>
 #include <pty.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -312,6 +313,24 @@ private slots:
         QTest::newRow("folder") << QStringList{"--csv", "/tmp"} << "--csv: /tmp is not a regular file";
         QTest::newRow("stray-argument")
             << QStringList{"--pdf", "x.pdf", "extra"} << "unexpected argument extra";
+        // day 0 is what the window's date fields hold when empty: the message is the option's,
+        // not the window's about an empty field
+        QTest::newRow("base-date-day-zero")
+            << QStringList{"--base-date", "30/12/1899", "--csv", "x.csv"}
+            << "--base-date: '30/12/1899' is on or before 30/12/1899";
+        QTest::newRow("production-before-1900")
+            << QStringList{"--production", "01/01/1800,02/01/1800", "--csv", "x.csv"}
+            << "--production: '01/01/1800' is on or before 30/12/1899";
+        // the window would count negative days in stock and stop on the days' check
+        QTest::newRow("production-in-the-future")
+            << QStringList{"--production", "01/01/2099,02/01/2099", "--csv", "x.csv"}
+            << "--production: the period starts on 01/01/2099, after the database's date";
+        QTest::newRow("mix-zero") << QStringList{"--mix", "0", "--csv", "x.csv"}
+                                  << "--mix: '0' is not a whole number from 1 to";
+        QTest::newRow("control-characters")
+            << QStringList{"--line", QStringLiteral("1") + QChar(0x1b) + QStringLiteral("[2J\n2"),
+                           "--csv", "x.csv"}
+            << "--line: a code of at most 10 digits is needed, not '1\\e[2J\\n2'";
     }
     void wrongCommandLines() {
         QFETCH(QStringList, args);
@@ -319,6 +338,7 @@ private slots:
         const Outcome r = est026(args);
         QCOMPARE(r.status, 2);
         QVERIFY2(r.errors.contains(said), qPrintable(r.errors));
+        QVERIFY(!r.errors.contains(QChar(0x1b)));
         QVERIFY(r.errors.contains(QStringLiteral("--pdf")));
         QCOMPARE(files(), QStringList());
     }
@@ -371,6 +391,67 @@ private slots:
                  (QStringList{"filler", "r.pdf"}));
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("older report"));
+    }
+
+    // The window's picture on a full disk: its name, its folder and the system's reason, and no
+    // line of the PNG library's or of Qt's own.
+    void fullDiskForThePicture() {
+        QTemporaryDir mountPoint;
+        const QString disk = mountPoint.path();
+        if (QProcess::execute(QStringLiteral("mount"),
+                              {"-t", "tmpfs", "-o", "size=64k", "tmpfs", disk}) != 0)
+            QSKIP("mounting a small file system needs root");
+        auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {disk}); });
+        QFile filler(disk + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        filler.write(QByteArray(60 * 1024, 'x'));
+        filler.close();
+        const QString picture = disk + QStringLiteral("/w.png");
+        const Outcome r = est026({"--csv", path("r.csv"), "--screenshot", picture});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.errors.split(u'\n', Qt::SkipEmptyParts),
+                 QStringList{QStringLiteral("est026: %1: cannot write in the folder %2: No space "
+                                            "left on device")
+                                 .arg(picture, disk)});
+        QCOMPARE(files(), QStringList());
+    }
+
+    // What the database answers about the file itself names the file: one that is no database,
+    // one without the plant's tables, one another writer holds (after the bounded wait, in
+    // Oracle's words). No output is written.
+    void fileFailuresNameTheFile_data() {
+        QTest::addColumn<QByteArray>("content"); // of the file; "HELD": the demo plant, locked
+        QTest::addColumn<QString>("message");    // FILE: the file's path
+        QTest::newRow("no database")
+            << QByteArray("plain text\n") << "FILE: file is not a database";
+        QTest::newRow("no plant database")
+            << QByteArray() << "FILE is not a plant database: it has no QELTA_FIS.EMPRESA";
+        QTest::newRow("held by another writer") << QByteArray("HELD")
+                                                << "FILE: ORA-00054: resource busy and acquire "
+                                                   "with NOWAIT specified or timeout expired";
+    }
+    void fileFailuresNameTheFile() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("other.db"));
+        sqlite3* holder = nullptr;
+        auto release = qScopeGuard([&] { sqlite3_close_v2(holder); });
+        if (content == "HELD") {
+            QVERIFY(QFile::copy(plant_->database, file));
+            sqlite3_open_v2(file.toUtf8().constData(), &holder, SQLITE_OPEN_READWRITE, nullptr);
+            QCOMPARE(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        } else {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        const Outcome r = est026({"--db", file, "--csv", path("r.csv")});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.errors.startsWith(QStringLiteral("est026: ") +
+                                     QString(message).replace(QStringLiteral("FILE"), file)),
+                 qPrintable(r.errors));
+        QCOMPARE(files(), QStringList());
     }
 
     // The window refuses: its message on standard error, status 1, and an older file of the same

@@ -739,7 +739,13 @@ QString placeBinds(const QString& sqlWithMarkers, std::vector<int>& positions) {
 db::CompiledStep Emitter::step(const QString& sqlWithMarkers) const {
     db::CompiledStep out;
     out.sql = placeBinds(sqlWithMarkers, out.parameters).toUtf8();
+    out.constants = constants_;
     return out;
+}
+
+QString Emitter::constantMarker(const QString& text) {
+    constants_.push_back(Variant::string(text));
+    return bindMarker(-int(constants_.size()));
 }
 
 db::CompiledStatement Emitter::statement(const Statement& s) {

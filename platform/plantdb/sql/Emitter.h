@@ -196,6 +196,8 @@ private:
     Typed scalarSubquery(const Expr& e, Scope& scope);
 
     db::CompiledStep step(const QString& sqlWithMarkers) const;
+    // The marker of a text the steps bind as a value of their own instead of quoting it.
+    QString constantMarker(const QString& text);
     void dml(const Statement& s, std::vector<db::CompiledStep>& steps);
     QString insert(const Statement& s);
     QString update(const Statement& s);
@@ -219,10 +221,15 @@ private:
     // block compares them before and after emitting a part of itself.
     int routineValues_ = 0;
     int routineColumnReads_ = 0;
+    // Texts bound as constants of the steps (the statements of grouped rows): a grouped block
+    // nested in another one's rows would otherwise be quoted once more at every level, its
+    // quotes doubling each time.
+    std::vector<Variant> constants_;
 };
 
 // The marker of the value bound at input `position` while a step is built, and `sql` with every
 // marker outside quotes turned into "?" (`positions` gets their input positions in text order).
+// A negative position is a constant of the step (db::CompiledStep::parameters).
 QString bindMarker(int position);
 QString placeBinds(const QString& sql, std::vector<int>& positions);
 // "name" with inner double quotes doubled.

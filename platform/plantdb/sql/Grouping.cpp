@@ -289,9 +289,10 @@ QString Emitter::hashGroupedSql(const Select& s, Scope& scope, const GroupedBloc
     rows = placeBinds(rows, binds);
     if (binds.size() > size_t(HashGroupMaxParameters))
         return QString();
-    QString arguments = quoteString(rows) + QStringLiteral(", '") +
-                        QString::number(g.groupValues.size()) + u';' +
-                        g.outputs.join(u',') + u'\'';
+    // The rows' statement goes in as a bound value, and the binds it holds (those of grouped
+    // blocks nested in it too) as the values after the shape.
+    QString arguments = constantMarker(rows) + QStringLiteral(", '") +
+                        QString::number(g.groupValues.size()) + u';' + g.outputs.join(u',') + u'\'';
     for (int position : binds)
         arguments += QStringLiteral(", ") + bindMarker(position);
     QString sql = QStringLiteral("SELECT ") + (s.distinct ? QStringLiteral("DISTINCT ") : QString()) +

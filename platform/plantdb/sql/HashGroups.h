@@ -3,14 +3,16 @@
 // every row on its group expressions first; when a report reads hundreds of thousands of boxes
 // into a few thousand groups, that sort of wide text keys is most of the statement's time.
 //
-//   SELECT ... FROM "ORA$GROUPS"('SELECT k1, ..., kn, v1, ..., vm FROM ... WHERE ...',
-//                                'n;S4,C4,R,...', bind1, bind2, ...) AS g
+//   SELECT ... FROM "ORA$GROUPS"(?, 'n;S4,C4,R,...', bind1, bind2, ...) AS g
 //
-// The first argument is the statement of the rows: its first n columns are the group values, the
-// others the values aggregates read; its "?" take the bind values that follow the second
-// argument, in order. The second argument names the key count and then the result columns after
-// the keys, one a letter and the statement column it reads: C (COUNT), S (SUM), A (AVG), m (MIN),
-// M (MAX), or R alone (COUNT(*)). Result columns are C0, C1, ...: the keys, then those.
+// The first argument is the statement of the rows, "SELECT k1, ..., kn, v1, ..., vm FROM ...
+// WHERE ...", bound as a value of the step rather than quoted into its text (a grouped block in
+// the rows of another would otherwise have its quotes doubled once more at every level): its first
+// n columns are the group values, the others the values aggregates read; its "?" take the bind
+// values that follow the second argument, in order. The second argument names the key count and
+// then the result columns after the keys, one a letter and the statement column it reads: C
+// (COUNT), S (SUM), A (AVG), m (MIN), M (MAX), or R alone (COUNT(*)). Result columns are C0, C1,
+// ...: the keys, then those.
 //
 // Grouping and aggregates keep SQLite's semantics: NULLs form one group, an INTEGER and a REAL of
 // the same value are one group (the first row's value is returned), texts compare byte by byte;

@@ -1,6 +1,7 @@
 // plantdb: creates plant database files and runs statements on them from a terminal.
 //
 //   plantdb init FILE [--demo] [--boxes N] [--seed S] [--today DD/MM/YYYY] [--force]
+//   plantdb role FILE
 //   plantdb sql FILE [--user U] [--company N] [--bind NAME=VALUE[:TYPE]]...
 //               [--timeout SECONDS] [--max-rows N] [--heap-limit MIB] STATEMENT...
 //
@@ -9,16 +10,17 @@
 // refused unless --force is given. SIGINT or SIGTERM stops the build at its next step, removes the
 // file being built and ends with status 128 + the signal's number.
 // The role password comes from the QELTA_ROLE_PASSWORD environment variable, or is asked for on
-// the terminal; never from the command line, where other users could read it. Without one the application role is not created.
-// "sql" runs the statements in order in one new session (NLS parameters set as
-// QELTA.SET_NLS_PARAMETERS sets them) and prints one JSON object per statement on its own line.
-// A failing statement prints the database's message on standard error and ends with status 1.
-// Rows are printed as they are read. The command is bounded: after --timeout seconds (default 60,
-// 0 none) the statement under way is interrupted, a statement reaching --max-rows rows (default
-// 100000, 0 none) prints those rows and stops, and a statement needing more than --heap-limit MiB
-// of SQLite's memory (default 1024) fails; each ends with a message naming its limit on standard
-// error and status 1.
-// A wrong command line ends with status 2 before anything is touched.
+// the terminal; never from the command line, where other users could read it. Without one the
+// application role is not created. "role" sets the password of the role QELTA_USER in an existing
+// file (from the same places), replacing the one it had, in whatever form it was kept. "sql" runs
+// the statements in order in one new session (NLS parameters set as QELTA.SET_NLS_PARAMETERS sets
+// them) and prints one JSON object per statement on its own line. A failing statement prints the
+// database's message on standard error and ends with status 1. Rows are printed as they are read.
+// The command is bounded: after --timeout seconds (default 60, 0 none) the statement under way is
+// interrupted, a statement reaching --max-rows rows (default 100000, 0 none) prints those rows and
+// stops, and a statement needing more than --heap-limit MiB of SQLite's memory (default 1024)
+// fails; each ends with a message naming its limit on standard error and status 1. A wrong command
+// line ends with status 2 before anything is touched.
 #include "core/CommandLine.h"
 #include "core/DateText.h"
 #include "core/Errors.h"
@@ -28,6 +30,7 @@
 #include "db/Query.h"
 #include "db/SqliteDriver.h"
 #include "plantdb/DemoData.h"
+#include "plantdb/PlantDatabase.h"
 #include "plantdb/PlantDialect.h"
 #include "plantdb/Schema.h"
 
@@ -53,9 +56,11 @@ namespace {
 
 const char* const Usage =
     "usage: plantdb init FILE [--demo] [--boxes N] [--seed S] [--today DD/MM/YYYY] [--force]\n"
+    "       plantdb role FILE\n"
     "       plantdb sql FILE [--user U] [--company N] [--bind NAME=VALUE[:TYPE]]...\n"
     "                   [--timeout SECONDS] [--max-rows N] [--heap-limit MIB] STATEMENT...\n"
-    "The role password of init comes from QELTA_ROLE_PASSWORD or is asked for on the terminal.\n"
+    "The role password of init and role comes from QELTA_ROLE_PASSWORD or is asked for on the\n"
+    "terminal.\n"
     "sql stops after --timeout seconds (default 60) and at --max-rows rows of a statement\n"
     "(default 100000), 0 meaning none; SQLite may use --heap-limit MiB (default 1024).\n";
 
@@ -140,13 +145,13 @@ int init(const QStringList& args)
                 QDate::fromString(optionValue(args, k), QStringLiteral("dd/MM/yyyy"));
             if (!options.today.isValid())
                 throw UsageError(QStringLiteral("--today: '%1' is not a date DD/MM/YYYY")
-                                     .arg(args.at(k)));
+                                     .arg(printableText(args.at(k))));
         } else if (a == u"--role-password")
             throw UsageError(QStringLiteral(
                 "--role-password is not taken: a password on the command line can be read by "
                 "other users. Set QELTA_ROLE_PASSWORD, or type it when asked"));
         else
-            throw UsageError(QStringLiteral("init: unknown option %1").arg(a));
+            throw UsageError(QStringLiteral("init: unknown option %1").arg(printableText(a)));
     }
     if (existing == plantdb::Existing::Refuse && QFileInfo::exists(file))
         throw plantdb::ExistingFileError(
@@ -165,37 +170,89 @@ int init(const QStringList& args)
     return 0;
 }
 
-// "NAME=VALUE[:TYPE]", TYPE string (default), float, integer, date or datetime.
-void bind(db::Query& query, const QString& bindText)
-{
-    static const QRegularExpression form(
-        QStringLiteral("^([^=]+)=(.*?)(?::(string|float|integer|date|datetime))?$"));
-    const auto m = form.match(bindText);
-    if (!m.hasMatch())
-        throw Error(QStringLiteral("invalid --bind: %1").arg(bindText));
-    db::Param* param = query.findParam(m.captured(1));
+// "role FILE": the new password of QELTA_USER in place of the old one.
+int role(const QStringList& args) {
+    const QString file = args.value(0);
+    if (file.isEmpty() || file.startsWith(u'-') || args.size() > 1)
+        throw UsageError(QStringLiteral("role needs the FILE and nothing else"));
+    if (!QFileInfo::exists(file))
+        throw Error(QStringLiteral("%1 does not exist; plantdb init creates it").arg(file));
+    QString password = qEnvironmentVariable("QELTA_ROLE_PASSWORD");
+    if (password.isEmpty())
+        password = promptedPassword();
+    plantdb::changeRolePassword(file, password);
+    return 0;
+}
+
+// One --bind, "NAME=VALUE[:TYPE]", TYPE string (default), float, integer, date or datetime. It is
+// read with the command line, so that a wrong one stops the tool before anything is opened.
+struct Bind {
+    QString name;
+    QString value;
+    QString type;
+};
+
+std::optional<DateTime> bindDate(const QString& value) {
+    return readDateTime(value, QStringLiteral("dd/MM/yyyy"), QStringLiteral("HH:mm:ss"));
+}
+
+// Whether `value` reads as a value of `type`.
+bool readsAs(const QString& value, const QString& type) {
+    bool ok = true;
+    if (type == u"float")
+        value.toDouble(&ok);
+    else if (type == u"integer")
+        value.toInt(&ok);
+    else if (type == u"date" || type == u"datetime")
+        ok = bindDate(value).has_value();
+    return ok;
+}
+
+Bind readBind(const QString& text) {
+    static const QStringList types{QStringLiteral("string"), QStringLiteral("float"),
+                                   QStringLiteral("integer"), QStringLiteral("date"),
+                                   QStringLiteral("datetime")};
+    static const QRegularExpression typed(QStringLiteral("^(.*):([A-Za-z]+)$"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    const qsizetype equals = text.indexOf(u'=');
+    if (equals <= 0)
+        throw UsageError(
+            QStringLiteral("--bind: '%1' is not NAME=VALUE[:TYPE]").arg(printableText(text)));
+    Bind b{text.left(equals), text.mid(equals + 1), QStringLiteral("string")};
+    if (const auto m = typed.match(b.value); m.hasMatch()) {
+        if (!types.contains(m.captured(2)))
+            throw UsageError(QStringLiteral("--bind %1: '%2' is no type; give %3 (a text that "
+                                            "ends in ':word' takes ':string' after it)")
+                                 .arg(printableText(b.name), printableText(m.captured(2)),
+                                      types.join(QStringLiteral(", "))));
+        b.value = m.captured(1);
+        b.type = m.captured(2);
+    }
+    if (!readsAs(b.value, b.type))
+        throw UsageError(
+            QStringLiteral("--bind %1: '%2' is not a value of type %3%4")
+                .arg(printableText(b.name), printableText(b.value), b.type,
+                     b.type.startsWith(u'd')
+                         ? QStringLiteral(" (DD/MM/YYYY%1)")
+                               .arg(b.type == u"datetime" ? QStringLiteral(" HH:MM:SS") : QString())
+                         : QString()));
+    return b;
+}
+
+void bind(db::Query& query, const Bind& b) {
+    db::Param* param = query.findParam(b.name);
     if (!param)
         return; // each statement takes only the binds it names
-    const QString value = m.captured(2);
-    const QString type = m.captured(3);
-    bool ok = true;
-    if (type == u"float") {
-        param->setAsFloat(value.toDouble(&ok));
-    } else if (type == u"integer") {
-        param->setAsInteger(value.toInt(&ok));
-    } else if (type == u"date" || type == u"datetime") {
-        const std::optional<DateTime> when =
-            readDateTime(value, QStringLiteral("dd/MM/yyyy"), QStringLiteral("HH:mm:ss"));
-        ok = when.has_value();
-        if (type == u"date")
-            param->setAsDate(when.value_or(0));
-        else
-            param->setAsDateTime(when.value_or(0));
-    } else {
-        param->setAsString(value);
-    }
-    if (!ok)
-        throw Error(QStringLiteral("invalid value in --bind: %1").arg(bindText));
+    if (b.type == u"float")
+        param->setAsFloat(b.value.toDouble());
+    else if (b.type == u"integer")
+        param->setAsInteger(b.value.toInt());
+    else if (b.type == u"date")
+        param->setAsDate(*bindDate(b.value));
+    else if (b.type == u"datetime")
+        param->setAsDateTime(*bindDate(b.value));
+    else
+        param->setAsString(b.value);
 }
 
 QJsonValue jsonValue(db::Field& field)
@@ -229,10 +286,9 @@ bool returnsRows(const QString& statement)
     }
 }
 
-void prepare(db::Query& query, const QString& statement, const QStringList& binds)
-{
+void prepare(db::Query& query, const QString& statement, const std::vector<Bind>& binds) {
     query.setText(statement);
-    for (const QString& b : binds)
+    for (const Bind& b : binds)
         bind(query, b);
 }
 
@@ -255,8 +311,7 @@ QJsonArray currentRow(db::Query& query)
 }
 
 // Runs a statement of the session's own and returns its whole answer.
-QJsonObject run(const QString& statement, const QStringList& binds)
-{
+QJsonObject run(const QString& statement, const std::vector<Bind>& binds) {
     db::Query query(QStringLiteral("Data_Base"));
     prepare(query, statement, binds);
     QJsonObject out;
@@ -291,6 +346,8 @@ void endLine()
 // rows end: a statement failing half-way leaves the rows read before it.
 bool printRows(db::Query& query, qint64 maxRows)
 {
+    // Nothing goes back over the rows once printed: holding them would grow with the answer.
+    query.setUniDirectional(true);
     query.open();
     std::fputs("{\"columns\":", stdout);
     print(columnsOf(query));
@@ -311,8 +368,7 @@ bool printRows(db::Query& query, qint64 maxRows)
 }
 
 // Runs one statement of the command line and prints its answer.
-void runAndPrint(const QString& statement, const QStringList& binds, const Limits& limits)
-{
+void runAndPrint(const QString& statement, const std::vector<Bind>& binds, const Limits& limits) {
     db::Query query(QStringLiteral("Data_Base"));
     prepare(query, statement, binds);
     if (!returnsRows(statement)) {
@@ -353,8 +409,8 @@ QString limitMessage(const Limits& limits, const DatabaseError& error)
     return {};
 }
 
-void runStatements(const QStringList& statements, const QStringList& binds, const Limits& limits)
-{
+void runStatements(const QStringList& statements, const std::vector<Bind>& binds,
+                   const Limits& limits) {
     try {
         for (const QString& statement : statements)
             runAndPrint(statement, binds, limits);
@@ -375,9 +431,10 @@ bool looksLikeOption(const QString& arg)
 
 void requireCompany(qint64 company)
 {
-    const QJsonObject found = run(QStringLiteral("select count(*) from qelta_fis.empresa "
-                                                 "where codigo_empresa = :empresa"),
-                                  {QStringLiteral("empresa=%1:integer").arg(company)});
+    const QJsonObject found =
+        run(QStringLiteral("select count(*) from qelta_fis.empresa "
+                           "where codigo_empresa = :empresa"),
+            {{QStringLiteral("empresa"), QString::number(company), QStringLiteral("integer")}});
     if (found.value(QStringLiteral("rows")).toArray().at(0).toArray().at(0).toDouble() == 0)
         throw UsageError(QStringLiteral("--company: there is no company %1 in the plant database")
                              .arg(company));
@@ -389,7 +446,8 @@ int sql(const QStringList& args)
     QString user = QStringLiteral("QELTA");
     std::optional<qint64> company;
     Limits limits;
-    QStringList binds, statements;
+    std::vector<Bind> binds;
+    QStringList statements;
     for (int k = 1; k < args.size(); ++k) {
         const QString a = args.at(k);
         if (a == u"--user")
@@ -397,7 +455,7 @@ int sql(const QStringList& args)
         else if (a == u"--company")
             company = wholeNumberOption(a, optionValue(args, k), 1, HighestCompany);
         else if (a == u"--bind")
-            binds << optionValue(args, k);
+            binds.push_back(readBind(optionValue(args, k)));
         else if (a == u"--timeout")
             limits.timeout = wholeNumberOption(a, optionValue(args, k), 0, LongestTimeout);
         else if (a == u"--max-rows")
@@ -407,7 +465,7 @@ int sql(const QStringList& args)
             limits.heapLimit = wholeNumberOption(a, optionValue(args, k), SmallestHeapLimit,
                                                  LargestHeapLimit);
         else if (looksLikeOption(a))
-            throw UsageError(QStringLiteral("sql: unknown option %1").arg(a));
+            throw UsageError(QStringLiteral("sql: unknown option %1").arg(printableText(a)));
         else
             statements << a;
     }
@@ -421,14 +479,20 @@ int sql(const QStringList& args)
     database.driverName = QStringLiteral("ORACLE");
     database.setParams(db::ParamList({QStringLiteral("SERVER NAME=") + file,
                                       QStringLiteral("USER NAME=") + user}));
-    boundConnection(db::nativeSqlite(database.connection()), limits);
-    run(QStringLiteral("BEGIN QELTA.SET_NLS_PARAMETERS; END;"), {});
-    if (company) {
-        requireCompany(*company);
-        run(QStringLiteral("BEGIN QELTA.PKG_QELTA.SET_EMPRESA(:empresa); END;"),
-            {QStringLiteral("empresa=%1:float").arg(*company)});
+    try {
+        sqlite3* native = db::nativeSqlite(database.connection());
+        plantdb::requirePlantSchema(native, file);
+        boundConnection(native, limits);
+        run(QStringLiteral("BEGIN QELTA.SET_NLS_PARAMETERS; END;"), {});
+        if (company) {
+            requireCompany(*company);
+            run(QStringLiteral("BEGIN QELTA.PKG_QELTA.SET_EMPRESA(:empresa); END;"),
+                {{QStringLiteral("empresa"), QString::number(*company), QStringLiteral("float")}});
+        }
+        runStatements(statements, binds, limits);
+    } catch (const DatabaseError& e) {
+        throw plantdb::ofPlantFile(file, e);
     }
-    runStatements(statements, binds, limits);
     return 0;
 }
 
@@ -441,7 +505,9 @@ int dispatch(QStringList args)
         return init(args);
     if (command == u"sql")
         return sql(args);
-    throw UsageError(QStringLiteral("unknown command %1").arg(command));
+    if (command == u"role")
+        return role(args);
+    throw UsageError(QStringLiteral("unknown command %1").arg(printableText(command)));
 }
 
 } // namespace

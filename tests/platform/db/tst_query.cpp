@@ -233,6 +233,29 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ComponentError, q->gotoBookmark(third));
     }
 
+    // Read forward only, a query lets go of the rows behind it as it moves on: each row reads
+    // right, and a row let go of cannot be reached again until the query is opened anew.
+    void forwardOnly() {
+        auto q = products();
+        q->setUniDirectional(true);
+        q->open();
+        const Bookmark first = q->bookmark();
+        QStringList names;
+        for (; !q->eof(); q->next())
+            names << q->fieldByName(QStringLiteral("nome")).asString();
+        QCOMPARE(names, (QStringList{"Pernil", "Paleta", "Lombo", "Costela", "Bacon: fatiado"}));
+        QCOMPARE(q->recNo(), 5);
+        QVERIFY(!q->bookmarkValid(first));
+        QVERIFY(q->field(0).isNull());
+        QVERIFY_THROWS_EXCEPTION(ComponentError, q->first());
+        QVERIFY_THROWS_EXCEPTION(ComponentError, q->prior());
+        QVERIFY_THROWS_EXCEPTION(ComponentError, q->setUniDirectional(false));
+        q->close();
+        QVERIFY_THROWS_EXCEPTION(ComponentError, q->setCachedUpdates(true));
+        q->open();
+        QCOMPARE(q->field(1).asString(), QStringLiteral("Pernil"));
+    }
+
     void events() {
         Query q(QStringLiteral("Test"));
         q.setText(QStringLiteral("select nome from produto where codigo = :c"));

@@ -4,6 +4,7 @@
 // existing file unless --force; an interruption or a full disk leaves what was there. A wrong
 // option ends the tool with status 2 and the accepted range. "sql" is bounded by --max-rows,
 // --timeout and --heap-limit, and a statement stopped by one ends with status 1 and its name.
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 
@@ -312,6 +314,22 @@ private slots:
         QTest::newRow("unknown sql option") << QStringList{"sql", "DB", "--compnay", "2", "select 1 from dual"}
                                             << "sql: unknown option --compnay";
         QTest::newRow("unknown command") << QStringList{"create", file} << "unknown command create";
+        QTest::newRow("bind of no type")
+            << QStringList{"sql", "DB", "--bind", "p=1:weird", "select :p x from dual"}
+            << "--bind p: 'weird' is no type; give string, float, integer, date, datetime";
+        QTest::newRow("bind not of its type")
+            << QStringList{"sql", "DB", "--bind", "p=abc:integer", "select :p x from dual"}
+            << "--bind p: 'abc' is not a value of type integer";
+        QTest::newRow("bind without a name")
+            << QStringList{"sql", "DB", "--bind", "=1", "select 1 from dual"}
+            << "--bind: '=1' is not NAME=VALUE[:TYPE]";
+        // what was typed, escaped: no terminal control sequence reaches standard error
+        QTest::newRow("control characters")
+            << QStringList{"sql", "DB", "--max-rows",
+                           QStringLiteral("5") + QChar(0x1b) + QStringLiteral("[2J") + QChar(0x9b) +
+                               QStringLiteral("1m\r"),
+                           "select 1 from dual"}
+            << "--max-rows: '5\\e[2J\\x9b1m\\r' is not a whole number";
     }
     void wrongOptionsChangeNothing()
     {
@@ -324,10 +342,130 @@ private slots:
         const Outcome o = tool(args);
         QCOMPARE(o.status, 2);
         QVERIFY2(o.errors.contains(message), qPrintable(o.errors));
+        QVERIFY(!o.errors.contains(QChar(0x1b)) && !o.errors.contains(QChar(0x9b)));
         QVERIFY(o.errors.contains(QStringLiteral("usage: plantdb")));
         QVERIFY(o.lines.isEmpty());
         QVERIFY(!QFileInfo::exists(fresh));
         QCOMPARE(contents(path), before);
+    }
+
+    // A file whose role password was kept as one SHA-256 of a salt and the password still lets
+    // that password in; "role" sets a new one in the slow form, and only it opens the role then.
+    void roleReplacesAnOlderDigest() {
+        const QString file = dir.filePath(QStringLiteral("older.db"));
+        QFile::remove(file);
+        QVERIFY(QFile::copy(path, file));
+        const QByteArray salt("0123456789abcdef");
+        const QByteArray digest =
+            QCryptographicHash::hash(salt + "antiga", QCryptographicHash::Sha256);
+        const auto stored = [&](const QString& sql) {
+            sqlite3* db = nullptr;
+            sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_stmt* stmt = nullptr;
+            sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr);
+            QByteArray hash;
+            if (sqlite3_step(stmt) == SQLITE_ROW)
+                hash = QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, 0)),
+                                  sqlite3_column_bytes(stmt, 0));
+            sqlite3_finalize(stmt);
+            sqlite3_close_v2(db);
+            return hash;
+        };
+        QCOMPARE(
+            stored(QStringLiteral("UPDATE \"ORA$ROLE\" SET SALT = x'%1', PASSWORD_HASH = x'%2' "
+                                  "RETURNING PASSWORD_HASH")
+                       .arg(QLatin1String(salt.toHex()), QLatin1String(digest.toHex()))),
+            digest);
+        const auto setRole = [&](const char* password) {
+            return tool(
+                {"sql", file, QStringLiteral("SET ROLE QELTA_USER IDENTIFIED BY ") + password});
+        };
+        QCOMPARE(setRole("antiga").status, 0);
+        const Outcome changed = tool({"role", file}, QStringLiteral("nova"));
+        QCOMPARE(changed.status, 0);
+        QVERIFY2(changed.errors.isEmpty(), qPrintable(changed.errors));
+        QVERIFY(stored(QStringLiteral("SELECT PASSWORD_HASH FROM \"ORA$ROLE\""))
+                    .startsWith("$argon2id$"));
+        const Outcome refused = setRole("antiga");
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.errors.contains(QStringLiteral("ORA-01979")), qPrintable(refused.errors));
+        QCOMPARE(setRole("nova").status, 0);
+        const Outcome none = tool({"role", file}, QString());
+        QCOMPARE(none.status, 1);
+        QVERIFY2(none.errors.contains(QStringLiteral("none given")), qPrintable(none.errors));
+    }
+
+    // What the database answers about the file itself names the file: one that is no database,
+    // one without the plant's tables, one another writer holds (after the bounded wait, in
+    // Oracle's words).
+    void fileFailuresNameTheFile_data() {
+        QTest::addColumn<QByteArray>("content"); // of the file; "HELD": the demo plant, locked
+        QTest::addColumn<QString>("message");    // FILE: the file's path
+        QTest::newRow("no database")
+            << QByteArray("plain text\n") << "FILE: file is not a database";
+        QTest::newRow("no plant database")
+            << QByteArray() << "FILE is not a plant database: it has no QELTA_FIS.EMPRESA";
+        QTest::newRow("held by another writer") << QByteArray("HELD")
+                                                << "FILE: ORA-00054: resource busy and acquire "
+                                                   "with NOWAIT specified or timeout expired";
+    }
+    void fileFailuresNameTheFile() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        const QString file = dir.filePath(QStringLiteral("other.db"));
+        QFile::remove(file);
+        if (content == "HELD") {
+            QVERIFY(QFile::copy(path, file));
+        } else {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        const QByteArray before = contents(file);
+        // No other descriptor of the file may be closed while the lock is held: that would
+        // release this process's locks on it.
+        sqlite3* holder = nullptr;
+        if (content == "HELD") {
+            sqlite3_open_v2(file.toUtf8().constData(), &holder, SQLITE_OPEN_READWRITE, nullptr);
+            QCOMPARE(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        const Outcome o = tool({"sql", file, "select count(*) from qelta_fis.empresa"});
+        sqlite3_close_v2(holder);
+        QCOMPARE(o.status, 1);
+        QVERIFY2(o.errors.startsWith(QStringLiteral("plantdb: ") +
+                                     QString(message).replace(QStringLiteral("FILE"), file)),
+                 qPrintable(o.errors));
+        QVERIFY(o.lines.isEmpty());
+        QCOMPARE(contents(file), before);
+    }
+
+    // Limits SQLite puts on the statement the front end made are told in the statement's terms:
+    // the function as written, not the one behind it.
+    void sqliteLimitsInThePlantsTerms_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("message");
+        const QString chain = QStringLiteral("'a'") + QStringLiteral(" || 'a'").repeated(100);
+        QTest::newRow("|| of 202 texts")
+            << QStringLiteral("select (%1) || (%1) x from dual").arg(chain)
+            << "unsupported SQL: too many arguments for CONCAT";
+        QStringList ones;
+        for (int k = 0; k < 130; ++k)
+            ones << QStringLiteral("1");
+        QTest::newRow("GREATEST of 130")
+            << QStringLiteral("select greatest(%1) x from dual").arg(ones.join(u','))
+            << "unsupported SQL: too many arguments for GREATEST";
+        QTest::newRow("calls 100 deep")
+            << QStringLiteral("select %1 x from dual")
+                   .arg(QStringLiteral("abs(").repeated(100) + u'1' + QString(100, u')'))
+            << "unsupported SQL: expression too deeply nested";
+    }
+    void sqliteLimitsInThePlantsTerms() {
+        QFETCH(QString, statement);
+        QFETCH(QString, message);
+        const Outcome o = tool({"sql", path, statement});
+        QCOMPARE(o.status, 1);
+        QVERIFY2(o.errors.contains(message), qPrintable(o.errors));
+        QVERIFY2(!o.errors.contains(QStringLiteral("ORA$")), qPrintable(o.errors));
     }
 
     // The demo's 2,000 products joined to themselves three times make 8,000,000,000 rows.

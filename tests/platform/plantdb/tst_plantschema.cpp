@@ -152,8 +152,9 @@ private slots:
         const auto rows = c.rows(QStringLiteral("SELECT ROLE_NAME, SALT, PASSWORD_HASH FROM \"ORA$ROLE\""));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().at(0).toString(), QStringLiteral("QELTA_USER"));
-        QVERIFY(rows.first().at(2).toByteArray() != QByteArray("x"));
-        QCOMPARE(rows.first().at(2).toByteArray().size(), 32);
+        const QByteArray hash = rows.first().at(2).toByteArray();
+        QVERIFY(hash != QByteArray("x"));
+        QVERIFY2(hash.startsWith("$argon2id$"), hash.constData());
     }
 
 private:

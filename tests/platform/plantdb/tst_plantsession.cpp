@@ -4,6 +4,9 @@
 // accounting-inconsistency package and the unit value of a box.
 #include "PlantTestSupport.h"
 
+#include "plantdb/Packages.h"
+
+#include <QCryptographicHash>
 #include <QTest>
 #include <cmath>
 
@@ -95,25 +98,46 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, error);
         Connection c(path);
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(c.db(), "SELECT ORA$SET_ROLE(?1, ?2)", -1, &stmt, nullptr);
-        const QByteArray r = role.toUtf8(), p = password.toUtf8();
-        sqlite3_bind_text(stmt, 1, r.constData(), -1, SQLITE_TRANSIENT);
-        if (!password.isEmpty())
-            sqlite3_bind_text(stmt, 2, p.constData(), -1, SQLITE_TRANSIENT);
-        const int rc = sqlite3_step(stmt);
-        const QString message = QString::fromUtf8(sqlite3_errmsg(c.db()));
-        sqlite3_finalize(stmt);
+        const QString message = setRoleFailure(c, role, password);
+        QCOMPARE(message, error);
         if (error.isEmpty()) {
-            QCOMPARE(rc, SQLITE_ROW);
             QVERIFY(c.session().enabledRoles().contains(QStringLiteral("QELTA_USER")));
         } else {
-            QCOMPARE(rc, SQLITE_ERROR);
-            QCOMPARE(message, error);
             if (!password.isEmpty())
                 QVERIFY(!message.contains(password));
             QVERIFY(c.session().enabledRoles().isEmpty());
         }
+    }
+
+    // A file whose role password was kept as one SHA-256 of a salt and the password still lets
+    // the right password in, and a login leaves that row alone; setting a password replaces it
+    // with the slow hash, after which only the new password opens the role.
+    void olderFastDigestIsReadAndReplaced() {
+        const QString older = dir.filePath(QStringLiteral("older.db"));
+        qelta::plantdb::createEmptyDatabase(older);
+        const QString invalid =
+            QStringLiteral("ORA-01979: missing or invalid password for role 'QELTA_USER'");
+        const QString role = QStringLiteral("QELTA_USER");
+        const QByteArray salt("0123456789abcdef");
+        const QByteArray digest =
+            QCryptographicHash::hash(salt + "s3nh@Antiga", QCryptographicHash::Sha256);
+        const QString stored = QStringLiteral("SELECT SALT, PASSWORD_HASH FROM \"ORA$ROLE\"");
+        {
+            Connection c(older);
+            c.rows(QStringLiteral("INSERT INTO \"ORA$ROLE\" VALUES ('QELTA_USER', x'%1', x'%2')")
+                       .arg(QLatin1String(salt.toHex()), QLatin1String(digest.toHex())));
+            QCOMPARE(setRoleFailure(c, role, QStringLiteral("s3nh@antiga")), invalid);
+            QCOMPARE(setRoleFailure(c, role, QStringLiteral("s3nh@Antiga")), QString());
+            QCOMPARE(c.rows(stored).first(), (QVariantList{salt, digest}));
+            qelta::plantdb::setRolePassword(c.db(), role, QStringLiteral("s3nh@Nova"));
+            const QVariantList replaced = c.rows(stored).first();
+            QCOMPARE(replaced.at(0).toByteArray(), QByteArray());
+            QVERIFY2(replaced.at(1).toByteArray().startsWith("$argon2id$"),
+                     replaced.at(1).toByteArray().constData());
+        }
+        Connection c(older);
+        QCOMPARE(setRoleFailure(c, role, QStringLiteral("s3nh@Antiga")), invalid);
+        QCOMPARE(setRoleFailure(c, role, QStringLiteral("s3nh@Nova")), QString());
     }
 
     void user_data()
@@ -304,6 +328,20 @@ private slots:
     }
 
 private:
+    // Runs SET ROLE as the front end does; the error's text, or an empty one when it succeeds.
+    static QString setRoleFailure(Connection& c, const QString& role, const QString& password) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(c.db(), "SELECT ORA$SET_ROLE(?1, ?2)", -1, &stmt, nullptr);
+        const QByteArray r = role.toUtf8(), p = password.toUtf8();
+        sqlite3_bind_text(stmt, 1, r.constData(), -1, SQLITE_TRANSIENT);
+        if (!password.isEmpty())
+            sqlite3_bind_text(stmt, 2, p.constData(), -1, SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(stmt);
+        const QString message = QString::fromUtf8(sqlite3_errmsg(c.db()));
+        sqlite3_finalize(stmt);
+        return rc == SQLITE_ROW ? QString() : message;
+    }
+
     QTemporaryDir dir;
     QString path;
 };

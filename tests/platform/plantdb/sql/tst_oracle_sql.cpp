@@ -34,6 +34,7 @@ private slots:
     void routineViewsUnmerged();
     void groupsInHashTable_data();
     void groupsInHashTable();
+    void nestedGroupedViewsStayLinear();
 };
 
 namespace {
@@ -968,6 +969,22 @@ void TestOracleSql::functionFailures() {
 }
 
 QTEST_APPLESS_MAIN(TestOracleSql)
+namespace {
+
+// What SQLite is handed for a statement: the steps' texts and the texts they bind themselves
+// (the statements of grouped rows).
+QString compiledText(const qelta::db::CompiledStatement& compiled) {
+    QString text;
+    for (const qelta::db::CompiledStep& step : compiled.steps) {
+        text += QString::fromUtf8(step.sql) + u'\n';
+        for (const qelta::Variant& constant : step.constants)
+            text += constant.toString() + u'\n';
+    }
+    return text;
+}
+
+} // namespace
+
 void TestOracleSql::routineViewsUnmerged_data() {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<bool>("unmerged");
@@ -1002,7 +1019,7 @@ void TestOracleSql::routineViewsUnmerged() {
     QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
     QCOMPARE(r.rows, rows);
     const qelta::db::CompiledStatement compiled = compileOracle(sql, 0, f.catalog);
-    QCOMPARE(compiled.steps.back().sql.contains(" LIMIT -1"), unmerged);
+    QCOMPARE(compiledText(compiled).contains(QStringLiteral(" LIMIT -1")), unmerged);
 }
 
 
@@ -1099,3 +1116,31 @@ void TestOracleSql::groupsInHashTable() {
 }
 
 #include "tst_oracle_sql.moc"
+
+namespace {
+
+// `depth` grouped inline views, each grouping the rows of the next.
+QString groupedViews(int depth) {
+    QString sql = QStringLiteral("select 'x''y' a from dual");
+    for (int k = 0; k < depth; ++k)
+        sql = QStringLiteral("select a, count(*) c from (%1) group by a").arg(sql);
+    return sql;
+}
+
+} // namespace
+
+// Grouped blocks nested in each other's rows cost each level the same: the compiled statement
+// of 20 levels is about twice the one of 10, where quoting each level's rows in the next doubled
+// every quote a level (and took seconds at 20).
+void TestOracleSql::nestedGroupedViewsStayLinear() {
+    OracleFixture f;
+    const qelta::db::CompiledStatement ten = compileOracle(groupedViews(10), 0, f.catalog);
+    const qelta::db::CompiledStatement twenty = compileOracle(groupedViews(20), 0, f.catalog);
+    QVERIFY(twenty.steps.back().sql.contains("ORA$GROUPS"));
+    const qsizetype tenSize = compiledText(ten).size(), twentySize = compiledText(twenty).size();
+    QVERIFY2(
+        twentySize < 3 * tenSize,
+        qPrintable(
+            QStringLiteral("%1 characters at 10 levels, %2 at 20").arg(tenSize).arg(twentySize)));
+    check(f.run(groupedViews(20)), QString(), QStringLiteral("x'y|1"), QString());
+}
