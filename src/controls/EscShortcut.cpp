@@ -8,8 +8,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
-#include <QPointer>
 #include <QWidget>
+
+#include <memory>
 
 namespace qelta::controls {
 
@@ -29,10 +30,12 @@ protected:
 };
 
 KeyStart& keyStart() {
-    static QPointer<KeyStart> watch;
+    // Owned here, not by the application: the module holding this code may be unloaded while the
+    // application goes on, and the application would then delete an object whose code is gone.
+    static std::unique_ptr<KeyStart> watch;
     if (!watch) {
-        watch = new KeyStart(qApp);
-        qApp->installEventFilter(watch);
+        watch = std::make_unique<KeyStart>();
+        qApp->installEventFilter(watch.get());
     }
     return *watch;
 }

@@ -101,7 +101,6 @@ void TF_REstoqueFisicoValorizadoLumbari::Imprime_Visualiza(QObject* Sender) {
     // field's value it has said why and put the focus back there.
     if (focusWidget())
         throw qelta::Abort();
-    iniciaProgresso().etapa(TF_Progresso::Etapa::Consulta);
     validaMix();
     if (Chk_Periodo->isChecked()) {
         const double dias = std::trunc(std::trunc(DataHoraServidor()) - DT_Inicial->date());
@@ -128,6 +127,9 @@ void TF_REstoqueFisicoValorizadoLumbari::Imprime_Visualiza(QObject* Sender) {
     insereSIF();
     insereEspecies();
     insereMix();
+    // The checks above answer at once and may hand the focus back to a field; the progress
+    // display comes up with the long work on the database.
+    iniciaProgresso().etapa(TF_Progresso::Etapa::Consulta);
     if (ckbDataBase->isChecked()) {
         progresso()->etapa(TF_Progresso::Etapa::DataBase);
         verificaDataBase();

@@ -10,6 +10,7 @@
 
 #include "db/Database.h"
 #include "db/Query.h"
+#include "lang/QtTranslations.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -25,6 +26,14 @@
 #include <unistd.h>
 
 namespace {
+
+// est026 runs the module in the language of its hand-over, Portuguese: the system's reasons come in
+// the words Qt's translations give them there.
+QString noSpaceLeft() {
+    qelta::lang::QtTranslations portuguese;
+    portuguese.setLanguage(1);
+    return QCoreApplication::translate("QIODevice", "No space left on device");
+}
 
 struct Outcome {
     int status;
@@ -379,13 +388,13 @@ private slots:
         old.close();
         QFile filler(disk + QStringLiteral("/filler"));
         QVERIFY(filler.open(QIODevice::WriteOnly));
-        filler.write(QByteArray(360 * 1024, 'x'));
+        filler.write(QByteArray(396 * 1024, 'x'));
         filler.close();
 
         const Outcome r = est026({"--analytic", "--pdf", report, "--csv", disk + "/r.csv"});
         QCOMPARE(r.status, 1);
         QVERIFY2(r.errors.contains(report) && r.errors.contains(QStringLiteral("folder ") + disk) &&
-                     r.errors.contains(QStringLiteral("No space left on device")),
+                     r.errors.contains(noSpaceLeft()),
                  qPrintable(r.errors));
         QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
                  (QStringList{"filler", "r.pdf"}));
@@ -410,9 +419,8 @@ private slots:
         const Outcome r = est026({"--csv", path("r.csv"), "--screenshot", picture});
         QCOMPARE(r.status, 1);
         QCOMPARE(r.errors.split(u'\n', Qt::SkipEmptyParts),
-                 QStringList{QStringLiteral("est026: %1: cannot write in the folder %2: No space "
-                                            "left on device")
-                                 .arg(picture, disk)});
+                 QStringList{QStringLiteral("est026: %1: cannot write in the folder %2: %3")
+                                 .arg(picture, disk, noSpaceLeft())});
         QCOMPARE(files(), QStringList());
     }
 

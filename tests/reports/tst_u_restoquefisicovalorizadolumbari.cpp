@@ -1292,9 +1292,14 @@ private slots:
         });
         bool offered = false;
         double mostrado = 0;
-        QTimer::singleShot(0, this, [&] {
+        // The run's event loop turns while the query runs too: the clicks wait for the preview.
+        QTimer previewOpen;
+        previewOpen.setInterval(1);
+        connect(&previewOpen, &QTimer::timeout, this, [&] {
+            if (!F_Preview || !F_Preview->isVisible())
+                return;
+            previewOpen.stop();
             TF_Preview* preview = F_Preview;
-            QVERIFY(preview);
             QVERIFY(QTest::qWaitForWindowExposed(preview));
             offered = preview->B_Planilha->isVisible() && preview->B_Exportar->isVisible();
             QCOMPARE(preview->B_Planilha->text(), QStringLiteral("&Planilha"));
@@ -1306,6 +1311,7 @@ private slots:
             QTest::mouseClick(preview->B_Exportar, Qt::LeftButton);
             preview->done(0);
         });
+        previewOpen.start();
         click(form_->B_Visualiza);
         QVERIFY(offered);
         QCOMPARE(dialog.shown(), 1);

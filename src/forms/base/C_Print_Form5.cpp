@@ -248,6 +248,9 @@ void TF_Print_Form5::runGuarded(const TSpeedButton::NotifyEvent& handler, QObjec
                 form.progresso_ = nullptr;
                 shown->hide();
                 qelta::module::Application::release(shown);
+                // The display held the activation: the window takes it back, so the field a
+                // refused run handed the focus to has it.
+                form.activateWindow();
             }
         }
     } release{*this};

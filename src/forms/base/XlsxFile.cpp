@@ -100,7 +100,10 @@ struct XlsxFile::State {
         int& last = lastRows[size_t(sheet)];
         if (row < last)
             check(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE, row, column, sheet);
-        last = row;
+        // A cell outside the sheet is refused by the library without writing anything: it must
+        // not hold back the rows that still fit.
+        if (row < LXW_ROW_MAX && column >= 0 && column < LXW_COL_MAX)
+            last = row;
     }
 };
 
