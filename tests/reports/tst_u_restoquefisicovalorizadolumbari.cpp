@@ -1355,12 +1355,18 @@ private slots:
         dispatcher.setActiveLanguage(language);
         const auto restore = qScopeGuard([&] { dispatcher.setActiveLanguage(before); });
         QStringList captions;
-        QTimer::singleShot(0, this, [&] {
+        // The run's event loop turns while the query runs too: the check waits for the preview.
+        QTimer previewOpen;
+        previewOpen.setInterval(1);
+        connect(&previewOpen, &QTimer::timeout, this, [&] {
+            if (!F_Preview || !F_Preview->isVisible())
+                return;
+            previewOpen.stop();
             TF_Preview* preview = F_Preview;
-            QVERIFY(preview);
             captions << preview->B_Planilha->text() << preview->B_Exportar->text();
             preview->done(0);
         });
+        previewOpen.start();
         click(form_->B_Visualiza);
         QCOMPARE(captions, (QStringList{planilha, exportar}));
         TF_Preview bare;
