@@ -268,15 +268,15 @@ const SizedFont& PdfWriter::State::font(int index)
     SizedFont& sized = fonts[size_t(index)];
     if (sized.face)
         return sized;
-    const FontSpec& spec = document->fonts().at(size_t(index));
-    const QFont qfont = toQFont(spec);
+    const FontSpec& wanted = document->fonts().at(size_t(index));
+    const QFont qfont = toQFont(wanted);
     EmbeddedFace& embedded = face(qfont);
     sized.face = embedded.face.get();
     sized.resource = embedded.resource;
     // The painter's font engine sizes a font in whole dots of its device; its glyphs and
     // advances are those of that size.
     const double dotsPerPoint = PainterDotsPerInch / 72;
-    const double dots = std::max(1.0, std::round(spec.size * dotsPerPoint));
+    const double dots = std::max(1.0, std::round(wanted.size * dotsPerPoint));
     sized.size = dots / dotsPerPoint;
     QRawFont raw = QRawFont::fromFont(qfont);
     raw.setPixelSize(dots);
