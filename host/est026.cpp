@@ -354,14 +354,8 @@ void savePicture(QWidget& form, const Outputs& outputs, const QString& target) {
     if (!form.grab().save(&buffer, "PNG"))
         throw Error(QStringLiteral("%1: cannot make the picture of the window").arg(target));
     outputs.write(target, [&](QFile& file) {
-        // A short write (the disk filled part-way) is tried again for the rest: that attempt
-        // fails with the system's reason, which the output then tells.
-        for (qint64 done = 0; done < png.size();) {
-            const qint64 written = file.write(png.constData() + done, png.size() - done);
-            if (written <= 0)
-                throw Error(QStringLiteral("%1: the picture was not written").arg(target));
-            done += written;
-        }
+        if (file.write(png) != png.size())
+            throw Error(QStringLiteral("%1: the picture was not written").arg(target));
     });
 }
 

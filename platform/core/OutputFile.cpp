@@ -23,6 +23,23 @@ QString systemText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// A file whose writes are whole or failed. A write too big for Qt's buffer goes to the system at
+// once, and when the disk fills part-way Qt hands back the shorter count with no error and no
+// reason; writing the rest at once fails and gives both, so every writer sees a failed write
+// told in the system's words rather than a file cut short.
+class WholeWritesFile : public QFile {
+protected:
+    qint64 writeData(const char* data, qint64 size) override {
+        for (qint64 done = 0; done < size;) {
+            const qint64 written = QFile::writeData(data + done, size - done);
+            if (written <= 0)
+                return -1;
+            done += written;
+        }
+        return size;
+    }
+};
+
 // The mode a file created now would get: what the umask leaves of read and write for everyone.
 mode_t newFileMode() {
     const mode_t mask = ::umask(0);
@@ -92,7 +109,7 @@ struct OutputFile::State {
     int folder = -1;  // the target's folder, open
     int fd = -1;      // the temporary file
     QByteArray temporary; // its name in the folder; empty while it has none (O_TMPFILE)
-    QFile file;
+    WholeWritesFile file;
     QString writeFailure; // the system's reason once a write failed
 
     [[noreturn]] void fail(const char* step, int error) const {

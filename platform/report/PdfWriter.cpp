@@ -171,13 +171,7 @@ struct PdfWriter::State {
     {
         if (buffer.isEmpty())
             return;
-        qint64 written = device.write(buffer);
-        // A short write (the disk filled up part-way) comes without the system's reason; writing
-        // the rest once more fails at once and gives it.
-        if (written >= 0 && written < buffer.size()) {
-            const qint64 rest = device.write(buffer.constData() + written, buffer.size() - written);
-            written = rest < 0 ? -1 : written + rest;
-        }
+        const qint64 written = device.write(buffer);
         if (written != buffer.size())
             throw Error(QStringLiteral("cannot write the PDF: %1").arg(device.errorString()));
         offset += written;
