@@ -448,22 +448,19 @@ int benchmark(int argc, char** argv)
     }};
     // The PDF stage alone as writePdf times it, processor seconds, best of the rounds.
     double engineWrite = 1e9, paintedWrite = 1e9;
-    Timing engine{[&] {
-        Report report;
-        declareReport(report, *rows);
-        // Page by page: the engine keeps no pages afterwards, the figures say how many.
-        const auto figures = report.writePdf(dir.filePath("engine.pdf"));
-        engineWrite = std::min(engineWrite, figures.write.cpu);
-        return figures.pages;
-    }};
-    Timing painted{[&] {
-        Report report;
-        declareReport(report, *rows);
-        report.pdfOutputPath = PdfOutputPath::Painter;
-        const auto figures = report.writePdf(dir.filePath("painted.pdf"));
-        paintedWrite = std::min(paintedWrite, figures.write.cpu);
-        return figures.pages;
-    }};
+    const auto enginePdf = [&](PdfOutputPath path, const char* file, double& bestWrite) {
+        return [&, path, file] {
+            Report report;
+            declareReport(report, *rows);
+            report.pdfOutputPath = path;
+            // Page by page: the engine keeps no pages afterwards, the figures say how many.
+            const auto figures = report.writePdf(dir.filePath(file));
+            bestWrite = std::min(bestWrite, figures.write.cpu);
+            return figures.pages;
+        };
+    };
+    Timing engine{enginePdf(PdfOutputPath::Direct, "engine.pdf", engineWrite)};
+    Timing painted{enginePdf(PdfOutputPath::Painter, "painted.pdf", paintedWrite)};
     Timing layout{[&] {
         Report report;
         declareReport(report, *rows);

@@ -4,6 +4,7 @@
 // standard error and no file left behind when the window refuses; a signal ending the run with
 // 128 + its number and nothing left; the progress line on a terminal; and the CSV fields one by one.
 #include "../PlantFixture.h"
+#include "../support/FaultyPlantFile.h"
 #include "../forms/base/ExportFixture.h"
 #include "CsvWriter.h"
 #include "HostSession.h"
@@ -427,33 +428,14 @@ private slots:
     // What the database answers about the file itself names the file: one that is no database,
     // one without the plant's tables, one another writer holds (after the bounded wait, in
     // Oracle's words). No output is written.
-    void fileFailuresNameTheFile_data() {
-        QTest::addColumn<QByteArray>("content"); // of the file; "HELD": the demo plant, locked
-        QTest::addColumn<QString>("message");    // FILE: the file's path
-        QTest::newRow("no database")
-            << QByteArray("plain text\n") << "FILE: file is not a database";
-        QTest::newRow("no plant database")
-            << QByteArray() << "FILE is not a plant database: it has no QELTA_FIS.EMPRESA";
-        QTest::newRow("held by another writer") << QByteArray("HELD")
-                                                << "FILE: ORA-00054: resource busy and acquire "
-                                                   "with NOWAIT specified or timeout expired";
-    }
+    void fileFailuresNameTheFile_data() { fixture::addFileFailureRows(); }
     void fileFailuresNameTheFile() {
         QFETCH(QByteArray, content);
         QFETCH(QString, message);
         QTemporaryDir folder;
         const QString file = folder.filePath(QStringLiteral("other.db"));
-        sqlite3* holder = nullptr;
-        auto release = qScopeGuard([&] { sqlite3_close_v2(holder); });
-        if (content == "HELD") {
-            QVERIFY(QFile::copy(plant_->database, file));
-            sqlite3_open_v2(file.toUtf8().constData(), &holder, SQLITE_OPEN_READWRITE, nullptr);
-            QCOMPARE(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-        } else {
-            QFile f(file);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(content);
-        }
+        const fixture::FaultyPlantFile faulty(content, plant_->database, file);
+        QVERIFY(faulty.written());
         const Outcome r = est026({"--db", file, "--csv", path("r.csv")});
         QCOMPARE(r.status, 1);
         QVERIFY2(r.errors.startsWith(QStringLiteral("est026: ") +

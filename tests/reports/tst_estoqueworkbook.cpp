@@ -206,48 +206,30 @@ private slots:
     // time; "Estoque em:" only when no date says when the stock is from.
     void filtrosSheet_data() {
         QTest::addColumn<bool>("dataBase");
-        QTest::addColumn<QStringList>("legendas");
-        QTest::newRow("current-stock")
-            << false
-            << QStringList{"Relatório",
-                           "Empresa:",
-                           "Estoque em:",
-                           "Linha:",
-                           "Câmara:",
-                           "Contrato:",
-                           "Tipo Conservação:",
-                           "SIF:",
-                           "Produto:",
-                           "Espécie Movimento:",
-                           "Almoxarifado",
-                           "Dias Estoque",
-                           "Listar Somente Caixas em Câmaras Disponíveis para Venda",
-                           "Listar Caixas com produção \"Bloqueada\"",
-                           "Usuário:",
-                           "Emissão"};
-        QTest::newRow("base-date")
-            << true
-            << QStringList{"Relatório",
-                           "Empresa:",
-                           "Data Base:",
-                           "Linha:",
-                           "Câmara:",
-                           "Contrato:",
-                           "Tipo Conservação:",
-                           "SIF:",
-                           "Produto:",
-                           "Espécie Movimento:",
-                           "Almoxarifado",
-                           "Dias Estoque",
-                           "Listar Somente Caixas em Câmaras Disponíveis para Venda",
-                           "Listar Caixas com produção \"Bloqueada\"",
-                           "Usuário:",
-                           "Emissão"};
+        QTest::addColumn<QString>("quando"); // the caption that says when the stock is from
+        QTest::newRow("current-stock") << false << "Estoque em:";
+        QTest::newRow("base-date") << true << "Data Base:";
     }
 
     void filtrosSheet() {
         QFETCH(bool, dataBase);
-        QFETCH(QStringList, legendas);
+        QFETCH(QString, quando);
+        const QStringList legendas{"Relatório",
+                                   "Empresa:",
+                                   quando,
+                                   "Linha:",
+                                   "Câmara:",
+                                   "Contrato:",
+                                   "Tipo Conservação:",
+                                   "SIF:",
+                                   "Produto:",
+                                   "Espécie Movimento:",
+                                   "Almoxarifado",
+                                   "Dias Estoque",
+                                   "Listar Somente Caixas em Câmaras Disponíveis para Venda",
+                                   "Listar Caixas com produção \"Bloqueada\"",
+                                   "Usuário:",
+                                   "Emissão"};
         auto q = consulta(0);
         TPlanilhaEstoque d = dados(0);
         d.cabecalho.DataBase = dataBase;

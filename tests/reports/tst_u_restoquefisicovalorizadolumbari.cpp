@@ -136,6 +136,19 @@ class TestEstoqueWindow : public QObject {
         click(form_->B_Visualiza);
     }
 
+    // Runs `act` on the preview once a run has shown it. The run's event loop turns while the
+    // query runs too, so the preview comes some time after the click; `poll` outlives the run.
+    void whenPreviewShown(QTimer& poll, std::function<void(TF_Preview&)> act) {
+        poll.setInterval(1);
+        connect(&poll, &QTimer::timeout, this, [&poll, act = std::move(act)] {
+            if (!F_Preview || !F_Preview->isVisible())
+                return;
+            poll.stop();
+            act(*F_Preview);
+        });
+        poll.start();
+    }
+
 private slots:
     void initTestCase() {
         qelta::formatSettings() =
@@ -1244,15 +1257,9 @@ private slots:
     void buttonsIgnoredWhilePreviewIsOpen() {
         QPointer<TF_Preview> preview;
         int printDialogs = 0;
-        // The run's event loop turns while the query runs too: the clicks wait for the preview.
         QTimer previewOpen;
-        previewOpen.setInterval(1);
-        connect(&previewOpen, &QTimer::timeout, this, [&] {
-            if (!F_Preview || !F_Preview->isVisible())
-                return;
-            previewOpen.stop();
-            preview = F_Preview;
-            QVERIFY(preview);
+        whenPreviewShown(previewOpen, [&](TF_Preview& shown) {
+            preview = &shown;
             QVERIFY(QTest::qWaitForWindowExposed(preview));
             QVERIFY(form_->reportRunning());
             click(form_->B_Imprime);
@@ -1260,7 +1267,6 @@ private slots:
             printDialogs = F_Preview == preview ? 0 : 1;
             preview->done(0);
         });
-        previewOpen.start();
         click(form_->B_Visualiza);
         QCOMPARE(printDialogs, 0);
         QVERIFY(!form_->reportRunning());
@@ -1292,14 +1298,9 @@ private slots:
         });
         bool offered = false;
         double mostrado = 0;
-        // The run's event loop turns while the query runs too: the clicks wait for the preview.
         QTimer previewOpen;
-        previewOpen.setInterval(1);
-        connect(&previewOpen, &QTimer::timeout, this, [&] {
-            if (!F_Preview || !F_Preview->isVisible())
-                return;
-            previewOpen.stop();
-            TF_Preview* preview = F_Preview;
+        whenPreviewShown(previewOpen, [&](TF_Preview& shown) {
+            TF_Preview* preview = &shown;
             QVERIFY(QTest::qWaitForWindowExposed(preview));
             offered = preview->B_Planilha->isVisible() && preview->B_Exportar->isVisible();
             QCOMPARE(preview->B_Planilha->text(), QStringLiteral("&Planilha"));
@@ -1311,7 +1312,6 @@ private slots:
             QTest::mouseClick(preview->B_Exportar, Qt::LeftButton);
             preview->done(0);
         });
-        previewOpen.start();
         click(form_->B_Visualiza);
         QVERIFY(offered);
         QCOMPARE(dialog.shown(), 1);
@@ -1355,18 +1355,11 @@ private slots:
         dispatcher.setActiveLanguage(language);
         const auto restore = qScopeGuard([&] { dispatcher.setActiveLanguage(before); });
         QStringList captions;
-        // The run's event loop turns while the query runs too: the check waits for the preview.
         QTimer previewOpen;
-        previewOpen.setInterval(1);
-        connect(&previewOpen, &QTimer::timeout, this, [&] {
-            if (!F_Preview || !F_Preview->isVisible())
-                return;
-            previewOpen.stop();
-            TF_Preview* preview = F_Preview;
-            captions << preview->B_Planilha->text() << preview->B_Exportar->text();
-            preview->done(0);
+        whenPreviewShown(previewOpen, [&](TF_Preview& preview) {
+            captions << preview.B_Planilha->text() << preview.B_Exportar->text();
+            preview.done(0);
         });
-        previewOpen.start();
         click(form_->B_Visualiza);
         QCOMPARE(captions, (QStringList{planilha, exportar}));
         TF_Preview bare;

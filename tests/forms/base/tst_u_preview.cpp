@@ -6,6 +6,7 @@
 // rest follows, a typed page waited for, "Cancelar" closing the window, a late error told once.
 #include "forms/base/U_Preview.h"
 
+#include "../../support/ListingReport.h"
 #include "../RealInput.h"
 #include "controls/NumEdit.h"
 #include "core/Errors.h"
@@ -35,40 +36,15 @@ using qelta::Variant;
 
 namespace {
 
-// Rows that take their time, as a big report's do: a millisecond each.
-class SlowRows : public MemoryPipeline {
-public:
-    using MemoryPipeline::MemoryPipeline;
-    void next() override
+// Lines of 4.5 mm: 600 rows make 10 pages.
+template <class Rows> struct PreviewListing : fixture::ListingOf<Rows> {
+    explicit PreviewListing(int count)
+        : fixture::ListingOf<Rows>(count, 4.5)
     {
-        QThread::usleep(1000);
-        MemoryPipeline::next();
     }
 };
-
-// A listing of `rows` detail lines, about 60 to a page.
-template <class Rows> struct ListingOf {
-    Report report;
-    Rows rows{QStringLiteral("rows"), {"N"}};
-    int generated = 0;
-
-    explicit ListingOf(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            rows.addRow({Variant::integer(i + 1)});
-        report.setPipeline(&rows);
-        report.beforePrint = [this](Report&) { ++generated; };
-        report.pageHeader().height = 10;
-        report.pageHeader().add<Label>("title", MmRect{0, 0, 80, 6}, "Listagem", font(12));
-        report.detail().height = 4.5;
-        report.detail().add<DBText>("n", MmRect{0, 0, 20, 4}, "N", font(8));
-        report.pageFooter().height = 5;
-        report.pageFooter().add<SystemVariable>("page", MmRect{150, 0, 40, 4},
-                                                SystemValue::PageDescription, font(8));
-    }
-};
-using Listing = ListingOf<MemoryPipeline>;
-using SlowListing = ListingOf<SlowRows>; // 600 rows: 10 pages, some 0.6 s
+using Listing = PreviewListing<MemoryPipeline>;
+using SlowListing = PreviewListing<fixture::SlowRows>; // 600 rows, some 0.6 s
 
 // Runs `steps` inside the window's modal loop; the window is closed afterwards if still open.
 void runPreview(TF_Preview& form, Report& report, const std::function<void()>& steps)

@@ -4,6 +4,8 @@
 // existing file unless --force; an interruption or a full disk leaves what was there. A wrong
 // option ends the tool with status 2 and the accepted range. "sql" is bounded by --max-rows,
 // --timeout and --heap-limit, and a statement stopped by one ends with status 1 and its name.
+#include "../../support/FaultyPlantFile.h"
+
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QJsonArray>
@@ -14,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -398,39 +401,18 @@ private slots:
     // What the database answers about the file itself names the file: one that is no database,
     // one without the plant's tables, one another writer holds (after the bounded wait, in
     // Oracle's words).
-    void fileFailuresNameTheFile_data() {
-        QTest::addColumn<QByteArray>("content"); // of the file; "HELD": the demo plant, locked
-        QTest::addColumn<QString>("message");    // FILE: the file's path
-        QTest::newRow("no database")
-            << QByteArray("plain text\n") << "FILE: file is not a database";
-        QTest::newRow("no plant database")
-            << QByteArray() << "FILE is not a plant database: it has no QELTA_FIS.EMPRESA";
-        QTest::newRow("held by another writer") << QByteArray("HELD")
-                                                << "FILE: ORA-00054: resource busy and acquire "
-                                                   "with NOWAIT specified or timeout expired";
-    }
+    void fileFailuresNameTheFile_data() { fixture::addFileFailureRows(); }
     void fileFailuresNameTheFile() {
         QFETCH(QByteArray, content);
         QFETCH(QString, message);
         const QString file = dir.filePath(QStringLiteral("other.db"));
-        QFile::remove(file);
-        if (content == "HELD") {
-            QVERIFY(QFile::copy(path, file));
-        } else {
-            QFile f(file);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(content);
-        }
-        const QByteArray before = contents(file);
-        // No other descriptor of the file may be closed while the lock is held: that would
-        // release this process's locks on it.
-        sqlite3* holder = nullptr;
-        if (content == "HELD") {
-            sqlite3_open_v2(file.toUtf8().constData(), &holder, SQLITE_OPEN_READWRITE, nullptr);
-            QCOMPARE(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-        }
+        // Read from the plant, not the copy: closing a descriptor of the copy would release the
+        // lock held on it.
+        const QByteArray before = content == "HELD" ? contents(path) : content;
+        std::optional<fixture::FaultyPlantFile> faulty(std::in_place, content, path, file);
+        QVERIFY(faulty->written());
         const Outcome o = tool({"sql", file, "select count(*) from qelta_fis.empresa"});
-        sqlite3_close_v2(holder);
+        faulty.reset(); // the file as it stands once nobody holds it
         QCOMPARE(o.status, 1);
         QVERIFY2(o.errors.startsWith(QStringLiteral("plantdb: ") +
                                      QString(message).replace(QStringLiteral("FILE"), file)),

@@ -2,6 +2,7 @@
 // modes, the page it shows being the very page the document paints for the printer, and the
 // layout in the background over a pipeline the test slows down, and the system print dialog
 // opening over the window that prints.
+#include "../../support/ListingReport.h"
 #include "core/Errors.h"
 #include "report/Pipeline.h"
 #include "report/viewer/Viewer.h"
@@ -21,37 +22,8 @@ using qelta::Variant;
 
 namespace {
 
-// Rows that take their time, as a big report's do: a millisecond each.
-class SlowRows : public MemoryPipeline {
-public:
-    using MemoryPipeline::MemoryPipeline;
-    void next() override
-    {
-        QThread::usleep(1000);
-        MemoryPipeline::next();
-    }
-};
-
-template <class Rows> struct ListingOf {
-    Report report;
-    Rows rows{QStringLiteral("rows"), {"N"}};
-
-    explicit ListingOf(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            rows.addRow({Variant::integer(i + 1)});
-        report.setPipeline(&rows);
-        report.pageHeader().height = 10;
-        report.pageHeader().add<Label>("title", MmRect{0, 0, 80, 6}, "Listagem", font(12));
-        report.detail().height = 5;
-        report.detail().add<DBText>("n", MmRect{0, 0, 20, 4}, "N", font(8));
-        report.pageFooter().height = 5;
-        report.pageFooter().add<SystemVariable>("page", MmRect{150, 0, 40, 4},
-                                                SystemValue::PageDescription, font(8));
-    }
-};
-using Listing = ListingOf<MemoryPipeline>;
-using SlowListing = ListingOf<SlowRows>;
+using fixture::Listing;
+using fixture::SlowListing;
 
 // The text of the page footer's "page N of M" on page `index` as the document paints it now.
 QString pageDescription(const Document& document, int index)
