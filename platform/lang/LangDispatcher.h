@@ -7,6 +7,12 @@
 
 namespace qelta::lang {
 
+// Where an interface language (1 Portuguese, 2 Spanish, 3 English) stands in a form's table of
+// texts in those three; Portuguese, the design language, for any other number.
+constexpr int textIndex(int language) {
+    return language >= 1 && language <= 3 ? language - 1 : 0;
+}
+
 class LangDispatcher : public QObject {
     Q_OBJECT
     Q_PROPERTY(int activeLanguage READ activeLanguage WRITE setActiveLanguage NOTIFY languageChanged)

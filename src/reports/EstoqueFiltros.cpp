@@ -6,6 +6,7 @@
 
 #include "data/U_Datamodule_Library.h"
 #include "data/U_Qelta.h"
+#include "lang/LangDispatcher.h"
 
 #include <array>
 
@@ -89,7 +90,7 @@ const DescricaoCampo& descricao(Campo campo) {
 }
 
 QString emIdioma(const Textos& textos, int idioma) {
-    const int i = idioma >= 1 && idioma <= 3 ? idioma - 1 : 0;
+    const int i = qelta::lang::textIndex(idioma);
     return QString::fromUtf8(textos[size_t(i)] ? textos[size_t(i)] : textos[0]);
 }
 

@@ -9,6 +9,7 @@
 #include "core/Errors.h"
 #include "core/FormatSettings.h"
 #include "data/U_Datamodule_Library.h"
+#include "lang/LangDispatcher.h"
 #include "module/Application.h"
 
 #include <QComboBox>
@@ -62,7 +63,7 @@ void aplicaTextos(QToolButton* button, const TextosBotao& texts)
 {
     const int language =
         DataModule_Library ? DataModule_Library->siLangDispatcher_Main.activeLanguage() : 1;
-    const int i = language >= 1 && language <= 3 ? language - 1 : 0;
+    const int i = qelta::lang::textIndex(language);
     button->setText(QString::fromUtf8(texts.caption[i]));
     button->setToolTip(QString::fromUtf8(texts.hint[i]));
 }

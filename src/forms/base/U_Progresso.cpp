@@ -4,6 +4,7 @@
 
 #include "core/Cancelled.h"
 #include "db/Cancel.h"
+#include "lang/LangDispatcher.h"
 #include "report/Report.h"
 
 #include <QApplication>
@@ -51,7 +52,7 @@ struct CursorOcupado {
 
 TF_Progresso::TF_Progresso(QWidget* owner, int language)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , idioma_(language >= 1 && language <= 3 ? language - 1 : 0) {
+    , idioma_(qelta::lang::textIndex(language)) {
     setObjectName(QStringLiteral("F_Progresso"));
     setWindowModality(Qt::WindowModal);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
