@@ -60,7 +60,8 @@ protected:
 private:
     void closeWhenGenerated(TF_Preview* preview) {
         QTimer::singleShot(50, preview, [this, preview] {
-            if (!preview->executed())
+            // The pages are laid out in the background once the window shows: all of them.
+            if (!preview->executed() || preview->ppViewer1->generating())
                 return closeWhenGenerated(preview);
             pages = preview->ppViewer1->pageCount();
             preview->close();
