@@ -15,7 +15,12 @@ void FreeBlock::operator()(void* p) const { std::free(p); }
 MemoryBlock allocateBlock(size_t bytes)
 {
     const bool huge = bytes >= HugeBlockBytes;
-    void* p = huge ? std::aligned_alloc(HugeBlockBytes, bytes) : std::malloc(bytes);
+    void* p = nullptr;
+    if (!huge)
+        p = std::malloc(bytes);
+    else if (posix_memalign(&p, HugeBlockBytes, bytes) != 0)
+        p = nullptr; // aligned_alloc would want a size that is a multiple of the alignment,
+                     // which an oversized text seldom is; posix_memalign takes any size
     if (!p)
         throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE

@@ -76,9 +76,11 @@ std::unique_ptr<Session> beginSession(sqlite3* db, const QString& user)
     execSqlite(db, QStringLiteral("PRAGMA temp_store = MEMORY"));
     // Reports read most of the boxes, and the routines they call read boxes again: through a
     // memory map those reads are copies from the operating system's cache instead of a read()
-    // each into SQLite's 2 MB page cache. Up to 1 GiB of the file is mapped (SQLite caps it at
-    // its build's limit); the rest is read as before. An in-memory database ignores it.
-    execSqlite(db, QStringLiteral("PRAGMA mmap_size = 1073741824"));
+    // each into SQLite's 2 MB page cache. The pages of the map a report touched count in the
+    // process's resident memory until it ends, so the map stops at 256 MiB, a plant of about
+    // 1.5 million boxes: past it, a plant of 5 million boxes peaked 612 MiB higher with a 1 GiB
+    // map, and the rest of a larger file is read as before. An in-memory database ignores it.
+    execSqlite(db, QStringLiteral("PRAGMA mmap_size = 268435456"));
     for (const QString& statement : sessionDdl())
         execSqlite(db, statement);
     auto session = std::make_unique<Session>(db, user.trimmed().toUpper());

@@ -425,17 +425,24 @@ void escreveGraficos(XlsxFile& file, const EscritaEstoque& estoque) {
     folha.setColumnWidth(2, 18);
 
     const QString graficos = FolhaGraficos;
+    // Value and weight each on their own axis: kilograms run about a tenth of the value, and
+    // on one shared axis their bars would barely show.
     if (!linhas.empty()) {
-        Chart barras;
-        barras.kind = ChartKind::Column;
-        barras.title = QStringLiteral("Valor e peso por linha");
-        barras.valueFormat = QStringLiteral("#,##0");
         const qelta::exporting::CellRange nomes{graficos, 1, 0, ultimaLinha, 0};
-        barras.series.push_back(
-            {QStringLiteral("Valor Total"), nomes, {graficos, 1, 1, ultimaLinha, 1}});
-        barras.series.push_back(
-            {QStringLiteral("Peso (kg)"), nomes, {graficos, 1, 2, ultimaLinha, 2}});
-        folha.insertChart(0, 4, barras, 2, 1.4);
+        const auto barras = [&](const QString& titulo, const QString& serie, int coluna) {
+            Chart c;
+            c.kind = ChartKind::Column;
+            c.title = titulo;
+            c.valueFormat = QStringLiteral("#,##0");
+            c.series.push_back({serie, nomes, {graficos, 1, coluna, ultimaLinha, coluna}});
+            return c;
+        };
+        folha.insertChart(
+            0, 4, barras(QStringLiteral("Valor por linha"), QStringLiteral("Valor Total"), 1), 2,
+            1.4);
+        folha.insertChart(22, 4,
+                          barras(QStringLiteral("Peso por linha"), QStringLiteral("Peso (kg)"), 2),
+                          2, 1.4);
     }
     if (!tipos.isEmpty()) {
         Chart pizza;
@@ -446,7 +453,7 @@ void escreveGraficos(XlsxFile& file, const EscritaEstoque& estoque) {
         pizza.series.push_back({QStringLiteral("Valor Total"),
                                 {graficos, primeiro, 0, ultimo, 0},
                                 {graficos, primeiro, 1, ultimo, 1}});
-        folha.insertChart(23, 4, pizza, 1.4, 1.4);
+        folha.insertChart(44, 4, pizza, 1.4, 1.4);
     }
 }
 

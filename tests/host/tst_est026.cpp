@@ -582,6 +582,19 @@ private slots:
         QCOMPARE(older.readAll(), QByteArray("the older report"));
     }
 
+    // A signal while the stock query runs stops the statement itself, not only what follows it:
+    // on a plant whose boxes take minutes to read, the run ends within seconds of the signal.
+    void signalStopsTheRunningQuery() {
+        const fixture::Plant plant(50);
+        QVERIFY(fixture::slowDownBoxes(plant.database));
+        const TerminalRun r = est026OnTerminal(plant, {"--analytic", "--pdf", path("q.pdf")},
+                                               "est026: stock query", SIGINT);
+        QCOMPARE(r.status, 128 + SIGINT);
+        QVERIFY2(r.screen.endsWith("\nest026: interrupted (SIGINT)\r\n"), r.screen.constData());
+        QVERIFY2(r.milliseconds < 20000, QByteArray::number(r.milliseconds).constData());
+        QCOMPARE(files(), QStringList());
+    }
+
     void progressLine_data() {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<bool>("shown");

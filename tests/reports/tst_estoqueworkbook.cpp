@@ -283,14 +283,24 @@ private slots:
             QVERIFY(mesmoValor(cells.value(QStringLiteral("C%1").arg(r)).value, grupos[i].peso));
         }
         const int ultima = int(grupos.size()) + 1;
-        const QByteArray barras = book.part(QStringLiteral("xl/charts/chart1.xml"));
-        QVERIFY(barras.contains("<c:barChart>"));
-        QVERIFY(barras.contains(
-            QStringLiteral("<c:f>'Gráficos'!$A$2:$A$%1</c:f>").arg(ultima).toUtf8()));
-        QVERIFY(barras.contains(
-            QStringLiteral("<c:f>'Gráficos'!$B$2:$B$%1</c:f>").arg(ultima).toUtf8()));
-        QVERIFY(barras.contains(
-            QStringLiteral("<c:f>'Gráficos'!$C$2:$C$%1</c:f>").arg(ultima).toUtf8()));
+        // Value and weight in charts of their own, each on its own axis.
+        const QByteArray valor = book.part(QStringLiteral("xl/charts/chart1.xml"));
+        const QByteArray peso = book.part(QStringLiteral("xl/charts/chart2.xml"));
+        const QByteArray linhas =
+            QStringLiteral("<c:f>'Gráficos'!$A$2:$A$%1</c:f>").arg(ultima).toUtf8();
+        const auto serie = [&](char coluna) {
+            return QStringLiteral("<c:f>'Gráficos'!$%1$2:$%1$%2</c:f>")
+                .arg(QLatin1Char(coluna))
+                .arg(ultima)
+                .toUtf8();
+        };
+        for (const QByteArray& grafico : {valor, peso}) {
+            QVERIFY(grafico.contains("<c:barChart>"));
+            QVERIFY(grafico.contains(linhas));
+            QCOMPARE(grafico.count("<c:ser>"), 1);
+        }
+        QVERIFY(valor.contains(serie('B')));
+        QVERIFY(peso.contains(serie('C')));
 
         // The share by conservation type: one SUMIF per type over the whole column, whose kept
         // results add up to the grand total.
@@ -310,7 +320,7 @@ private slots:
         for (const Grupo& g : grupos)
             valorGeral += g.valor;
         QVERIFY(std::fabs(soma - valorGeral) < 1e-6 * valorGeral);
-        const QByteArray pizza = book.part(QStringLiteral("xl/charts/chart2.xml"));
+        const QByteArray pizza = book.part(QStringLiteral("xl/charts/chart3.xml"));
         QVERIFY(pizza.contains("<c:pieChart>"));
         QVERIFY(pizza.contains(QStringLiteral("<c:f>'Gráficos'!$B$%1:$B$%2</c:f>")
                                    .arg(cabecalho + 1)

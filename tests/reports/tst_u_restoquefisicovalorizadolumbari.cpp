@@ -727,6 +727,14 @@ private slots:
         QTest::newRow("conservation-none")
             << "edtConservacao=-1"
             << "Tipo Conservação -1 não encontrado" << warning << "edtConservacao";
+        // A warehouse typed and Visualiza clicked at once: the click leaves the field, whose own
+        // message refuses a code of no warehouse of the company.
+        QTest::newRow("warehouse-unknown") << "typed:Edt_Almoxarifado=99"
+                                           << "Almoxarifado não localizado!" << warning
+                                           << "Edt_Almoxarifado";
+        QTest::newRow("warehouse-of-another-company")
+            << "typed:Edt_Almoxarifado=21"
+            << "Almoxarifado não localizado!" << warning << "Edt_Almoxarifado";
         // Numbers the run cannot read, pasted past the key filters: one message naming the field.
         QTest::newRow("days-unreadable") << "EdtDiasEstoqueFim=5-"
                                          << "Dias Estoque final: \"5-\" não é um número válido."
@@ -766,9 +774,16 @@ private slots:
             form_->EdtDiasEstoqueFim->setText(QStringLiteral("9"));
         if (setup == "base-date-empty")
             form_->ckbDataBase->setChecked(true);
-        if (setup.contains(u'='))
+        if (setup.startsWith(u"typed:")) {
+            auto* field = form_->findChild<QLineEdit*>(setup.section(u'=', 0, 0).mid(6));
+            click(field);
+            QTRY_VERIFY(field->hasFocus());
+            field->selectAll();
+            QTest::keyClicks(field, setup.section(u'=', 1));
+        } else if (setup.contains(u'=')) {
             form_->findChild<QLineEdit*>(setup.section(u'=', 0, 0))
                 ->setText(setup.section(u'=', 1));
+        }
         if (setup == "period-typed") {
             form_->Chk_Periodo->setChecked(true);
             form_->DT_Final->setDate(qelta::encodeDate(2026, 2, 10));
@@ -1333,23 +1348,23 @@ private slots:
                  qPrintable(cells.value(geral).value));
     }
 
-    // The two commands speak the interface language; a preview nobody offers them to has none.
+    // The two commands, the status line and its cancel button speak the interface language; a
+    // preview nobody offers the commands to has none.
     void previewCommandsInTheInterfaceLanguage_data() {
         QTest::addColumn<int>("language");
-        QTest::addColumn<QString>("planilha");
-        QTest::addColumn<QString>("exportar");
-        QTest::newRow("portuguese") << 1 << "&Planilha"
-                                    << "E&xportar";
-        QTest::newRow("spanish") << 2 << "&Planilla"
-                                 << "E&xportar";
-        QTest::newRow("english") << 3 << "&Workbook"
-                                 << "E&xport";
+        QTest::addColumn<QStringList>("texts"); // Planilha, Exportar, Cancelar, the status's start
+        QTest::newRow("portuguese")
+            << 1 << QStringList{"&Planilha", "E&xportar", "Cancelar", "Página 1 de "};
+        QTest::newRow("spanish") << 2
+                                 << QStringList{"&Planilla", "E&xportar", "Cancelar",
+                                                "Página 1 de "};
+        QTest::newRow("english") << 3
+                                 << QStringList{"&Workbook", "E&xport", "Cancel", "Page 1 of "};
     }
 
     void previewCommandsInTheInterfaceLanguage() {
         QFETCH(int, language);
-        QFETCH(QString, planilha);
-        QFETCH(QString, exportar);
+        QFETCH(QStringList, texts);
         auto& dispatcher = DataModule_Library->siLangDispatcher_Main;
         const int before = dispatcher.activeLanguage();
         dispatcher.setActiveLanguage(language);
@@ -1357,11 +1372,13 @@ private slots:
         QStringList captions;
         QTimer previewOpen;
         whenPreviewShown(previewOpen, [&](TF_Preview& preview) {
-            captions << preview.B_Planilha->text() << preview.B_Exportar->text();
+            captions << preview.B_Planilha->text() << preview.B_Exportar->text()
+                     << preview.B_Cancelar->text()
+                     << preview.L_Status->text().left(texts.last().size());
             preview.done(0);
         });
         click(form_->B_Visualiza);
-        QCOMPARE(captions, (QStringList{planilha, exportar}));
+        QCOMPARE(captions, texts);
         TF_Preview bare;
         QVERIFY(bare.B_Planilha->isHidden());
         QVERIFY(bare.B_Exportar->isHidden());

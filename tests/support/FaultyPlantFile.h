@@ -1,6 +1,7 @@
 // Files a plant database is expected in but that cannot serve as one, for the tests of the
-// programs that open a plant: one that is no database, one without the plant's tables, and a
-// copy of a plant another writer holds (an exclusive transaction kept open while this lives).
+// programs that open a plant: one that is no database, one without the plant's tables, a copy of
+// a plant another writer holds (an exclusive transaction kept open while this lives), and a plant
+// whose boxes take minutes to read.
 #pragma once
 
 #include <QByteArray>
@@ -23,6 +24,29 @@ inline void addFileFailureRows()
     QTest::newRow("held by another writer")
         << QByteArray("HELD")
         << "FILE: ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired";
+}
+
+// Puts the boxes of the plant in `file` behind a view that counts to 200 million before it gives
+// a row, so that every statement reading them runs for a minute or more (about three million a
+// second): a cancel must stop such a statement while it runs. False when the file could not be
+// changed.
+inline bool slowDownBoxes(const QString& file)
+{
+    sqlite3* db = nullptr;
+    const bool changed =
+        sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_exec(
+            db,
+            // The legacy rename leaves the views that read the boxes naming the view.
+            "PRAGMA legacy_alter_table = ON;"
+            "ALTER TABLE \"QELTA_PCP.LOTE_ENTRADA\" RENAME TO \"LOTE_ENTRADA_LENTO\";"
+            "CREATE VIEW \"QELTA_PCP.LOTE_ENTRADA\" AS SELECT * FROM \"LOTE_ENTRADA_LENTO\""
+            " WHERE (WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n"
+            " WHERE x < 200000000) SELECT count(*) FROM n) > 0;",
+            nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close_v2(db);
+    return changed;
 }
 
 class FaultyPlantFile {

@@ -107,9 +107,9 @@ void Viewer::generate()
         return;
     busy_ = true;
     auto previous = report_->onPageGenerated;
-    report_->onPageGenerated = [this](int pages) { setStatus(tr("Gerando página %1").arg(pages)); };
+    report_->onPageGenerated = [this](int pages) { setStatus(layingOutText(pages)); };
     try {
-        setStatus(tr("Gerando página 1"));
+        setStatus(layingOutText(1));
         const auto doc = report_->generate();
         report_->onPageGenerated = previous;
         busy_ = false;
@@ -126,7 +126,7 @@ void Viewer::startGenerating()
 {
     if (!report_ || busy_ || run_)
         return;
-    setStatus(tr("Gerando página 1"));
+    setStatus(layingOutText(1));
     try {
         run_ = report_->startLayout(true);
         document_ = run_->document();
@@ -209,13 +209,24 @@ void Viewer::endLayout()
     emit workingChanged(false);
 }
 
+QString Viewer::layingOutText(int page) const
+{
+    return texts_.layingOut.arg(page);
+}
+
+QString Viewer::pageText(int page, const QString& of) const
+{
+    return texts_.page.arg(page).arg(of);
+}
+
 void Viewer::showProgress()
 {
-    const QString laying = tr("gerando página %1").arg(pageCount() + 1);
+    const QString laying = layingOutText(pageCount() + 1);
     if (page_ < 0 || wanted_ >= 0 || printPending_)
-        setStatus(laying.left(1).toUpper() + laying.mid(1));
+        setStatus(laying);
     else
-        setStatus(tr("Página %1 de ... - %2").arg(page_ + 1).arg(laying));
+        setStatus(pageText(page_ + 1, texts_.notFinal) + QStringLiteral(" - ") +
+                  laying.left(1).toLower() + laying.mid(1));
 }
 
 void Viewer::cancel()
@@ -227,7 +238,7 @@ void Viewer::cancel()
     wanted_ = -1;
     printPending_ = false;
     if (page_ >= 0)
-        setStatus(tr("Página %1 de ...").arg(page_ + 1));
+        setStatus(pageText(page_ + 1, texts_.notFinal));
     else
         setStatus(QString());
 }
@@ -250,7 +261,7 @@ void Viewer::showPage(int index)
     if (run_)
         showProgress();
     else
-        setStatus(tr("Página %1 de %2").arg(page_ + 1).arg(document_->pageCount()));
+        setStatus(pageText(page_ + 1, QString::number(document_->pageCount())));
     if (changed)
         emit pageChanged();
 }
@@ -416,9 +427,9 @@ void Viewer::printPages(QPrinter& printer)
     printCancelled_ = false;
     emit workingChanged(true);
     PrintJob job(*report_, printer, report_->document() ? report_->document() : document_);
-    setStatus(tr("Imprimindo página 1 de %1").arg(job.total()));
+    setStatus(texts_.printing.arg(1).arg(job.total()));
     while (job.printNext()) {
-        setStatus(tr("Imprimindo página %1 de %2").arg(job.printed() + 1).arg(job.total()));
+        setStatus(texts_.printing.arg(job.printed() + 1).arg(job.total()));
         QCoreApplication::processEvents();
         if (printCancelled_) {
             job.abort();

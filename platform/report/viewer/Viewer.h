@@ -27,6 +27,16 @@ namespace qelta::report {
 
 enum class ZoomSetting { PageWidth, WholePage, Percentage };
 
+// The status texts, in the operator's language. While a background layout goes on, the page
+// shown and the page being laid out read together: "Página 2 de ... - gerando página 7" (the
+// laying-out text starts in lower case there).
+struct ViewerTexts {
+    QString layingOut = QStringLiteral("Gerando página %1"); // %1: the page being laid out
+    QString page = QStringLiteral("Página %1 de %2");        // %1 of %2 pages
+    QString notFinal = QStringLiteral("...");                // the count not known yet
+    QString printing = QStringLiteral("Imprimindo página %1 de %2");
+};
+
 class PageView;
 
 class Viewer : public QWidget {
@@ -64,6 +74,8 @@ public:
     // The page a navigation waits for (1-based), 0 when none.
     int awaitedPage() const { return wanted_ < 0 ? 0 : wanted_ == INT_MAX ? INT_MAX : wanted_ + 1; }
     QString status() const { return status_; }
+    // The status texts from now on (the status shown is redrawn at its next change).
+    void setTexts(const ViewerTexts& texts) { texts_ = texts; }
 
     ZoomSetting zoomSetting() const { return zoomSetting_; }
     void setZoomSetting(ZoomSetting setting);
@@ -102,6 +114,8 @@ private:
     void printPages(QPrinter& printer);
     void showDocument(std::shared_ptr<const Document> document);
     void setStatus(const QString& text);
+    QString layingOutText(int page) const;
+    QString pageText(int page, const QString& of) const;
     void showPage(int index);
     void relayout();
 
@@ -117,6 +131,7 @@ private:
     int page_ = 0;
     bool busy_ = false;
     QString status_;
+    ViewerTexts texts_;
     ZoomSetting zoomSetting_ = ZoomSetting::PageWidth;
     int zoomPercentage_ = 100;
     int deadSpace_ = 30;

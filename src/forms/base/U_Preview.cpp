@@ -59,11 +59,33 @@ const TextosBotao PlanilhaTexts = {{"&Planilha", "&Planilla", "&Workbook"},
 const TextosBotao ExportarTexts = {{"E&xportar", "E&xportar", "E&xport"},
                                    {"Exportar", "Exportar", "Export"}};
 
-void aplicaTextos(QToolButton* button, const TextosBotao& texts)
+// The viewer's status line and the status panel's cancel button, in the same languages.
+struct TextosStatus {
+    const char* gerando;
+    const char* pagina;
+    const char* imprimindo;
+    const char* cancelar;
+    const char* dicaCancelar;
+};
+const TextosStatus StatusTexts[3] = {
+    {"Gerando página %1", "Página %1 de %2", "Imprimindo página %1 de %2", "Cancelar",
+     "Parar a geração do relatório"},
+    {"Generando página %1", "Página %1 de %2", "Imprimiendo página %1 de %2", "Cancelar",
+     "Detener la generación del informe"},
+    {"Laying out page %1", "Page %1 of %2", "Printing page %1 of %2", "Cancel",
+     "Stop laying out the report"}};
+
+// Where the interface language stands in the tables above.
+int indiceIdioma()
 {
     const int language =
         DataModule_Library ? DataModule_Library->siLangDispatcher_Main.activeLanguage() : 1;
-    const int i = qelta::lang::textIndex(language);
+    return qelta::lang::textIndex(language);
+}
+
+void aplicaTextos(QToolButton* button, const TextosBotao& texts)
+{
+    const int i = indiceIdioma();
     button->setText(QString::fromUtf8(texts.caption[i]));
     button->setToolTip(QString::fromUtf8(texts.hint[i]));
 }
@@ -146,6 +168,12 @@ TF_Preview::TF_Preview(QWidget* owner)
     ppViewer1->setDeadSpace(30);
     ppViewer1->setZoomSetting(ZoomSetting::PageWidth);
     ppViewer1->setFocusPolicy(Qt::NoFocus);
+    const TextosStatus& status = StatusTexts[indiceIdioma()];
+    qelta::report::ViewerTexts viewerTexts;
+    viewerTexts.layingOut = QString::fromUtf8(status.gerando);
+    viewerTexts.page = QString::fromUtf8(status.pagina);
+    viewerTexts.printing = QString::fromUtf8(status.imprimindo);
+    ppViewer1->setTexts(viewerTexts);
 
     buildToolBar();
     Panel1 = new QFrame(this);
@@ -156,8 +184,8 @@ TF_Preview::TF_Preview(QWidget* owner)
     L_Status->setFont(bold);
     B_Cancelar = new QToolButton(Panel1);
     B_Cancelar->setObjectName(QStringLiteral("B_Cancelar"));
-    B_Cancelar->setText(QStringLiteral("Cancelar"));
-    B_Cancelar->setToolTip(QStringLiteral("Parar a geração do relatório"));
+    B_Cancelar->setText(QString::fromUtf8(status.cancelar));
+    B_Cancelar->setToolTip(QString::fromUtf8(status.dicaCancelar));
     B_Cancelar->setAutoRaise(true);
     B_Cancelar->setFocusPolicy(Qt::NoFocus);
     B_Cancelar->setFixedHeight(15);
