@@ -21,6 +21,8 @@
 #include "forms/base/U_Progresso.h"
 #include "module/Application.h"
 #include "module/MessageService.h"
+#include "lang/LangDispatcher.h"
+#include "reports/EstoqueFiltros.h"
 #include "reports/EstoqueQuery.h"
 #include "reports/EstoqueWorkbook.h"
 
@@ -407,13 +409,17 @@ TPlanilhaEstoque TF_REstoqueFisicoValorizadoLumbari::planilhaEstoque() const {
 }
 
 void TF_REstoqueFisicoValorizadoLumbari::PlanilhaClick(QWidget* janela) {
-    QFileDialog dialogo(janela, QStringLiteral("Planilha"));
+    // The file dialog speaks the interface language, as Qt's own texts in it do.
+    const char* const titulos[] = {"Planilha", "Planilla", "Workbook"};
+    const QString titulo =
+        QString::fromUtf8(titulos[qelta::lang::textIndex(estoque::idiomaAtivo())]);
+    QFileDialog dialogo(janela, titulo);
     dialogo.setObjectName(QStringLiteral("SaveDialogPlanilha"));
     dialogo.setOption(QFileDialog::DontUseNativeDialog);
     dialogo.setOption(QFileDialog::DontConfirmOverwrite); // the module asks in its own words
     dialogo.setAcceptMode(QFileDialog::AcceptSave);
     dialogo.setDefaultSuffix(QStringLiteral("xlsx"));
-    dialogo.setNameFilter(QStringLiteral("Planilha (*.xlsx)"));
+    dialogo.setNameFilter(titulo + QStringLiteral(" (*.xlsx)"));
     dialogo.selectFile(QStringLiteral("EST026.xlsx"));
     if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
         return;
