@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <cstdlib>
 
 using namespace qelta;
@@ -19,10 +20,14 @@ using namespace qelta::exporting;
 
 namespace {
 
-void check(bool held) {
-    if (!held)
-        std::abort();
+// Stops on a property that does not hold, saying which (the line of the check).
+void checkAt(bool held, int line) {
+    if (held)
+        return;
+    std::fprintf(stderr, "fuzz_xlsx.cpp:%d: check failed\n", line);
+    std::abort();
 }
+#define check(held) checkAt((held), __LINE__)
 
 QString longText(const QString& piece, uint8_t how) {
     if (piece.isEmpty() || !(how & 0x20))

@@ -95,15 +95,15 @@ struct XlsxFile::State {
                         .arg(QString::fromUtf8(lxw_strerror(result)), sheetNames.value(sheet)));
     }
 
-    // Rows of a sheet come in order; an earlier one would be lost (or worse) in this mode.
+    // Rows of a sheet come in order; an earlier one would be lost (or worse) in this mode. A
+    // cell outside the sheet is refused here, before the library sees it: it lets an empty text
+    // there pass as written. Refused, it does not hold back the rows that still fit.
     void reach(int sheet, int row, int column) {
         int& last = lastRows[size_t(sheet)];
-        if (row < last)
+        if (row < last || row < 0 || row >= int(LXW_ROW_MAX) || column < 0 ||
+            column >= int(LXW_COL_MAX))
             check(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE, row, column, sheet);
-        // A cell outside the sheet is refused by the library without writing anything: it must
-        // not hold back the rows that still fit.
-        if (row < LXW_ROW_MAX && column >= 0 && column < LXW_COL_MAX)
-            last = row;
+        last = row;
     }
 };
 
