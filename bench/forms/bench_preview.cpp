@@ -123,15 +123,27 @@ int benchmark(int argc, char** argv) {
         std::unique_ptr<TF_REstoqueFisicoValorizadoLumbari> form(
             CriaREstoqueFisicoValorizadoLumbari(module::Application::instance().mainWindow()));
         form->Exibe(false);
-        using W = TF_REstoqueFisicoValorizadoLumbari;
-        for (auto [field, leave] : {std::pair{form->edt_empresa, &W::edt_empresaExit},
-                                    {form->Edt_Almoxarifado, &W::Edt_AlmoxarifadoExit}}) {
-            field->setText(QStringLiteral("0")); // all companies, all warehouses
-            ((*form).*leave)(nullptr);
-        }
-        form->setOpcaoRelatorio(1);
+        // All companies and all warehouses, with the focus left in the warehouse field as an
+        // operator who typed them leaves it: a click on Visualiza leaves the focused field, and
+        // leaving the company field reloads the company's default warehouse.
+        const auto filters = [&form] {
+            using W = TF_REstoqueFisicoValorizadoLumbari;
+            form->Edt_Almoxarifado->setFocus(); // its leave logic, run by the click, keeps 0
+            for (auto [field, leave] : {std::pair{form->edt_empresa, &W::edt_empresaExit},
+                                        {form->Edt_Almoxarifado, &W::Edt_AlmoxarifadoExit}}) {
+                field->setText(QStringLiteral("0"));
+                ((*form).*leave)(nullptr);
+            }
+            form->setOpcaoRelatorio(1);
+        };
+        filters();
         first = previewOnce(*form);
+        filters();
         second = previewOnce(*form);
+        if (second.pages != first.pages)
+            throw Error(QStringLiteral("the second run showed %1 pages, the first %2")
+                            .arg(second.pages)
+                            .arg(first.pages));
     }
     LibExit();
     db::closeHandle(handle);
@@ -139,11 +151,12 @@ int benchmark(int argc, char** argv) {
     std::printf("analytic preview, %d pages, all companies and warehouses (resident %.1f MiB "
                 "before the first run)\n",
                 first.pages, before);
-    std::printf("  %-22s %10s %12s %14s\n", "", "seconds", "peak MiB", "resident MiB");
-    std::printf("  %-22s %10.1f %12.1f %14.1f\n", "first run", first.seconds, first.peakMiB,
-                first.residentMiB);
-    std::printf("  %-22s %10.1f %12.1f %14.1f\n", "second run", second.seconds, second.peakMiB,
-                second.residentMiB);
+    std::printf("  %-22s %10s %8s %12s %14s\n", "", "seconds", "pages", "peak MiB",
+                "resident MiB");
+    std::printf("  %-22s %10.1f %8d %12.1f %14.1f\n", "first run", first.seconds, first.pages,
+                first.peakMiB, first.residentMiB);
+    std::printf("  %-22s %10.1f %8d %12.1f %14.1f\n", "second run", second.seconds, second.pages,
+                second.peakMiB, second.residentMiB);
     std::printf("  peak after two runs / after one: %.3fx (goal 1.00x: the second run adds "
                 "nothing)\n",
                 second.peakMiB / first.peakMiB);

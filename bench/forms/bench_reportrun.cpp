@@ -132,6 +132,7 @@ struct Window {
 
 struct RunFigures {
     double query = 0;      // s, click to the query handed over
+    double opened = 0;     // s, click to the preview shown (this run's own query stage)
     double firstPage = 0;  // s, click to page 1 painted
     double layoutEnd = 0;  // s, click to the last page laid out
     qint64 stall = 0;      // ms
@@ -166,6 +167,7 @@ void previewRun(bool analytic, RunFigures& f) {
             return false;
         if (atOpen == 0) {
             // Every row is read when the preview opens: what they hold.
+            f.opened = clock.elapsed() / 1000.0;
             stalls.pause();
             atOpen = residentNow();
             stalls.resume();
@@ -214,6 +216,13 @@ double cancelLatency(bool analytic, bool print, int delay,
     bool cancelled = false;
     Watcher watch([&] {
         QAbstractButton* button = reached(*w.form);
+        // A preview whose layout ended before the click came waits for its reader: closed, the
+        // stage counts as never reached.
+        TF_Preview* preview = F_Preview;
+        if (!button && preview && preview->isVisible() && !preview->ppViewer1->generating()) {
+            preview->done(0);
+            return true;
+        }
         if (!button)
             return false;
         if (!sinceStage.isValid())
@@ -277,8 +286,8 @@ int run(int argc, char** argv) {
         const double ratio = f.firstPage / f.query;
         const double memory = f.rowsMiB > 0 ? f.pagesMiB / f.rowsMiB : 0;
         std::printf("%s: query stage %.2f s, first page painted %.2f s (%.2fx the query stage, "
-                    "goal 1.3x), last of %d pages %.2f s\n",
-                    name, f.query, f.firstPage, ratio, f.pages, f.layoutEnd);
+                    "goal 1.3x; the preview opened at %.2f s), last of %d pages %.2f s\n",
+                    name, f.query, f.firstPage, ratio, f.opened, f.pages, f.layoutEnd);
         std::printf("%s: longest event-loop stall %lld ms (goal 100 ms); an idle loop's for as "
                     "long on this machine now %lld ms\n",
                     name, static_cast<long long>(f.stall), static_cast<long long>(idle));
@@ -298,7 +307,7 @@ int run(int argc, char** argv) {
              [](TF_REstoqueFisicoValorizadoLumbari& form) {
                  return progressAt(form, Etapa::Consulta);
              }},
-            {"preview layout", false, 500,
+            {"preview layout", false, 50,
              [](TF_REstoqueFisicoValorizadoLumbari&) -> QAbstractButton* {
                  TF_Preview* p = F_Preview;
                  return p && p->isVisible() && p->ppViewer1->generating() &&
@@ -319,7 +328,9 @@ int run(int argc, char** argv) {
             QFile::remove(pdf);
             const double latency = cancelLatency(analytic, stage.print, stage.delay, stage.reached);
             if (latency < 0) {
-                std::printf("%s: cancel during %s: the stage never came\n", name, stage.name);
+                std::printf("%s: cancel during %s: the stage never came or ended before the "
+                            "click\n",
+                            name, stage.name);
                 met = false;
                 continue;
             }
