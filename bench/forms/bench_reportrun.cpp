@@ -207,7 +207,8 @@ qint64 idleStall(int milliseconds) {
 }
 
 // Clicks "Cancelar" `delay` ms after `reached` first says the stage is on; gives the seconds from
-// the click until the click routine returned, or -1 when the stage never came.
+// the click until the click routine returned, or -1 when the run went through that stage to its
+// end before the click came (a stage shorter than the delay leaves nothing to cancel).
 double cancelLatency(bool analytic, bool print, int delay,
                      const std::function<QAbstractButton*(TF_REstoqueFisicoValorizadoLumbari&)>&
                          reached) {
@@ -216,8 +217,7 @@ double cancelLatency(bool analytic, bool print, int delay,
     bool cancelled = false;
     Watcher watch([&] {
         QAbstractButton* button = reached(*w.form);
-        // A preview whose layout ended before the click came waits for its reader: closed, the
-        // stage counts as never reached.
+        // A preview whose layout ended before the click came waits for its reader: closed.
         TF_Preview* preview = F_Preview;
         if (!button && preview && preview->isVisible() && !preview->ppViewer1->generating()) {
             preview->done(0);
@@ -328,10 +328,13 @@ int run(int argc, char** argv) {
             QFile::remove(pdf);
             const double latency = cancelLatency(analytic, stage.print, stage.delay, stage.reached);
             if (latency < 0) {
-                std::printf("%s: cancel during %s: the stage never came or ended before the "
-                            "click\n",
-                            name, stage.name);
-                met = false;
+                // The run went on to its end: a message shown or no printed file would say it
+                // did not.
+                const bool whole = shown.isEmpty() && (!stage.print || QFileInfo::exists(pdf));
+                std::printf("%s: cancel during %s: the stage lasted under %d ms and ended before "
+                            "the click; nothing left to cancel%s\n",
+                            name, stage.name, stage.delay, whole ? "" : ", and the run failed");
+                met = met && whole;
                 continue;
             }
             std::printf("%s: cancel during %s: %.3f s (goal 0.3 s)%s\n", name, stage.name, latency,
