@@ -16,6 +16,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <thread>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -161,6 +164,11 @@ void TF_Progresso::executa(qelta::db::Database* database, std::function<void()> 
     vigia.start();
     espera.exec();
     worker.join();
+#if defined(__GLIBC__)
+    // The worker's statement sorted and grouped in its own malloc arena, which keeps what it
+    // freed for a thread that will not come back: handed back before the pages are laid out.
+    malloc_trim(0);
+#endif
     if (falha) {
         try {
             std::rethrow_exception(falha);
