@@ -7,6 +7,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <optional>
 
 namespace qelta {
 
@@ -118,6 +119,9 @@ namespace {
 // expanded two levels deep at most, as the framework's own FormatDateTime does, and deeper ones
 // give nothing, so a format naming itself cannot recurse for ever.
 constexpr int MostNestedFormats = 2;
+// A format of a few hundred "ddddd" groups, nested in itself, would give a text of millions of
+// characters (and a session's short date format comes from outside): past this a format fails.
+constexpr qsizetype LongestDateText = 4096;
 
 QString formatNested(const QString& format, DateTime value, const FormatSettings& fs, int depth)
 {
@@ -128,12 +132,15 @@ QString formatNested(const QString& format, DateTime value, const FormatSettings
     bool lastWasHour = false;
     const int n = int(format.size());
     int i = 0;
-    auto run = [&](QChar c) {
+    // The letters of a run of `c` from here, counted up to `most` (no token is longer).
+    auto run = [&](QChar c, int most) {
         int k = i;
-        while (k < n && format[k].toLower() == c)
+        while (k < n && k - i < most && format[k].toLower() == c)
             ++k;
         return k - i;
     };
+    // "ddddd" gives the same text wherever it stands in the format: expanded once.
+    std::optional<QString> nested;
     while (i < n) {
         const QChar c = format[i];
         const QChar lc = c.toLower();
@@ -153,7 +160,7 @@ QString formatNested(const QString& format, DateTime value, const FormatSettings
         bool hour = false;
         switch (lc.unicode()) {
         case 'd':
-            len = run(u'd');
+            len = run(u'd', 6);
             if (len == 1)
                 out += QString::number(date.day());
             else if (len == 2)
@@ -162,12 +169,14 @@ QString formatNested(const QString& format, DateTime value, const FormatSettings
                 out += fs.shortDayNames.value(date.dayOfWeek() % 7);
             else if (len == 4)
                 out += fs.longDayNames.value(date.dayOfWeek() % 7);
-            else if (depth < MostNestedFormats)
-                out += formatNested(fs.shortDateFormat, value, fs, depth + 1);
-            len = std::min(len, 6);
+            else if (depth < MostNestedFormats) {
+                if (!nested)
+                    nested = formatNested(fs.shortDateFormat, value, fs, depth + 1);
+                out += *nested;
+            }
             break;
         case 'm':
-            len = std::min(run(u'm'), 4);
+            len = run(u'm', 4);
             if (lastWasHour && len <= 2)
                 out += len == 1 ? QString::number(time.minute()) : pad(time.minute(), 2);
             else if (len == 1)
@@ -180,24 +189,24 @@ QString formatNested(const QString& format, DateTime value, const FormatSettings
                 out += fs.longMonthNames.value(date.month() - 1);
             break;
         case 'y':
-            len = run(u'y');
+            len = run(u'y', n); // a run of any length is one year
             out += len <= 2 ? pad(date.year() % 100, 2) : pad(date.year(), 4);
             break;
         case 'h':
-            len = std::min(run(u'h'), 2);
+            len = run(u'h', 2);
             out += len == 1 ? QString::number(time.hour()) : pad(time.hour(), 2);
             hour = true;
             break;
         case 'n':
-            len = std::min(run(u'n'), 2);
+            len = run(u'n', 2);
             out += len == 1 ? QString::number(time.minute()) : pad(time.minute(), 2);
             break;
         case 's':
-            len = std::min(run(u's'), 2);
+            len = run(u's', 2);
             out += len == 1 ? QString::number(time.second()) : pad(time.second(), 2);
             break;
         case 'z':
-            len = std::min(run(u'z'), 3);
+            len = run(u'z', 3);
             out += len == 1 ? QString::number(time.msec()) : pad(time.msec(), 3);
             break;
         case '/':
@@ -212,6 +221,11 @@ QString formatNested(const QString& format, DateTime value, const FormatSettings
         if (QStringView(u"dmyhnsz").contains(lc))
             lastWasHour = hour; // separators between "hh" and "mm" keep "mm" as minutes
         i += len;
+        if (out.size() > LongestDateText)
+            throw ConversionError(
+                QStringLiteral("the date format \"%1\" gives a text longer than %2 characters")
+                    .arg(format.left(40) + (format.size() > 40 ? QStringLiteral("...") : QString()))
+                    .arg(LongestDateText));
     }
     return out;
 }

@@ -94,6 +94,21 @@ private slots:
         QCOMPARE(qelta::formatDateTime(QStringLiteral("ddddd"), encodeDate(2024, 3, 5), fs), text);
     }
 
+    // A short date format of many "ddddd" groups, nested in itself, would grow to millions of
+    // characters (a session's format comes from outside): it fails at once, and a format of
+    // groups that stays short is still written whole.
+    void selfNestedFormatIsBounded()
+    {
+        FormatSettings fs = FormatSettings::fromLocaleName(QStringLiteral("pt_BR"),
+                                                           QStringLiteral("pt_BR"));
+        fs.shortDateFormat = QStringLiteral("dddddd ").repeated(150);
+        QVERIFY_THROWS_EXCEPTION(ConversionError,
+                                 qelta::formatDateTime(fs.shortDateFormat, 45000, fs));
+        fs.shortDateFormat = QStringLiteral("dd ddddd");
+        QCOMPARE(qelta::formatDateTime(QStringLiteral("ddddd/ddddd"), encodeDate(2024, 3, 5), fs),
+                 QStringLiteral("05 05 /05 05 "));
+    }
+
     // Numbers no calendar date stands for give no date, rather than an undefined conversion.
     void numbersBeyondTheCalendar_data()
     {
