@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 #include <cmath>
+#include <sys/resource.h>
 
 using namespace qelta;
 using fixture::SheetCell;
@@ -68,6 +69,10 @@ bool mesmoValor(const QString& escrito, double esperado) {
     bool ok = false;
     const double x = escrito.toDouble(&ok);
     return ok && std::fabs(x - esperado) <= 1e-9 * std::max(1.0, std::fabs(esperado));
+}
+
+int openFiles() {
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
 }
 
 QString soffice() {
@@ -443,6 +448,46 @@ private slots:
             QVERIFY2(e.message().contains(QStringLiteral("\"B\", célula A5")),
                      qPrintable(e.message()));
         }
+    }
+
+    // A sheet left without rows, a workbook abandoned, and one whose sheets could not all be
+    // made for want of descriptors: none keeps a file open, and a sheet that could not be made
+    // is an error saying why.
+    void workbooksKeepNoFileOpen() {
+        const int before = openFiles();
+        {
+            exporting::XlsxFile file(out_.filePath(QStringLiteral("vazia.xlsx")), {"A", "B"});
+            file.sheet(0).writeNumber(0, 0, 1);
+            file.commit();
+        }
+        {
+            exporting::XlsxFile file(out_.filePath(QStringLiteral("padrao.xlsx")), {});
+            file.commit();
+        }
+        { exporting::XlsxFile abandoned(out_.filePath(QStringLiteral("largada.xlsx")), {"A"}); }
+        QCOMPARE(openFiles(), before);
+
+        rlimit limit{};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &limit), 0);
+        QStringList refused;
+        for (int spare = 0; spare < 4; ++spare) {
+            const rlimit tight{rlim_t(before + spare), limit.rlim_max};
+            QCOMPARE(setrlimit(RLIMIT_NOFILE, &tight), 0);
+            for (const QStringList& names : {QStringList{}, QStringList{"A", "B", "C"}}) {
+                try {
+                    exporting::XlsxFile file(out_.filePath(QStringLiteral("sem-descritor.xlsx")),
+                                             names);
+                    file.commit();
+                } catch (const Error& e) {
+                    refused << e.message();
+                }
+            }
+            QCOMPARE(setrlimit(RLIMIT_NOFILE, &limit), 0);
+            QCOMPARE(openFiles(), before);
+            QVERIFY(!QFileInfo::exists(out_.filePath(QStringLiteral("sem-descritor.xlsx"))));
+        }
+        QVERIFY(refused.filter(QStringLiteral("Sheet1\" da planilha: Too many open files")).size());
+        QVERIFY(refused.filter(QStringLiteral("\"C\" da planilha: Too many open files")).size());
     }
 };
 

@@ -8,7 +8,10 @@
 
 #include <QDir>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <xlsxwriter.h>
 
 namespace qelta::exporting {
@@ -17,6 +20,41 @@ namespace {
 
 // Day number of 1 March 1900, the first day both calendars number alike.
 constexpr double FirstSharedDay = 61;
+
+// Closes the workbook and the row files the library leaves open. In constant-memory mode each
+// sheet keeps its rows in a temporary file that the library closes only when it copies rows out
+// of it: the file of a sheet that got no row, and every sheet's file when the workbook itself
+// could not be created, would stay open for the life of the process (one descriptor per export
+// in a host that runs for days).
+lxw_error closeWorkbook(lxw_workbook* workbook, const std::vector<lxw_worksheet*>& sheets) {
+    // Closing a workbook without sheets adds a default one, and the library goes on with a null
+    // sheet when that fails as the first one did (no descriptor left): such a workbook is freed.
+    if (workbook->num_sheets == 0) {
+        lxw_workbook_free(workbook);
+        return LXW_ERROR_CREATING_TMPFILE;
+    }
+    std::vector<FILE*> rowFiles, unread;
+    for (lxw_worksheet* sheet : sheets) {
+        if (!sheet->optimize_tmpfile)
+            continue;
+        rowFiles.push_back(sheet->optimize_tmpfile);
+        if (sheet->dim_rowmin == LXW_ROW_MAX)
+            unread.push_back(sheet->optimize_tmpfile);
+    }
+    const lxw_error result = workbook_close(workbook);
+    for (FILE* file : result == LXW_ERROR_CREATING_XLSX_FILE ? rowFiles : unread)
+        std::fclose(file);
+    return result;
+}
+
+// Why a sheet could not be added: a name the workbook refuses, or the system's reason (its row
+// file could not be created; no reason given is a failed allocation).
+QString sheetRefused(lxw_workbook* workbook, const QString& name, int systemError) {
+    if (workbook_validate_sheet_name(workbook, name.toUtf8().constData()) != LXW_NO_ERROR)
+        return QStringLiteral("Nome de planilha inválido: \"%1\"").arg(name);
+    return QStringLiteral("Não foi possível criar a folha \"%1\" da planilha: %2")
+        .arg(name, QString::fromLocal8Bit(std::strerror(systemError ? systemError : ENOMEM)));
+}
 
 } // namespace
 
@@ -79,7 +117,7 @@ struct XlsxFile::State {
     // sheet's name, is closed into the temporary file, which the output file then removes.
     ~State() {
         if (workbook)
-            workbook_close(workbook);
+            closeWorkbook(workbook, sheets);
     }
     State() = default;
     State(const State&) = delete;
@@ -128,17 +166,17 @@ void XlsxFile::open(const QStringList& sheetNames) {
     d->workbook = workbook_new_opt(path.constData(), &options);
     if (!d->workbook)
         throw Error(QStringLiteral("Sem memória para a planilha"));
-    for (const QString& name : sheetNames) {
+    // No name given: one sheet under the library's default name.
+    const bool named = !sheetNames.isEmpty();
+    for (const QString& name : named ? sheetNames : QStringList{QStringLiteral("Sheet1")}) {
         const QByteArray utf8 = name.toUtf8();
-        lxw_worksheet* sheet = workbook_add_worksheet(d->workbook, utf8.constData());
+        errno = 0;
+        lxw_worksheet* sheet =
+            workbook_add_worksheet(d->workbook, named ? utf8.constData() : nullptr);
         if (!sheet)
-            throw Error(QStringLiteral("Nome de planilha inválido: \"%1\"").arg(name));
+            throw Error(sheetRefused(d->workbook, name, errno));
         d->sheets.push_back(sheet);
         d->sheetNames << name;
-    }
-    if (d->sheets.empty()) {
-        d->sheets.push_back(workbook_add_worksheet(d->workbook, nullptr));
-        d->sheetNames << QStringLiteral("Sheet1");
     }
     d->lastRows.assign(d->sheets.size(), 0);
     d->dateFormat = workbook_add_format(d->workbook);
@@ -306,7 +344,7 @@ void XlsxSheet::insertChart(int row, int column, const Chart& chart, double xSca
 void XlsxFile::commit() {
     lxw_workbook* workbook = d->workbook;
     d->workbook = nullptr;
-    const lxw_error result = workbook_close(workbook);
+    const lxw_error result = closeWorkbook(workbook, d->sheets);
     if (result != LXW_NO_ERROR)
         throw Error(QStringLiteral("Não foi possível gravar a planilha \"%1\": %2")
                         .arg(QDir::toNativeSeparators(d->file->target()),
