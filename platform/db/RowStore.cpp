@@ -1,8 +1,10 @@
-// Chunk management of the row store. Chunks are kept on reset: a query re-opened for the next
-// search or the next report page fills memory it already has. Blobs are not looked up in the
+// Chunk management of the row store. The first chunks are kept on reset: a query re-opened for
+// the next search or the next report page fills memory it already has. Blobs are not looked up in the
 // dictionaries: a picture or a document rarely repeats across rows, and hashing it costs as much
 // as copying it.
 #include "db/RowStore.h"
+
+#include <algorithm>
 
 namespace qelta::db {
 
@@ -11,6 +13,7 @@ RowStore::~RowStore() = default;
 
 void RowStore::reset(int columnCount)
 {
+    chunks_.resize(std::min(chunks_.size(), 1 + KeptAcrossResetBytes / BigChunkBytes));
     columns_ = columnCount;
     rows_ = 0;
     rowCell_ = 0;

@@ -4,7 +4,7 @@
 // query selects on every row), so each column keeps a dictionary of the texts it has stored and
 // a repeated text points at its one copy; a column whose texts hardly repeat gives its dictionary
 // up (see TextDictionary.h). All of it grows in chunks, so fetching never copies what it already
-// holds, and a reset keeps the chunks for the next run. Texts stay UTF-8 until a field is read.
+// holds, and a reset keeps the first few for the next run. Texts stay UTF-8 until a field is read.
 // The first chunks are small (most results are a few rows); the others are 2 MiB blocks on huge
 // pages where the system offers them, since first-touch page faults were the largest cost of
 // fetching a big result.

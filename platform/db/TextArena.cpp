@@ -1,7 +1,9 @@
-// Blocks for the row store and its text arena. The arena's chunks stay allocated across resets:
-// a query re-opened for the next search or the next report page fills memory it already has.
+// Blocks for the row store and its text arena. The arena's first chunks stay allocated across
+// resets: a query re-opened for the next search or the next report page fills memory it already
+// has.
 #include "db/TextArena.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -72,6 +74,7 @@ char* TextArena::space(size_t bytes)
 
 void TextArena::reset()
 {
+    chunks_.resize(std::min(chunks_.size(), 1 + KeptAcrossResetBytes / HugeBlockBytes));
     chunk_ = 0;
     used_ = 0;
     capacity_ = chunks_.empty() ? 0 : FirstChunkBytes;

@@ -1,6 +1,6 @@
 // Memory for fetched rows: blocks that are 2 MiB-aligned on huge pages when they are that large,
 // and an arena of byte strings in such blocks, each stored after its 4-byte length so that one
-// pointer is all a cell keeps of a text. Reset keeps the blocks for the next run.
+// pointer is all a cell keeps of a text. Reset keeps a few blocks for the next run.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +18,12 @@ using MemoryBlock = std::unique_ptr<char[], FreeBlock>;
 
 // Huge blocks are handed to the system's huge pages where it offers them.
 constexpr size_t HugeBlockBytes = size_t(2) << 20;
+
+// What a reset keeps of the blocks a result filled, for the next one to fill: enough for the
+// lookups and report pages that re-open a query again and again. A big result gives the rest
+// back, or it would lie under the next run's own working memory (a second report run of a
+// million rows peaked 140 MiB higher than the first, holding the first one's blocks).
+constexpr size_t KeptAcrossResetBytes = size_t(8) << 20;
 MemoryBlock allocateBlock(size_t bytes);
 
 class TextArena {

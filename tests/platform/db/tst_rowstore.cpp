@@ -208,6 +208,22 @@ private slots:
         fill(store, after, 100000);
         QCOMPARE(firstDifference(store, after, 100000), QString());
     }
+
+    // A big result's memory goes back at the reset, but for a few blocks the next (usually
+    // small) result fills; the rows after it are read whole.
+    void aResetGivesABigResultBack()
+    {
+        RowStore store;
+        const Columns big{{QStringLiteral("documento %1 (NF)")}, {qint64(7)}};
+        fill(store, big, 2000000);
+        QVERIFY(store.bytesHeld() > size_t(64) << 20);
+        const Columns small{{QStringLiteral("produto %1")}};
+        fill(store, small, 1000);
+        QVERIFY2(store.bytesHeld() <= 3 * KeptAcrossResetBytes,
+                 qPrintable(QString::number(store.bytesHeld())));
+        fill(store, big, 2000000);
+        QCOMPARE(firstDifference(store, big, 2000000), QString());
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_RowStore)
