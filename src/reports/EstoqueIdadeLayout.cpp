@@ -23,7 +23,8 @@ constexpr int Blocos = int(FaixasIdade.size()) + 1; // the buckets and the produ
 constexpr double InicioBlocos = 58;
 constexpr double LarguraPaisagem = 297 - 2 * 6.35;
 constexpr double LarguraBloco = (LarguraPaisagem - InicioBlocos) / Blocos;
-const MmRect Colunas[] = {{0, 0, 8, 0}, {8.6, 0, 13, 0}, {22.2, 0, 15.2, 0}};
+// A gap of a millimetre and more between the figures, wider between two blocks.
+const MmRect Colunas[] = {{1.2, 0, 8.3, 0}, {10.5, 0, 12.5, 0}, {24, 0, 13.2, 0}};
 
 MmRect naColuna(int bloco, int medida, double y, double h) {
     const MmRect& c = Colunas[medida];
@@ -173,8 +174,10 @@ void EstoqueIdadeLayout::declareHeadings() {
     b.height = 62.177 + 3.5;
     const double y1 = PaginaEstoque::TopoColunas;
     const double y2 = y1 + 3.5;
-    auto heading = [&](const QString& name, MmRect rect, Qt::Alignment alinhamento) {
-        Label* l = b.add<Label>(name, rect, QString(), font(7, FontStyle::Bold), alinhamento);
+    auto heading = [&](const QString& name, MmRect rect, Qt::Alignment alinhamento,
+                       double tamanho = 7) {
+        Label* l =
+            b.add<Label>(name, rect, QString(), font(tamanho, FontStyle::Bold), alinhamento);
         l->shiftRelativeTo = pagina_->listas();
         return l;
     };
@@ -200,7 +203,7 @@ void EstoqueIdadeLayout::declareHeadings() {
         const TextoIdade medidas[] = {TextoIdade::Caixas, TextoIdade::Peso, TextoIdade::Valor};
         for (int m = 0; m < 3; ++m)
             i.textos.emplace_back(heading(QStringLiteral("lbl%1_%2").arg(Medidas[m]).arg(bloco),
-                                          naColuna(bloco, m, y2, 2.91), Qt::AlignRight),
+                                          naColuna(bloco, m, y2, 2.91), Qt::AlignRight, 6),
                                   medidas[m]);
     }
 }

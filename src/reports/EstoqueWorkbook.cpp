@@ -512,8 +512,9 @@ public:
             }
             seqAnterior = seq;
             escreveProduto(r++);
+            ++produtos;
             if (dados_.aCadaLinha)
-                dados_.aCadaLinha(++produtos);
+                dados_.aCadaLinha(produtos);
         }
         if (produtos > 0)
             r = fechaLinha(r);

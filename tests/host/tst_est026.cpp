@@ -719,8 +719,9 @@ private slots:
         QVERIFY(!byProduct.isEmpty());
         QCOMPARE(byProduct, boxesByProduct(csvLines(path("s.csv")), nullptr));
         QVERIFY(ageing.size() > byProduct.size() + 1); // products with boxes of several ages
-        QVERIFY(buckets.contains(QStringLiteral(""0-30"")));
-        QVERIFY(buckets.contains(QStringLiteral(""181+"")));
+        // texts are quoted in the CSV
+        QVERIFY(buckets.contains(QStringLiteral("\"0-30\"")));
+        QVERIFY(buckets.contains(QStringLiteral("\"181+\"")));
         QVERIFY((QSet<QString>{"\"0-30\"", "\"31-60\"", "\"61-90\"", "\"91-180\"", "\"181+\""})
                     .contains(buckets));
 
