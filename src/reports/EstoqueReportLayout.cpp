@@ -1,6 +1,7 @@
 // The bands and items of report EST026 at their designed positions (millimetres from the left
 // margin and from the top of their band), and the two before-print events that fill the page
-// header from the filters and pick the synthetic or analytic form.
+// header from the filters and pick the synthetic or analytic form. The page header above the
+// column headings and the page footer are PaginaEstoque's, which the ageing form shares.
 #include "reports/EstoqueReportLayout.h"
 
 #include "report/LayoutContext.h"
@@ -292,8 +293,7 @@ void EstoqueReportLayout::declarePageHeader() {
     cabecalhoColuna(b, "ppLabel2", {183.357, 57.415, 12.964, 2.91}, QStringLiteral("Valor Total"),
                     Qt::AlignRight);
 
-    // What lies below the two lists in their column, and the column headings across the page,
-    // moves down as far as the lists grew, and the header grows with them.
+    // The column headings across the page move down as far as the header's lists grew.
     for (const char* name :
          {"ppLabel22", "ppLabel23", "ppLabelFornecedor", "ppLabelDataEntrada", "ppLabelDocumento",
           "ppLabel26", "ppLabel24", "ppLabel29", "ppLabel2"})
