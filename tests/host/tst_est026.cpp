@@ -737,6 +737,32 @@ private slots:
         QVERIFY(book.part("xl/charts/chart1.xml").contains("<c:grouping val=\"stacked\"/>"));
     }
 
+    // At a base date the ageing statement reads the base-date stock as the synthetic form does:
+    // the same boxes, product by product.
+    void ageingAtABaseDate() {
+        const QString base =
+            QDate::currentDate().addDays(-40).toString(QStringLiteral("dd/MM/yyyy"));
+        const Outcome s = est026({"--base-date", base, "--csv", path("s.csv")});
+        QCOMPARE(s.errors, QString());
+        const Outcome r = est026({"--ageing", "--base-date", base, "--csv", path("i.csv")});
+        QCOMPARE(r.errors, QString());
+        QCOMPARE(r.status, 0);
+        auto boxes = [](const QStringList& lines) {
+            const QStringList head = splitCsv(lines.first(), u',');
+            const int product = head.indexOf(QStringLiteral("CODIGO_PRODUTO"));
+            const int count = head.indexOf(QStringLiteral("CAIXAS"));
+            QMap<QString, qint64> out;
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const QStringList f = splitCsv(lines[i], u',');
+                out[f.value(product)] += f.value(count).toLongLong();
+            }
+            return out;
+        };
+        const QMap<QString, qint64> ageing = boxes(csvLines(path("i.csv")));
+        QVERIFY(!ageing.isEmpty());
+        QCOMPARE(ageing, boxes(csvLines(path("s.csv"))));
+    }
+
     // A workbook that cannot be written leaves none of the run's files.
     void failingFolderLeavesNothing() {
         const Outcome r = est026({"--csv", path("ok.csv"), "--xlsx", path("nao-existe/w.xlsx")});
