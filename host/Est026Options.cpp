@@ -48,6 +48,10 @@ const OptionEntry OptionTable[] = {
     {"available-only", nullptr, "\"Listar Somente Caixas em Câmaras Disponíveis para Venda\"."},
     {"blocked", nullptr, "\"Listar Caixas com Produção \"Bloqueada\"\"."},
     {"analytic", nullptr, "\"Analítico (por Produto e Fornecedor\" (default: synthetic)."},
+    {"ageing", nullptr,
+     "\"Idade do Estoque (por Linha)\": per line and product, boxes, kg and value by days in "
+     "stock (0-30, 31-60, 61-90, 91-180, 181+), counted to the base date or today; its CSV has a "
+     "row per product and age bucket (column FAIXA). Not with --analytic."},
     {"pdf", "file", "Writes the report's pages as PDF."},
     {"csv", "file", "Writes the stock query's rows as CSV."},
     {"csv-excel", "file",
@@ -236,6 +240,10 @@ void readFilters(const QCommandLineParser& parser, Est026Options& o) {
     o.availableOnly = set("available-only");
     o.blocked = set("blocked");
     o.analytic = set("analytic");
+    o.ageing = set("ageing");
+    if (o.analytic && o.ageing)
+        throw UsageError(QStringLiteral("--ageing and --analytic choose two forms of the report: "
+                                        "give one of them"));
 }
 
 } // namespace

@@ -34,6 +34,7 @@ struct Est026Options {
     bool availableOnly = false;
     bool blocked = false;
     bool analytic = false;
+    bool ageing = false; // "Idade do Estoque (por Linha)": boxes, kg and value by age bucket
 
     QString pdf;
     QString csv;

@@ -5,7 +5,7 @@
 // over (the report and the open stock query) to the files asked for instead of the preview.
 //
 //   est026 [--db FILE] [--user U] [--session-company N] [filters]
-//          --pdf FILE | --csv FILE | --csv-excel FILE | --xlsx FILE
+//          [--analytic | --ageing] --pdf FILE | --csv FILE | --csv-excel FILE | --xlsx FILE
 //
 // Every message the window would show and every error that reaches the module's exception hook
 // goes to standard error; the status is then 1 and no output file is left behind. A wrong
@@ -270,14 +270,15 @@ void fillFilters(TF_REstoqueFisicoValorizadoLumbari& f, const host::Est026Option
         f.chkListarSomenteCaixasDisponivel->setChecked(true);
     if (o.blocked)
         f.ckbListarCaixasProducaoBloqueada->setChecked(true);
-    f.setOpcaoRelatorio(o.analytic ? 1 : 0);
+    f.setOpcaoRelatorio(o.ageing ? OpcaoIdade : o.analytic ? 1 : 0);
 }
 
 // Every row is fetched before the report reads them: the outputs need them all anyway, and the
 // query's time is then the query's alone. The PDF is written page by page as it is laid out.
 void writeOutputs(TF_REstoqueFisicoValorizadoLumbari& form, report::Report& report,
                   const host::Est026Options& o, const Outputs& outputs, Timings& timings) {
-    timings.rows = form.Q_Linha.recordCount();
+    qelta::db::Query& rows = form.consultaAtiva();
+    timings.rows = rows.recordCount();
     timings.query = timings.clock.lap();
     throwIfInterrupted();
     progress.rows(timings.rows);
@@ -297,7 +298,7 @@ void writeOutputs(TF_REstoqueFisicoValorizadoLumbari& form, report::Report& repo
     if (!o.csv.isEmpty()) {
         progress.stage(QStringLiteral("CSV"));
         outputs.write(o.csv, [&](QFile& file) {
-            host::writeCsv(form.Q_Linha, file, [](qint64) { throwIfInterrupted(); });
+            host::writeCsv(rows, file, [](qint64) { throwIfInterrupted(); });
         });
         timings.csv = timings.clock.lap();
     }
@@ -305,7 +306,7 @@ void writeOutputs(TF_REstoqueFisicoValorizadoLumbari& form, report::Report& repo
         progress.stage(QStringLiteral("CSV"));
         outputs.write(o.csvExcel, [&](QFile& file) {
             host::writeCsv(
-                form.Q_Linha, file, [](qint64) { throwIfInterrupted(); }, host::CsvExcelBrasil);
+                rows, file, [](qint64) { throwIfInterrupted(); }, host::CsvExcelBrasil);
         });
         timings.csv += timings.clock.lap();
     }
@@ -313,7 +314,10 @@ void writeOutputs(TF_REstoqueFisicoValorizadoLumbari& form, report::Report& repo
         progress.stage(QStringLiteral("workbook"));
         TPlanilhaEstoque dados = form.planilhaEstoque();
         dados.aCadaLinha = [](qint64) { throwIfInterrupted(); };
-        gravaPlanilhaEstoque(form.Q_Linha, dados, outputs.file(o.xlsx));
+        if (form.idade())
+            gravaPlanilhaIdade(rows, dados, outputs.file(o.xlsx));
+        else
+            gravaPlanilhaEstoque(rows, dados, outputs.file(o.xlsx));
     }
 }
 

@@ -1,9 +1,11 @@
 // The bands and items of report EST026 at their designed positions (millimetres from the left
 // margin and from the top of their band), and the two before-print events that fill the page
-// header from the filters and pick the synthetic or analytic form.
+// header from the filters and pick the synthetic or analytic form. The page header above the
+// column headings and the page footer are PaginaEstoque's, which the ageing form shares.
 #include "reports/EstoqueReportLayout.h"
 
 #include "report/LayoutContext.h"
+#include "reports/EstoqueIdade.h"
 
 namespace {
 
@@ -69,22 +71,11 @@ DBCalc* soma(Band& band, const char* name, MmRect rect, const char* field, const
     return item;
 }
 
-// A caption followed by a field of the record the band prints ("Total da Linha 10"): the value
-// goes right after the caption, however wide the caption prints.
-class RotuloComCampo : public DBText {
-public:
-    RotuloComCampo(QString name, MmRect rect, QString rotulo, QString fieldName, FontSpec fonte)
-        : DBText(std::move(name), rect, std::move(fieldName), std::move(fonte))
-        , rotulo_(std::move(rotulo)) {}
-    void render(LayoutContext& ctx, double left, double top) override {
-        emitText(ctx, left, top, rotulo_ + format.text(ctx.fieldValue(field_)));
-    }
-
-private:
-    QString rotulo_;
-};
-
 } // namespace
+
+void RotuloComCampo::render(LayoutContext& ctx, double left, double top) {
+    emitText(ctx, left, top, rotulo + format.text(ctx.fieldValue(field_)));
+}
 
 QString textoFiltro(const TFiltroCabecalho& filtro) {
     return filtro.Codigo + QStringLiteral(" - ") + filtro.Descricao;
@@ -99,6 +90,8 @@ QString textoPeriodo(const TCabecalhoEstoque& c) {
 }
 
 QString tituloEstoque(const TCabecalhoEstoque& c) {
+    if (c.Opcao == OpcaoIdade)
+        return estoque::textoIdade(estoque::TextoIdade::Titulo, c.Idioma);
     return c.Opcao != 0 ? TituloAnalitico : TituloSintetico;
 }
 
@@ -106,7 +99,7 @@ bool mostraEstoqueEm(const TCabecalhoEstoque& c) {
     return !c.DataProducao && !c.DataBase;
 }
 
-struct EstoqueReportLayout::Itens {
+struct PaginaEstoque::Itens {
     Image* ppImage2 = nullptr;
     Label* ppLabel1 = nullptr;
     Label* ppLabel27 = nullptr;
@@ -128,6 +121,10 @@ struct EstoqueReportLayout::Itens {
     Label* ppLblAlmoxarifadoLinha = nullptr;
     CheckBox* ppCkbListarCaixasBloqueadasLinha = nullptr;
     Label* ppLblDiasEstoqueLinha = nullptr;
+};
+
+struct EstoqueReportLayout::Itens {
+    std::unique_ptr<PaginaEstoque> pagina;
     Label* ppLabelFornecedor = nullptr;
     Label* ppLabelDataEntrada = nullptr;
     Label* ppLabelDocumento = nullptr;
@@ -161,7 +158,6 @@ void EstoqueReportLayout::declare(DataPipeline& pipeline) {
     declareGroup();
     declareDetail();
     declareSummary();
-    declarePageFooter();
     report_.beforePrint = [this](Report&) { ppReport_LinhaBeforePrint(); };
     report_.pageHeader().beforePrint = [this](Band&) { ppHeaderBand2BeforePrint(); };
 }
@@ -176,8 +172,10 @@ void EstoqueReportLayout::declarePage() {
     report_.allowPrintToFile = true;
 }
 
-void EstoqueReportLayout::declarePageHeader() {
-    Band& b = report_.pageHeader();
+PaginaEstoque::PaginaEstoque(Report& report)
+    : report_(report)
+    , itens_(std::make_unique<Itens>()) {
+    Band& b = report.pageHeader();
     b.name = QStringLiteral("ppHeaderBand2");
     b.height = 62.177;
     Itens& i = *itens_;
@@ -248,7 +246,37 @@ void EstoqueReportLayout::declarePageHeader() {
     b.add<Label>(QStringLiteral("ppLabel196"), MmRect{184.504, 52.474, 12.17, 4.233},
                  QStringLiteral("EST026"), negrito(10));
     linha(b, "ppLine4", 56.636);
+    // What lies below the two lists in their column moves down as far as the lists grew, and
+    // the header grows with them.
+    for (const char* name : {"ppchlListarCaixaDisponivelLinha", "ppLabel329",
+                             "ppCkbListarCaixasBloqueadasLinha", "ppLabel361", "ppShape51",
+                             "ppLabel196", "ppLine4"})
+        b.item(QString::fromLatin1(name))->shiftRelativeTo = i.ppEspecieMovimento2;
 
+    declaraRodape();
+    // On a page wider than the portrait one, what stands on the right of the portrait page keeps
+    // its distance from the right margin, and the title stays right-aligned against it.
+    const double deslocamento = report.printableWidth() - LarguraRetrato;
+    if (deslocamento > 0) {
+        for (const auto& item : b.items())
+            if (item->rect.x >= 59 && item->rect.w != FullWidth)
+                item->rect.x += deslocamento;
+        for (const auto& item : report.pageFooter().items())
+            if (item->rect.x >= 100 && item->rect.w != FullWidth)
+                item->rect.x += deslocamento;
+    }
+}
+
+PaginaEstoque::~PaginaEstoque() = default;
+
+const Item* PaginaEstoque::listas() const {
+    return itens_->ppEspecieMovimento2;
+}
+
+void EstoqueReportLayout::declarePageHeader() {
+    Band& b = report_.pageHeader();
+    Itens& i = *itens_;
+    i.pagina = std::make_unique<PaginaEstoque>(report_);
     cabecalhoColuna(b, "ppLabel22", {1.588, 57.415, 9.789, 2.91}, QStringLiteral("Produto"));
     cabecalhoColuna(b, "ppLabel23", {13.494, 57.415, 11.906, 2.91}, QStringLiteral("Descrição"));
     i.ppLabelFornecedor = cabecalhoColuna(b, "ppLabelFornecedor", {55.822, 57.415, 35.948, 2.91},
@@ -265,14 +293,11 @@ void EstoqueReportLayout::declarePageHeader() {
     cabecalhoColuna(b, "ppLabel2", {183.357, 57.415, 12.964, 2.91}, QStringLiteral("Valor Total"),
                     Qt::AlignRight);
 
-    // What lies below the two lists in their column, and the column headings across the page,
-    // moves down as far as the lists grew, and the header grows with them.
+    // The column headings across the page move down as far as the header's lists grew.
     for (const char* name :
-         {"ppchlListarCaixaDisponivelLinha", "ppLabel329", "ppCkbListarCaixasBloqueadasLinha",
-          "ppLabel361", "ppShape51", "ppLabel196", "ppLine4", "ppLabel22", "ppLabel23",
-          "ppLabelFornecedor", "ppLabelDataEntrada", "ppLabelDocumento", "ppLabel26", "ppLabel24",
-          "ppLabel29", "ppLabel2"})
-        b.item(QString::fromLatin1(name))->shiftRelativeTo = i.ppEspecieMovimento2;
+         {"ppLabel22", "ppLabel23", "ppLabelFornecedor", "ppLabelDataEntrada", "ppLabelDocumento",
+          "ppLabel26", "ppLabel24", "ppLabel29", "ppLabel2"})
+        b.item(QString::fromLatin1(name))->shiftRelativeTo = i.pagina->listas();
 }
 
 void EstoqueReportLayout::declareGroup() {
@@ -330,7 +355,7 @@ void EstoqueReportLayout::declareSummary() {
                                       SemEstoque, negrito(8));
 }
 
-void EstoqueReportLayout::declarePageFooter() {
+void PaginaEstoque::declaraRodape() {
     Band& f = report_.pageFooter();
     f.height = 4.763;
     linha(f, "ppLine5", 0);
@@ -363,14 +388,18 @@ void EstoqueReportLayout::ppReport_LinhaBeforePrint() {
 }
 
 void EstoqueReportLayout::ppHeaderBand2BeforePrint() {
+    itens_->pagina->preenche(cabecalho_(), logotipo_);
+}
+
+void PaginaEstoque::preenche(const TCabecalhoEstoque& c,
+                             const std::function<std::unique_ptr<QImage>()>& logotipo) {
     Itens& i = *itens_;
     // The logo is read for the pages drawn, not while a PDF's pages are only being counted.
     if (!report_.countingPages()) {
-        std::unique_ptr<QImage> logotipo = logotipo_ ? logotipo_() : nullptr;
-        i.ppImage2->picture = logotipo ? *logotipo : QImage();
+        std::unique_ptr<QImage> imagem = logotipo ? logotipo() : nullptr;
+        i.ppImage2->picture = imagem ? *imagem : QImage();
     }
 
-    const TCabecalhoEstoque c = cabecalho_();
     i.pplabelCamara->caption = textoFiltro(c.Camara);
     i.pplabelContrato->caption = textoFiltro(c.Contrato);
     i.txtTipoConservacaoLinha->caption = textoFiltro(c.TipoConservacao);

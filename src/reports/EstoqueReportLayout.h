@@ -53,8 +53,12 @@ struct TCabecalhoEstoque {
     QString DataProducaoFinal;
     bool ListarSomenteCaixasDisponivel = false; // chkListarSomenteCaixasDisponivel
     bool ListarCaixasProducaoBloqueada = false; // ckbListarCaixasProducaoBloqueada
-    int Opcao = 0; // the options radio group's item index: 0 synthetic, 1 analytic
+    int Opcao = 0; // the options radio group's item index: 0 synthetic, 1 analytic, 2 ageing
+    int Idioma = 1; // the interface language of the texts the ageing form adds (1 pt, 2 es, 3 en)
 };
+
+// The radio group's item of the ageing form.
+inline constexpr int OpcaoIdade = 2;
 
 // The display formats of the report's figures: whole boxes, and weights and values to three
 // decimals, both with thousands separators.
@@ -66,10 +70,51 @@ inline const QString FormatoDecimal = QStringLiteral("#,0.000;-#,0.000");
 QString textoFiltro(const TFiltroCabecalho& filtro);  // "code - description"
 QString textoDiasEstoque(const TCabecalhoEstoque& c); // "0 à 9999"
 QString textoPeriodo(const TCabecalhoEstoque& c);     // "01/01/2026 a 31/01/2026"
-QString tituloEstoque(const TCabecalhoEstoque& c);    // synthetic or analytic title
+QString tituloEstoque(const TCabecalhoEstoque& c);    // synthetic, analytic or ageing title
 // Whether the header shows "Estoque em:" and the time of printing: neither a base date nor a
 // production period says when the stock is from.
 bool mostraEstoqueEm(const TCabecalhoEstoque& c);
+
+// A caption followed by a field of the record the band prints ("Total da Linha 10"): the value
+// goes right after the caption, however wide the caption prints.
+class RotuloComCampo : public qelta::report::DBText {
+public:
+    RotuloComCampo(QString name, qelta::report::MmRect rect, QString rotulo, QString fieldName,
+                   qelta::report::FontSpec fonte)
+        : DBText(std::move(name), rect, std::move(fieldName), std::move(fonte))
+        , rotulo(std::move(rotulo)) {}
+    QString rotulo;
+    void render(qelta::report::LayoutContext& ctx, double left, double top) override;
+};
+
+// The printable width of the portrait A4 page the report was designed on, in millimetres.
+inline constexpr double LarguraRetrato = 210 - 2 * 6.35;
+
+// The page header above the column headings (logo, title, the filters of the run) and the page
+// footer, as every form of the report prints them, declared on its report. On a page wider than
+// the portrait one (the ageing form's landscape page) what stands on the right of the portrait
+// page keeps its distance from the right margin.
+class PaginaEstoque {
+public:
+    explicit PaginaEstoque(qelta::report::Report& report);
+    ~PaginaEstoque();
+    PaginaEstoque(const PaginaEstoque&) = delete;
+    PaginaEstoque& operator=(const PaginaEstoque&) = delete;
+
+    // The page header's before-print: the filters' texts, the title and the logo.
+    void preenche(const TCabecalhoEstoque& c,
+                  const std::function<std::unique_ptr<QImage>()>& logotipo);
+    // The lowest of the header's two stretching lists: the column headings follow it down.
+    const qelta::report::Item* listas() const;
+    // Where the column headings start in the page header band, in millimetres.
+    static constexpr double TopoColunas = 57.415;
+
+private:
+    void declaraRodape();
+    struct Itens;
+    qelta::report::Report& report_;
+    std::unique_ptr<Itens> itens_;
+};
 
 class EstoqueReportLayout {
 public:
@@ -102,7 +147,6 @@ private:
     void declareGroup();
     void declareDetail();
     void declareSummary();
-    void declarePageFooter();
 
     struct Itens; // the items the before-print events change
 

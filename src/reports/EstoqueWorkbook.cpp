@@ -7,6 +7,8 @@
 #include "core/OutputFile.h"
 #include "db/Query.h"
 #include "forms/base/XlsxFile.h"
+#include "reports/EstoqueIdade.h"
+#include "reports/EstoqueIdadeLayout.h"
 
 #include <QMap>
 #include <cmath>
@@ -457,6 +459,235 @@ void escreveGraficos(XlsxFile& file, const EscritaEstoque& estoque) {
     }
 }
 
+// --- the ageing sheet
+
+constexpr int PrimeiraFigura = 4; // Linha, Descrição da Linha, Produto, Descrição
+constexpr int Blocos = int(estoque::FaixasIdade.size()) + 1;
+
+QString campoIdade(int bloco, int medida) {
+    static const char* const medidas[] = {"CAIXAS", "PESO", "VALOR"};
+    static const char* const totais[] = {"CAIXAS", "PESO", "VALOR_TOTAL"};
+    if (bloco == int(estoque::FaixasIdade.size()))
+        return QString::fromLatin1(totais[medida]);
+    return QString::fromLatin1(medidas[medida]) + u'_' + estoque::sufixoFaixa(size_t(bloco));
+}
+
+class EscritaIdade {
+public:
+    EscritaIdade(qelta::db::Query& q, const TPlanilhaEstoque& dados, XlsxFile& file)
+        : pipeline_(QStringLiteral("Idade"), q)
+        , dados_(dados)
+        , folha_(file.sheet(0)) {
+        negrito_ = file.format({QString(), true});
+        for (int m = 0; m < 3; ++m) {
+            const QString codigo =
+                workbookNumberFormat(m == 0 ? FormatoInteiro : FormatoDecimal, true);
+            formatos_[m] = file.format({codigo});
+            formatosTotal_[m] = file.format({codigo, true});
+        }
+        percentual_ = file.format({QStringLiteral("0.0%"), true});
+        for (int bloco = 0; bloco < Blocos; ++bloco)
+            for (int m = 0; m < 3; ++m)
+                campos_.push_back(pipeline_.fieldIndex(campoIdade(bloco, m)));
+        codigoLinha_ = pipeline_.fieldIndex(QStringLiteral("CODIGO_LINHA"));
+        descricaoLinha_ = pipeline_.fieldIndex(QStringLiteral("DESC_LINHA"));
+        seqLinha_ = pipeline_.fieldIndex(QStringLiteral("SEQUENCIAL_LINHA"));
+        codigoProduto_ = pipeline_.fieldIndex(QStringLiteral("CODIGO_PRODUTO"));
+        descricaoProduto_ = pipeline_.fieldIndex(QStringLiteral("DESCRICAO_PRODUTO"));
+    }
+
+    void escreve() {
+        escreveCabecalho();
+        int r = 1;
+        qint64 produtos = 0;
+        Variant seqAnterior;
+        for (pipeline_.first(); !pipeline_.eof(); pipeline_.next()) {
+            const Variant seq = pipeline_.value(seqLinha_);
+            if (produtos == 0 || !(seq == seqAnterior)) {
+                if (produtos > 0)
+                    r = fechaLinha(r);
+                linhas_.push_back({pipeline_.value(codigoLinha_),
+                                   pipeline_.value(descricaoLinha_).toString(), r, -1,
+                                   std::vector<double>(campos_.size())});
+            }
+            seqAnterior = seq;
+            escreveProduto(r++);
+            ++produtos;
+            if (dados_.aCadaLinha)
+                dados_.aCadaLinha(produtos);
+        }
+        if (produtos > 0)
+            r = fechaLinha(r);
+        folha_.autofilter(0, 0, r - 1, PrimeiraFigura + int(campos_.size()) - 1);
+        r = escreveTotalGeral(r, produtos > 0);
+        escreveGrafico(r + 2);
+        folha_.freezeRows(1);
+        folha_.setColumnWidth(0, 8);
+        folha_.setColumnWidth(1, 30);
+        folha_.setColumnWidth(2, 10);
+        folha_.setColumnWidth(3, 40);
+        for (size_t c = 0; c < campos_.size(); ++c)
+            folha_.setColumnWidth(PrimeiraFigura + int(c), c % 3 == 0 ? 10 : 16);
+    }
+
+private:
+    struct Linha {
+        Variant codigo;
+        QString descricao;
+        int primeira;
+        int total;
+        std::vector<double> somas;
+    };
+
+    QString texto(estoque::TextoIdade t) const {
+        return estoque::textoIdade(t, dados_.cabecalho.Idioma);
+    }
+
+    void escreveCabecalho() {
+        using estoque::TextoIdade;
+        folha_.writeText(0, 0, texto(TextoIdade::Linha), negrito_);
+        folha_.writeText(0, 1, texto(TextoIdade::Descricao), negrito_);
+        folha_.writeText(0, 2, texto(TextoIdade::Produto), negrito_);
+        folha_.writeText(0, 3, texto(TextoIdade::Descricao), negrito_);
+        const TextoIdade medidas[] = {TextoIdade::Caixas, TextoIdade::Peso, TextoIdade::Valor};
+        for (int bloco = 0; bloco < Blocos; ++bloco) {
+            const QString faixa = bloco == int(estoque::FaixasIdade.size())
+                                      ? texto(TextoIdade::Total)
+                                      : QString::fromLatin1(estoque::FaixasIdade[bloco].nome);
+            for (int m = 0; m < 3; ++m)
+                folha_.writeText(0, PrimeiraFigura + bloco * 3 + m,
+                                 texto(medidas[m]) + u' ' + faixa, negrito_);
+        }
+    }
+
+    void escreveProduto(int r) {
+        folha_.setRowLevel(r, 2);
+        Linha& l = linhas_.back();
+        valor(r, 0, l.codigo);
+        folha_.writeText(r, 1, l.descricao);
+        valor(r, 2, pipeline_.value(codigoProduto_));
+        folha_.writeText(r, 3, pipeline_.value(descricaoProduto_).toString());
+        for (size_t c = 0; c < campos_.size(); ++c) {
+            const Variant v = pipeline_.value(campos_[c]);
+            if (v.isEmptyOrNull())
+                continue;
+            folha_.writeNumber(r, PrimeiraFigura + int(c), v.toDouble(), formatos_[c % 3]);
+            l.somas[c] += v.toDouble();
+        }
+    }
+
+    void valor(int r, int c, const Variant& v) {
+        if (v.isEmptyOrNull())
+            return;
+        if (v.isNumeric())
+            folha_.writeNumber(r, c, v.toDouble());
+        else
+            folha_.writeText(r, c, v.toString());
+    }
+
+    static QString subtotal(int c, int de, int ate) {
+        return QStringLiteral("SUBTOTAL(9,%1%2:%1%3)").arg(columnName(c)).arg(de + 1).arg(ate + 1);
+    }
+
+    int fechaLinha(int r) {
+        Linha& l = linhas_.back();
+        l.total = r;
+        folha_.setRowLevel(r, 1);
+        valor(r, 0, l.codigo);
+        folha_.writeText(r, 1,
+                         texto(estoque::TextoIdade::TotalLinha) + l.codigo.toString(), negrito_);
+        for (size_t c = 0; c < campos_.size(); ++c) {
+            const int coluna = PrimeiraFigura + int(c);
+            folha_.writeFormula(r, coluna, subtotal(coluna, l.primeira, r - 1), l.somas[c],
+                                formatosTotal_[c % 3]);
+            geral_.resize(campos_.size());
+            geral_[c] += l.somas[c];
+        }
+        return r + 1;
+    }
+
+    int escreveTotalGeral(int r, bool haLinhas) {
+        geral_.resize(campos_.size());
+        folha_.writeText(r, 1, texto(estoque::TextoIdade::TotalGeral), negrito_);
+        for (size_t c = 0; c < campos_.size(); ++c) {
+            const int coluna = PrimeiraFigura + int(c);
+            if (haLinhas)
+                folha_.writeFormula(r, coluna, subtotal(coluna, 1, r - 1), geral_[c],
+                                    formatosTotal_[c % 3]);
+            else
+                folha_.writeNumber(r, coluna, 0, formatosTotal_[c % 3]);
+        }
+        // Each bucket's share of the whole stock, boxes of boxes, kilograms of kilograms.
+        const int p = r + 1;
+        folha_.writeText(p, 1, texto(estoque::TextoIdade::Participacao), negrito_);
+        const size_t total = campos_.size() - 3;
+        for (size_t c = 0; c < campos_.size(); ++c) {
+            const int coluna = PrimeiraFigura + int(c);
+            const int colunaTotal = PrimeiraFigura + int(total + c % 3);
+            const double todo = geral_[total + c % 3];
+            if (todo == 0)
+                continue;
+            folha_.writeFormula(p, coluna,
+                                QStringLiteral("IF(%1%3=0,0,%2%3/%1%3)")
+                                    .arg(columnName(colunaTotal), columnName(coluna))
+                                    .arg(r + 1),
+                                geral_[c] / todo, percentual_);
+        }
+        return p + 1;
+    }
+
+    // Value by bucket and line, drawn as one bar per line cut into its buckets.
+    void escreveGrafico(int inicio) {
+        using estoque::FaixasIdade;
+        const int faixas = int(FaixasIdade.size());
+        folha_.writeText(inicio, 0, texto(estoque::TextoIdade::Linha), negrito_);
+        for (int f = 0; f < faixas; ++f)
+            folha_.writeText(inicio, 1 + f,
+                             texto(estoque::TextoIdade::Dias)
+                                 .arg(QString::fromLatin1(FaixasIdade[f].nome)),
+                             negrito_);
+        lxw_format* decimal = formatos_[2];
+        int r = inicio + 1;
+        for (const Linha& l : linhas_) {
+            folha_.writeText(r, 0, l.descricao);
+            for (int f = 0; f < faixas; ++f) {
+                const int origem = PrimeiraFigura + f * 3 + 2;
+                folha_.writeFormula(r, 1 + f,
+                                    QStringLiteral("%1%2").arg(columnName(origem)).arg(l.total + 1),
+                                    l.somas[size_t(f * 3 + 2)], decimal);
+            }
+            ++r;
+        }
+        if (linhas_.empty())
+            return;
+        Chart c;
+        c.kind = ChartKind::StackedBar;
+        c.title = texto(estoque::TextoIdade::GraficoValor);
+        c.valueFormat = QStringLiteral("#,##0");
+        const qelta::exporting::CellRange nomes{FolhaIdade, inicio + 1, 0, r - 1, 0};
+        for (int f = 0; f < faixas; ++f)
+            c.series.push_back({texto(estoque::TextoIdade::Dias)
+                                    .arg(QString::fromLatin1(FaixasIdade[f].nome)),
+                                nomes,
+                                {FolhaIdade, inicio + 1, 1 + f, r - 1, 1 + f}});
+        // Tall enough for a bar a line: twenty lines in the demo plant.
+        folha_.insertChart(inicio, faixas + 2, c, 2, std::max(1.4, 0.1 * linhas_.size()));
+    }
+
+    PipelineIdade pipeline_;
+    const TPlanilhaEstoque& dados_;
+    XlsxSheet folha_;
+    lxw_format* negrito_ = nullptr;
+    lxw_format* formatos_[3] = {};
+    lxw_format* formatosTotal_[3] = {};
+    lxw_format* percentual_ = nullptr;
+    std::vector<int> campos_;
+    int codigoLinha_ = -1, descricaoLinha_ = -1, seqLinha_ = -1;
+    int codigoProduto_ = -1, descricaoProduto_ = -1;
+    std::vector<Linha> linhas_;
+    std::vector<double> geral_;
+};
+
 } // namespace
 
 QHash<qint64, QString> tiposConservacaoProdutos(const QString& databaseName) {
@@ -491,5 +722,21 @@ void gravaPlanilhaEstoque(qelta::db::Query& Q_Linha, const TPlanilhaEstoque& dad
                           qelta::OutputFile& output) {
     XlsxFile file(output, {FolhaEstoque, FolhaFiltros, FolhaGraficos});
     escrevePlanilhaEstoque(Q_Linha, dados, file);
+    file.commit();
+}
+
+void gravaPlanilhaIdade(qelta::db::Query& Q_Idade, const TPlanilhaEstoque& dados,
+                        const QString& target) {
+    XlsxFile file(target, {FolhaIdade, FolhaFiltros});
+    escreveFiltros(file, Q_Idade, dados);
+    EscritaIdade(Q_Idade, dados, file).escreve();
+    file.commit();
+}
+
+void gravaPlanilhaIdade(qelta::db::Query& Q_Idade, const TPlanilhaEstoque& dados,
+                        qelta::OutputFile& output) {
+    XlsxFile file(output, {FolhaIdade, FolhaFiltros});
+    escreveFiltros(file, Q_Idade, dados);
+    EscritaIdade(Q_Idade, dados, file).escreve();
     file.commit();
 }

@@ -45,6 +45,7 @@ struct TPlanilhaEstoque {
 inline const QString FolhaEstoque = QStringLiteral("Estoque");
 inline const QString FolhaFiltros = QStringLiteral("Filtros");
 inline const QString FolhaGraficos = QStringLiteral("Gráficos");
+inline const QString FolhaIdade = QStringLiteral("Idade");
 // The conservation type of a product that has none.
 inline const QString SemTipoConservacao = QStringLiteral("<Sem Tipo>");
 
@@ -60,3 +61,14 @@ void gravaPlanilhaEstoque(qelta::db::Query& Q_Linha, const TPlanilhaEstoque& dad
 // Writes it into `output`, which the caller commits.
 void gravaPlanilhaEstoque(qelta::db::Query& Q_Linha, const TPlanilhaEstoque& dados,
                           qelta::OutputFile& output);
+
+// The workbook of the ageing form, over the ageing statement as the run left it open: sheet
+// "Idade" holds a row per product with its boxes, kilograms and value in each age bucket and in
+// all of them, an outline group per product line closed by a total row of SUBTOTAL formulas, the
+// grand total and each bucket's share of it, then the value of each line by bucket and a stacked
+// bar chart of it; sheet "Filtros" as in the stock workbook. Only the ageing run writes it: the
+// buckets need every box read again, which the synthetic and analytic runs do not do.
+void gravaPlanilhaIdade(qelta::db::Query& Q_Idade, const TPlanilhaEstoque& dados,
+                        const QString& target);
+void gravaPlanilhaIdade(qelta::db::Query& Q_Idade, const TPlanilhaEstoque& dados,
+                        qelta::OutputFile& output);

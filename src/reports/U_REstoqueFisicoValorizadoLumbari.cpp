@@ -9,6 +9,7 @@
 #include "module/Application.h"
 #include "module/MessageService.h"
 #include "reports/EstoqueFiltros.h"
+#include "reports/EstoqueIdade.h"
 #include "reports/EstoqueLookups.h"
 
 #include <algorithm>
@@ -130,7 +131,10 @@ TF_REstoqueFisicoValorizadoLumbari::TF_REstoqueFisicoValorizadoLumbari(QWidget* 
     : TF_Print_Form5(owner)
     , Q_Linha(QStringLiteral("Data_Base"))
     , Layout_Linha(
-          Q_Linha, [this] { return cabecalho(); }, [] { return LogotipoEmpresa(); }) {
+          Q_Linha, [this] { return cabecalho(); }, [] { return LogotipoEmpresa(); })
+    , Q_Idade(QStringLiteral("Data_Base"))
+    , Layout_Idade(
+          Q_Idade, [this] { return cabecalho(); }, [] { return LogotipoEmpresa(); }) {
     setObjectName(QStringLiteral("F_REstoqueFisicoValorizadoLumbari"));
     setWindowTitle(QStringLiteral("EST026 - Estoque Físico Valorizado"));
     setClientSize(597, 588);
@@ -307,15 +311,19 @@ void TF_REstoqueFisicoValorizadoLumbari::buildListingPanels() {
 void TF_REstoqueFisicoValorizadoLumbari::buildOptionsPanel() {
     pnlquebra = new QFrame(this);
     Pnl_Opcao = new QFrame(pnlquebra);
-    Pnl_Opcao->setGeometry(0, 0, 597, 60);
+    // Three items: the panel is as tall as they need, and the options panel below the listing
+    // panels has the room.
+    Pnl_Opcao->setGeometry(0, 0, 597, 80);
     lblValoracao = captionLabel(Pnl_Opcao, QStringLiteral("Opções"), 8);
     rdgOpcoesAnaliticoSintetico = new QWidget(Pnl_Opcao);
     rdgOpcoesAnaliticoSintetico->setObjectName(QStringLiteral("rdgOpcoesAnaliticoSintetico"));
-    rdgOpcoesAnaliticoSintetico->setGeometry(CodeX, 4, 329, 42);
+    rdgOpcoesAnaliticoSintetico->setGeometry(CodeX, 4, 329, 61);
     rdgOpcoes = new QButtonGroup(rdgOpcoesAnaliticoSintetico);
-    const QString items[] = {QStringLiteral("Sintético (por Produto)"),
-                             QStringLiteral("Analítico (por Produto e Fornecedor")};
-    for (int i = 0; i < 2; ++i) {
+    const QString items[] = {
+        QStringLiteral("Sintético (por Produto)"),
+        QStringLiteral("Analítico (por Produto e Fornecedor"),
+        estoque::textoIdade(estoque::TextoIdade::Opcao, estoque::idiomaAtivo())};
+    for (int i = 0; i < 3; ++i) {
         auto* item = new QRadioButton(items[i], rdgOpcoesAnaliticoSintetico);
         item->setGeometry(4, 2 + 19 * i, 320, 19);
         rdgOpcoes->addButton(item, i);
@@ -325,6 +333,7 @@ void TF_REstoqueFisicoValorizadoLumbari::buildOptionsPanel() {
         rdgOpcoes->button(id)->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
     });
     rdgOpcoes->button(1)->setFocusPolicy(Qt::ClickFocus);
+    rdgOpcoes->button(2)->setFocusPolicy(Qt::ClickFocus);
     rdgOpcoes->button(0)->setChecked(true);
 }
 
@@ -363,7 +372,8 @@ void TF_REstoqueFisicoValorizadoLumbari::setTabOrder() {
                                    chkListarSomenteCaixasDisponivel,
                                    ckbListarCaixasProducaoBloqueada,
                                    rdgOpcoes->button(0),
-                                   rdgOpcoes->button(1)};
+                                   rdgOpcoes->button(1),
+                                   rdgOpcoes->button(2)};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }

@@ -14,6 +14,7 @@
 #include "db/Query.h"
 #include "forms/base/C_Print_Form5.h"
 #include "report/Report.h"
+#include "reports/EstoqueIdadeLayout.h"
 #include "reports/EstoqueReportLayout.h"
 #include "reports/EstoqueWorkbook.h"
 
@@ -106,7 +107,7 @@ public:
     QLabel* lblValoracao;
     QWidget* rdgOpcoesAnaliticoSintetico;
     QButtonGroup* rdgOpcoes;
-    // 0 synthetic, 1 analytic.
+    // 0 synthetic, 1 analytic, 2 the stock's age (OpcaoIdade).
     int opcaoRelatorio() const;
     void setOpcaoRelatorio(int itemIndex);
 
@@ -114,6 +115,16 @@ public:
     qelta::db::Query Q_Linha;
     EstoqueReportLayout Layout_Linha;
     qelta::report::Report& ppReport_Linha() { return Layout_Linha.ppReport_Linha(); }
+    // The ageing form: its statement, derived at each run from Q_Linha's text as the run
+    // switched it (EstoqueIdade.h), and its report over it.
+    qelta::db::Query Q_Idade;
+    EstoqueIdadeLayout Layout_Idade;
+    // The form the last run chose, its query (open after the run) and its report.
+    bool idade() const { return opcaoRelatorio() == OpcaoIdade; }
+    qelta::db::Query& consultaAtiva() { return idade() ? Q_Idade : Q_Linha; }
+    qelta::report::Report& relatorioAtivo() {
+        return idade() ? Layout_Idade.ppReport_Idade() : ppReport_Linha();
+    }
     // What the page header prints of the filters, taken from the controls as they are now.
     TCabecalhoEstoque cabecalho() const;
 
@@ -225,6 +236,7 @@ private:
     void verificaDataBase();
     void geraEstoqueDataBase();
     void abreConsulta();
+    void abreIdade();
     void saida(QObject* Sender);
 
     std::vector<std::pair<QWidget*, std::function<void(QObject*)>>> exitHandlers_;

@@ -23,6 +23,7 @@
 #include "module/MessageService.h"
 #include "lang/LangDispatcher.h"
 #include "reports/EstoqueFiltros.h"
+#include "reports/EstoqueIdade.h"
 #include "reports/EstoqueQuery.h"
 #include "reports/EstoqueWorkbook.h"
 
@@ -95,6 +96,7 @@ TCabecalhoEstoque TF_REstoqueFisicoValorizadoLumbari::cabecalho() const {
     c.ListarSomenteCaixasDisponivel = chkListarSomenteCaixasDisponivel->isChecked();
     c.ListarCaixasProducaoBloqueada = ckbListarCaixasProducaoBloqueada->isChecked();
     c.Opcao = opcaoRelatorio();
+    c.Idioma = estoque::idiomaAtivo();
     return c;
 }
 
@@ -298,6 +300,10 @@ void TF_REstoqueFisicoValorizadoLumbari::abreConsulta() {
     // The open hook reads the controls: it runs here, and the worker opens the query without it.
     if (Q_Linha.beforeOpen)
         Q_Linha.beforeOpen(Q_Linha);
+    if (idade()) {
+        abreIdade();
+        return;
+    }
     auto hook = std::exchange(Q_Linha.beforeOpen, nullptr);
     const auto restore = qScopeGuard([&] { Q_Linha.beforeOpen = std::move(hook); });
     try {
@@ -308,6 +314,66 @@ void TF_REstoqueFisicoValorizadoLumbari::abreConsulta() {
         });
     } catch (const qelta::Cancelled&) {
         Q_Linha.close(); // its rows so far are of no use
+        throw;
+    }
+    EmissaoConsulta = qelta::now();
+}
+
+namespace {
+
+// A parameter of the stock query bound the same way on the ageing statement.
+void copiaParametro(const qelta::db::Param& de, qelta::db::Param& para) {
+    using qelta::db::FieldType;
+    const Variant& v = de.value();
+    if (de.isNull()) {
+        para.setValue(v);
+        return;
+    }
+    switch (de.dataType()) {
+    case FieldType::Float:
+        para.setAsFloat(v.toDouble());
+        break;
+    case FieldType::Integer:
+        para.setAsInteger(qint32(v.toInt64()));
+        break;
+    case FieldType::LargeInt:
+        para.setAsLargeInt(v.toInt64());
+        break;
+    case FieldType::Date:
+        para.setAsDate(v.toDateTime());
+        break;
+    case FieldType::DateTime:
+        para.setAsDateTime(v.toDateTime());
+        break;
+    case FieldType::String:
+        para.setAsString(v.toString());
+        break;
+    default:
+        para.setValue(v);
+    }
+}
+
+} // namespace
+
+// The ageing form reads the stock query's text as this run switched it, with every parameter
+// the run bound there: whatever filters the stock query filters the ageing statement.
+void TF_REstoqueFisicoValorizadoLumbari::abreIdade() {
+    Q_Idade.close();
+    Q_Idade.setText(estoque::textoConsultaIdade(Q_Linha.text()));
+    for (int i = 0; i < Q_Linha.paramCount(); ++i) {
+        const qelta::db::Param& p = Q_Linha.param(i);
+        if (qelta::db::Param* q = Q_Idade.findParam(p.name()); q && p.isBound())
+            copiaParametro(p, *q);
+    }
+    // One row per line, product and bucket: the synthetic form's grouping.
+    Q_Idade.paramByName(QStringLiteral("litar_fornecedor")).setAsInteger(0);
+    try {
+        progresso()->executa(Q_Idade.database(), [this] {
+            Q_Idade.open();
+            Q_Idade.recordCount();
+        });
+    } catch (const qelta::Cancelled&) {
+        Q_Idade.close();
         throw;
     }
     EmissaoConsulta = qelta::now();
@@ -367,7 +433,7 @@ void TF_REstoqueFisicoValorizadoLumbari::Q_LinhaBeforeOpen(qelta::db::Query& Dat
 }
 
 void TF_REstoqueFisicoValorizadoLumbari::saida(QObject* Sender) {
-    qelta::report::Report& report = ppReport_Linha();
+    qelta::report::Report& report = relatorioAtivo();
     TF_Progresso& progresso = *this->progresso();
     if (SaidaEmArquivo) {
         progresso.hide();
@@ -386,7 +452,7 @@ void TF_REstoqueFisicoValorizadoLumbari::saida(QObject* Sender) {
         } release{preview};
         // What the preview shows is saved from the rows the run read, without a second run.
         preview->ofereceExportacao([this, preview] { PlanilhaClick(preview); },
-                                   [this, &report] { exportar_relatorio(Q_Linha, report, 0); });
+                                   [this, &report] { exportar_relatorio(consultaAtiva(), report, 0); });
         preview->Execute(report);
         return;
     }
@@ -428,7 +494,10 @@ void TF_REstoqueFisicoValorizadoLumbari::PlanilhaClick(QWidget* janela) {
         return;
     {
         const qelta::exporting::WaitCursor espera(janela);
-        gravaPlanilhaEstoque(Q_Linha, planilhaEstoque(), arquivo);
+        if (idade())
+            gravaPlanilhaIdade(Q_Idade, planilhaEstoque(), arquivo);
+        else
+            gravaPlanilhaEstoque(Q_Linha, planilhaEstoque(), arquivo);
     }
     if (MessageService::show({QStringLiteral("Exportação concluída! \n"
                                              "Deseja visualizar a planilha?"),

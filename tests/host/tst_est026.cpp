@@ -335,6 +335,9 @@ private slots:
         QTest::newRow("production-in-the-future")
             << QStringList{"--production", "01/01/2099,02/01/2099", "--csv", "x.csv"}
             << "--production: the period starts on 01/01/2099, after the database's date";
+        QTest::newRow("ageing-and-analytic")
+            << QStringList{"--ageing", "--analytic", "--csv", "x.csv"}
+            << "--ageing and --analytic choose two forms of the report";
         QTest::newRow("mix-zero") << QStringList{"--mix", "0", "--csv", "x.csv"}
                                   << "--mix: '0' is not a whole number from 1 to";
         QTest::newRow("control-characters")
@@ -674,6 +677,90 @@ private slots:
                 expected << asSpreadsheetField(field);
             QCOMPARE(splitCsv(spreadsheet[i], u';'), expected);
         }
+    }
+
+    // --ageing: the CSV has a row per product and age bucket holding stock, whose boxes add up to
+    // the synthetic CSV's of the same filters product by product; the PDF is the ageing form on
+    // landscape pages; the workbook has the "Idade" sheet with its stacked bar chart.
+    void ageingRun() {
+        const Outcome s = est026({"--csv", path("s.csv")});
+        QCOMPARE(s.status, 0);
+        const Outcome r = est026({"--ageing", "--csv", path("i.csv"), "--pdf", path("i.pdf"),
+                                  "--xlsx", path("i.xlsx")});
+        QCOMPARE(r.errors, QString());
+        QCOMPARE(r.status, 0);
+        QCOMPARE(files(), (QStringList{"i.csv", "i.pdf", "i.xlsx", "s.csv"}));
+
+        auto boxesByProduct = [](const QStringList& lines, QSet<QString>* buckets) {
+            const QStringList head = splitCsv(lines.first(), u',');
+            const int product = head.indexOf(QStringLiteral("CODIGO_PRODUTO"));
+            const int line = head.indexOf(QStringLiteral("CODIGO_LINHA"));
+            const int boxes = head.indexOf(QStringLiteral("CAIXAS"));
+            const int bucket = head.indexOf(QStringLiteral("FAIXA"));
+            QMap<QString, qint64> out;
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const QStringList f = splitCsv(lines[i], u',');
+                out[f.value(line) + u'/' + f.value(product)] += f.value(boxes).toLongLong();
+                if (buckets) {
+                    buckets->insert(f.value(bucket));
+                    if (f.value(boxes).toLongLong() <= 0)
+                        return QMap<QString, qint64>(); // a bucket without stock has no row
+                }
+            }
+            return out;
+        };
+        const QStringList ageing = csvLines(path("i.csv"));
+        const QStringList head = splitCsv(ageing.first(), u',');
+        for (const char* column :
+             {"CODIGO_LINHA", "CODIGO_PRODUTO", "FAIXA", "CAIXAS", "PESO", "VALOR_TOTAL"})
+            QVERIFY2(head.contains(QString::fromLatin1(column)), column);
+        QSet<QString> buckets;
+        const QMap<QString, qint64> byProduct = boxesByProduct(ageing, &buckets);
+        QVERIFY(!byProduct.isEmpty());
+        QCOMPARE(byProduct, boxesByProduct(csvLines(path("s.csv")), nullptr));
+        QVERIFY(ageing.size() > byProduct.size() + 1); // products with boxes of several ages
+        // texts are quoted in the CSV
+        QVERIFY(buckets.contains(QStringLiteral("\"0-30\"")));
+        QVERIFY(buckets.contains(QStringLiteral("\"181+\"")));
+        QVERIFY((QSet<QString>{"\"0-30\"", "\"31-60\"", "\"61-90\"", "\"91-180\"", "\"181+\""})
+                    .contains(buckets));
+
+        const QString text = pdfText(path("i.pdf"));
+        QVERIFY(text.contains(QStringLiteral("Estoque Físico Valorizado por Idade")));
+        QVERIFY(text.contains(QStringLiteral("91-180 dias")));
+        QVERIFY(text.contains(QStringLiteral("Total da Linha")));
+        QVERIFY(text.contains(QStringLiteral("Participação")));
+        QVERIFY(text.contains(QStringLiteral("0 à 9999")));
+
+        const fixture::Workbook book(path("i.xlsx"));
+        QCOMPARE(book.sheetNames, (QStringList{"Idade", "Filtros"}));
+        QVERIFY(book.part("xl/charts/chart1.xml").contains("<c:grouping val=\"stacked\"/>"));
+    }
+
+    // At a base date the ageing statement reads the base-date stock as the synthetic form does:
+    // the same boxes, product by product.
+    void ageingAtABaseDate() {
+        const QString base =
+            QDate::currentDate().addDays(-40).toString(QStringLiteral("dd/MM/yyyy"));
+        const Outcome s = est026({"--base-date", base, "--csv", path("s.csv")});
+        QCOMPARE(s.errors, QString());
+        const Outcome r = est026({"--ageing", "--base-date", base, "--csv", path("i.csv")});
+        QCOMPARE(r.errors, QString());
+        QCOMPARE(r.status, 0);
+        auto boxes = [](const QStringList& lines) {
+            const QStringList head = splitCsv(lines.first(), u',');
+            const int product = head.indexOf(QStringLiteral("CODIGO_PRODUTO"));
+            const int count = head.indexOf(QStringLiteral("CAIXAS"));
+            QMap<QString, qint64> out;
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const QStringList f = splitCsv(lines[i], u',');
+                out[f.value(product)] += f.value(count).toLongLong();
+            }
+            return out;
+        };
+        const QMap<QString, qint64> ageing = boxes(csvLines(path("i.csv")));
+        QVERIFY(!ageing.isEmpty());
+        QCOMPARE(ageing, boxes(csvLines(path("s.csv"))));
     }
 
     // A workbook that cannot be written leaves none of the run's files.

@@ -6,6 +6,7 @@
 // installed, its own calculation of the totals.
 #include "../HostSessionFixture.h"
 #include "../forms/base/ExportFixture.h"
+#include "reports/EstoqueIdade.h"
 #include "StockQuery.h"
 #include "core/DateTime.h"
 #include "core/Errors.h"
@@ -103,6 +104,40 @@ class tst_EstoqueWorkbook : public QObject {
         d.emissao = encodeDateTime(2026, 3, 5, 14, 7, 0, 0);
         d.conservacao = tiposConservacaoProdutos(QStringLiteral("Data_Base"));
         return d;
+    }
+
+    // The first sheet's lines as LibreOffice writes them to CSV after calculating every formula
+    // itself on loading (a profile of the test's own says so), so what it shows is its own result
+    // and not the one the workbook keeps; empty when it wrote nothing.
+    QStringList calculaNoLibreOffice(const QString& path) {
+        QTemporaryDir profile;
+        QDir(profile.path()).mkpath(QStringLiteral("user"));
+        QFile settings(profile.filePath(QStringLiteral("user/registrymodifications.xcu")));
+        if (!settings.open(QIODevice::WriteOnly))
+            return {};
+        settings.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\">\n"
+                       "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\">"
+                       "<prop oor:name=\"OOXMLRecalcMode\" oor:op=\"fuse\"><value>0</value>"
+                       "</prop></item>\n</oor:items>\n");
+        settings.close();
+        QProcess lo;
+        lo.setWorkingDirectory(out_.path());
+        lo.start(soffice(),
+                 {QStringLiteral("-env:UserInstallation=file://") + profile.path(),
+                  QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                  QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,"
+                                 "false,false"),
+                  QStringLiteral("--outdir"), out_.path(), path});
+        if (!lo.waitForFinished(180000))
+            return {};
+        QFile csv(QFileInfo(path).path() + u'/' + QFileInfo(path).completeBaseName() +
+                  QStringLiteral(".csv"));
+        if (!csv.open(QIODevice::ReadOnly)) {
+            qWarning("%s", lo.readAllStandardError().constData());
+            return {};
+        }
+        return QString::fromUtf8(csv.readAll()).split(u'\n');
     }
 
 private slots:
@@ -376,30 +411,8 @@ private slots:
         const std::vector<Grupo> grupos = gruposDaConsulta(*q);
         const QString path = out_.filePath(QStringLiteral("calc.xlsx"));
         gravaPlanilhaEstoque(*q, dados(1), path);
-        // A profile of the test's own that has LibreOffice calculate every formula on loading,
-        // so what it shows is its own result and not the one the workbook keeps.
-        QTemporaryDir profile;
-        QVERIFY(QDir(profile.path()).mkpath(QStringLiteral("user")));
-        QFile settings(profile.filePath(QStringLiteral("user/registrymodifications.xcu")));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                       "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\">\n"
-                       "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\">"
-                       "<prop oor:name=\"OOXMLRecalcMode\" oor:op=\"fuse\"><value>0</value>"
-                       "</prop></item>\n</oor:items>\n");
-        settings.close();
-        QProcess lo;
-        lo.setWorkingDirectory(out_.path());
-        lo.start(soffice(),
-                 {QStringLiteral("-env:UserInstallation=file://") + profile.path(),
-                  QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                  QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,"
-                                 "false,false"),
-                  QStringLiteral("--outdir"), out_.path(), path});
-        QVERIFY(lo.waitForFinished(180000));
-        QFile csv(out_.filePath(QStringLiteral("calc.csv")));
-        QVERIFY2(csv.open(QIODevice::ReadOnly), lo.readAllStandardError().constData());
-        const QStringList linhas = QString::fromUtf8(csv.readAll()).split(u'\n');
+        const QStringList linhas = calculaNoLibreOffice(path);
+        QVERIFY(!linhas.isEmpty());
         int linha = 1; // from 0, after the header
         double geral = 0;
         auto valorNaLinha = [&](int l) {
@@ -414,6 +427,58 @@ private slots:
         }
         QVERIFY2(std::fabs(valorNaLinha(linha) - geral) < 1e-6 * geral,
                  qPrintable(linhas.value(linha)));
+    }
+
+    // The ageing workbook: "Idade" and "Filtros"; a line's total row and the grand total add up
+    // the synthetic stock query's value as LibreOffice calculates them, each bucket's share of
+    // the value adds up to the whole, and the chart is a stacked bar chart of the lines.
+    void idadeSheet() {
+        auto sintetica = consulta(0);
+        const std::vector<Grupo> grupos = gruposDaConsulta(*sintetica);
+        auto q = std::make_unique<db::Query>(QStringLiteral("Data_Base"));
+        plantdbtest::StockFilters f;
+        q->setText(estoque::textoConsultaIdade(plantdbtest::switchedStockQuery(f)));
+        plantdbtest::bindStockQuery(*q, f, 0, now());
+        q->open();
+        const QString path = out_.filePath(QStringLiteral("idade.xlsx"));
+        gravaPlanilhaIdade(*q, dados(OpcaoIdade), path);
+
+        const fixture::Workbook book(path);
+        QCOMPARE(book.sheetNames, (QStringList{"Idade", "Filtros"}));
+        const QByteArray grafico = book.part(QStringLiteral("xl/charts/chart1.xml"));
+        QVERIFY(grafico.contains("<c:barDir val=\"bar\"/>"));
+        QVERIFY(grafico.contains("<c:grouping val=\"stacked\"/>"));
+        QCOMPARE(grafico.count("<c:ser>"), qsizetype(estoque::FaixasIdade.size()));
+
+        if (soffice().isEmpty())
+            QSKIP("LibreOffice is not installed");
+        const QStringList linhas = calculaNoLibreOffice(path);
+        QVERIFY(!linhas.isEmpty());
+        // Value of the whole stock: the last column; share of value of a bucket: every third.
+        auto campos = [&](int l) { return linhas.value(l).trimmed().split(u','); };
+        const int valor = 4 + 3 * int(estoque::FaixasIdade.size()) + 2;
+        int linha = 0;
+        double geral = 0;
+        for (const Grupo& g : grupos) {
+            while (linha < linhas.size() && !campos(linha).value(1).startsWith(u"Total da Linha"))
+                ++linha;
+            QVERIFY2(std::fabs(campos(linha).value(valor).toDouble() - g.valor) <
+                         1e-6 * std::max(1.0, g.valor),
+                     qPrintable(linhas.value(linha)));
+            geral += g.valor;
+            ++linha;
+        }
+        QCOMPARE(campos(linha).value(1), QStringLiteral("Total Geral"));
+        QVERIFY2(std::fabs(campos(linha).value(valor).toDouble() - geral) < 1e-6 * geral,
+                 qPrintable(linhas.value(linha)));
+        const QStringList partes = campos(linha + 1);
+        QCOMPARE(partes.value(1), QStringLiteral("Participação"));
+        double soma = 0;
+        for (size_t f = 0; f < estoque::FaixasIdade.size(); ++f) {
+            QString parte = partes.value(4 + 3 * int(f) + 2);
+            soma += parte.endsWith(u'%') ? parte.chopped(1).toDouble() : 100 * parte.toDouble();
+        }
+        QVERIFY2(std::fabs(soma - 100) < 0.5, qPrintable(linhas.value(linha + 1)));
     }
 
     // Report formats as the workbook writes them.

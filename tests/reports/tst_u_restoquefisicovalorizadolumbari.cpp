@@ -1102,6 +1102,41 @@ private slots:
         QVERIFY(supplier);
     }
 
+    // The third option, chosen with the mouse, runs the ageing statement instead of the stock
+    // query and hands over the ageing form: landscape pages, its title, per-line totals; its
+    // buckets add up to the synthetic run's boxes with the same filters.
+    void ageingChosenRunsTheAgeingForm() {
+        QAbstractButton* idade = form_->rdgOpcoes->button(OpcaoIdade);
+        QCOMPARE(idade->text(), QStringLiteral("Idade do Estoque (por Linha)"));
+        QTest::mouseClick(idade, Qt::LeftButton, {}, QPoint(8, idade->height() / 2));
+        QCOMPARE(form_->opcaoRelatorio(), OpcaoIdade);
+        qelta::report::Report* entregue = nullptr;
+        form_->SaidaEmArquivo = [&](qelta::report::Report& r) { entregue = &r; };
+        click(form_->B_Visualiza);
+        QCOMPARE(estoque_->texts(), QStringList());
+        QCOMPARE(entregue, &form_->Layout_Idade.ppReport_Idade());
+        QCOMPARE(entregue->orientation, QPageLayout::Landscape);
+        QVERIFY(form_->Q_Idade.active());
+        QVERIFY(!form_->Q_Linha.active());
+        QCOMPARE(form_->Q_Idade.paramByName("litar_fornecedor").value().toInt(), 0);
+        qint64 caixas = 0;
+        for (form_->Q_Idade.first(); !form_->Q_Idade.eof(); form_->Q_Idade.next())
+            caixas += form_->Q_Idade.fieldByName("CAIXAS").asLargeInt();
+        QVERIFY(caixas > 0);
+        const auto pages = entregue->generate();
+        const QString primeira = pages->texts(0).join(u'\n');
+        QVERIFY2(primeira.contains(QStringLiteral("Estoque Físico Valorizado por Idade")),
+                 qPrintable(primeira));
+        QVERIFY(pages->texts(pages->pageCount() - 1).join(u'\n').contains(u"Participação"));
+
+        form_->setOpcaoRelatorio(0);
+        run();
+        qint64 sinteticas = 0;
+        for (form_->Q_Linha.first(); !form_->Q_Linha.eof(); form_->Q_Linha.next())
+            sinteticas += form_->Q_Linha.fieldByName("CAIXAS").asLargeInt();
+        QCOMPARE(caixas, sinteticas);
+    }
+
     // A modal opening compares the server's clock with this one: more than three hours apart
     // either way refuses the window; a non-modal opening never asks.
     void serverClockCheck_data() {

@@ -313,14 +313,17 @@ void setRange(lxw_chart_series* series, const CellRange& range, bool categories)
 
 void XlsxSheet::insertChart(int row, int column, const Chart& chart, double xScale, double yScale) {
     const bool pie = chart.kind == ChartKind::Pie;
-    lxw_chart* drawn =
-        workbook_add_chart(file_->d->workbook, pie ? LXW_CHART_PIE : LXW_CHART_COLUMN);
+    const bool stacked = chart.kind == ChartKind::StackedBar;
+    lxw_chart* drawn = workbook_add_chart(
+        file_->d->workbook, pie ? LXW_CHART_PIE : stacked ? LXW_CHART_BAR_STACKED : LXW_CHART_COLUMN);
     if (!drawn)
         throw Error(QStringLiteral("Sem memória para o gráfico \"%1\"").arg(chart.title));
     chart_title_set_name(drawn, chart.title.toUtf8().constData());
     const QByteArray valueFormat = chart.valueFormat.toUtf8();
+    // A bar chart lies on its side: its values run along the x axis.
     if (!pie && !valueFormat.isEmpty())
-        chart_axis_set_num_format(drawn->y_axis, valueFormat.constData());
+        chart_axis_set_num_format(stacked ? drawn->x_axis : drawn->y_axis,
+                                  valueFormat.constData());
     chart_legend_set_position(drawn, pie ? LXW_CHART_LEGEND_RIGHT : LXW_CHART_LEGEND_BOTTOM);
     for (const Chart::Series& s : chart.series) {
         lxw_chart_series* series = chart_add_series(drawn, nullptr, nullptr);

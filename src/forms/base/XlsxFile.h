@@ -72,7 +72,8 @@ struct CellRange {
     int lastColumn = 0;
 };
 
-enum class ChartKind { Column, Pie };
+// StackedBar: horizontal bars, one per category, each series a segment of the bar.
+enum class ChartKind { Column, Pie, StackedBar };
 
 // A chart drawn from cells of the workbook: each series names its values and the categories
 // they belong to, so the chart follows edits of those cells.
