@@ -7,9 +7,7 @@
 // seconds both: on a machine shared with other work the processor figure is the steadier.
 // Usage: bench_find [boxes] [database file]   (default 200000 boxes generated in a temp folder; a
 // database file given is copied there first, since the run writes its session rows).
-#include "BenchArguments.h"
-#include "DemoPlant.h"
-#include "HostSession.h"
+#include "WholePlant.h"
 
 #include "core/CommandLine.h"
 #include "core/Errors.h"
@@ -167,30 +165,8 @@ int benchmark(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const qint64 boxes = bench::countArgument(argc, argv, 1, "boxes", 200000, 1);
     QTemporaryDir dir;
-    const QString plant = dir.filePath(QStringLiteral("plant.db"));
-    if (argc > 2) {
-        const QString given = QString::fromLocal8Bit(argv[2]);
-        if (!QFile::copy(given, plant))
-            throw UsageError(QStringLiteral("cannot copy the plant database %1").arg(given));
-    } else {
-        std::printf("demo plant: %lld boxes written in %.1f s\n", static_cast<long long>(boxes),
-                    bench::loadPlant(plant, boxes));
-    }
-
-    module::LibInit();
-    const db::DbHandle handle = db::openHandle(
-        QStringLiteral("ORACLE"),
-        db::ParamList({QStringLiteral("SERVER NAME=") + plant, QStringLiteral("USER NAME=QELTA")}));
-    host::prepareSession(handle, bench::rolePassword(), 1);
-    host::writeHandOver(handle, {{QStringLiteral("LANGUAGE"), QStringLiteral("1")},
-                                 {QStringLiteral("SERVER NAME"), plant},
-                                 {QStringLiteral("USER NAME"), QStringLiteral("QELTA")},
-                                 {QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1")}});
-    DBSync(nullptr, handle, nullptr);
-    module::MessageService::setResponder([](const module::MessageRequest& request) {
-        std::fprintf(stderr, "message: %s\n", qPrintable(request.text));
-        return QMessageBox::Ok;
-    });
+    const QString plant = bench::plantFile(dir, argc, argv, boxes);
+    const db::DbHandle handle = bench::openModule(plant);
     // "Total Geral" prints once, in the summary on the last page; "acem" names products of
     // several lines ("Acém", "Cubos de Acém"), on page after page.
     Finder finder({QStringLiteral("Total Geral"), QStringLiteral("acem")});
@@ -198,15 +174,7 @@ int benchmark(int argc, char** argv)
         std::unique_ptr<TF_REstoqueFisicoValorizadoLumbari> form(
             CriaREstoqueFisicoValorizadoLumbari(module::Application::instance().mainWindow()));
         form->Exibe(false);
-        // All companies and all warehouses, the analytic report (as bench_preview runs it).
-        using W = TF_REstoqueFisicoValorizadoLumbari;
-        form->Edt_Almoxarifado->setFocus();
-        for (auto [field, leave] : {std::pair{form->edt_empresa, &W::edt_empresaExit},
-                                    {form->Edt_Almoxarifado, &W::Edt_AlmoxarifadoExit}}) {
-            field->setText(QStringLiteral("0"));
-            ((*form).*leave)(nullptr);
-        }
-        form->setOpcaoRelatorio(1);
+        bench::wholePlantAnalytic(*form);
         const Stopwatch layout;
         form->B_Visualiza->Click();
         module::Application::processMessages();

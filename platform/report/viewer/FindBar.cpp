@@ -218,36 +218,29 @@ bool FindBar::moreMayCome() const
 
 void FindBar::findNext()
 {
-    if (!search_) {
-        restart();
-        return;
-    }
-    if (pending_ == Move::First)
-        return; // the first match is still being looked for
-    // Paged away from the match shown: the next one is looked for from the page shown on.
-    if (current_.page >= 0 && current_.page != viewer_->absolutePageNo() - 1) {
-        current_ = {};
-        origin_ = viewer_->absolutePageNo() - 1;
-    }
-    note_->clear();
-    pending_ = tryMove(Move::Next) ? Move::None : Move::Next;
-    step();
+    ask(Move::Next);
 }
 
 void FindBar::findPrevious()
+{
+    ask(Move::Previous);
+}
+
+void FindBar::ask(Move move)
 {
     if (!search_) {
         restart();
         return;
     }
     if (pending_ == Move::First)
-        return;
+        return; // the first match is still being looked for
+    // Paged away from the match shown: the move starts from the page shown.
     if (current_.page >= 0 && current_.page != viewer_->absolutePageNo() - 1) {
         current_ = {};
         origin_ = viewer_->absolutePageNo() - 1;
     }
     note_->clear();
-    pending_ = tryMove(Move::Previous) ? Move::None : Move::Previous;
+    pending_ = tryMove(move) ? Move::None : move;
     step();
 }
 

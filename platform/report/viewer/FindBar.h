@@ -103,6 +103,7 @@ private:
     };
 
     void restart();
+    void ask(Move move);
     void step();
     void settle();
     bool tryMove(Move move);
