@@ -390,9 +390,12 @@ void Viewer::showArea(const QRectF& mm)
         return;
     const QPointF corner((view_->width() - view_->image.width()) / 2, deadSpace_);
     const QRectF area(corner + mm.topLeft() * dotsPerMm_, mm.size() * dotsPerMm_);
+    // A quarter of the view around it, so that what follows the area shows too.
     const QPoint centre = area.center().toPoint();
-    scrollBox_->ensureVisible(centre.x(), centre.y(), int(area.width() / 2) + deadSpace_,
-                              int(area.height() / 2) + deadSpace_);
+    const QSize view = scrollBox_->viewport()->size();
+    scrollBox_->ensureVisible(centre.x(), centre.y(),
+                              int(area.width() / 2) + std::max(deadSpace_, view.width() / 4),
+                              int(area.height() / 2) + std::max(deadSpace_, view.height() / 4));
 }
 
 void Viewer::resizeEvent(QResizeEvent* event)
