@@ -7,9 +7,7 @@
 // processor; the ratio is what to read.
 // Usage: bench_preview [boxes] [database file]   (default 200000 boxes generated in a temp
 // folder; a database file given is copied there first, since the run writes its session rows).
-#include "BenchArguments.h"
-#include "DemoPlant.h"
-#include "HostSession.h"
+#include "WholePlant.h"
 
 #include "core/CommandLine.h"
 #include "core/Errors.h"
@@ -93,52 +91,17 @@ int benchmark(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const qint64 boxes = bench::countArgument(argc, argv, 1, "boxes", 200000, 1);
     QTemporaryDir dir;
-    const QString plant = dir.filePath(QStringLiteral("plant.db"));
-    if (argc > 2) {
-        const QString given = QString::fromLocal8Bit(argv[2]);
-        if (!QFile::copy(given, plant))
-            throw UsageError(QStringLiteral("cannot copy the plant database %1").arg(given));
-    } else {
-        std::printf("demo plant: %lld boxes written in %.1f s\n", static_cast<long long>(boxes),
-                    bench::loadPlant(plant, boxes));
-    }
-
-    module::LibInit();
-    const db::DbHandle handle = db::openHandle(
-        QStringLiteral("ORACLE"),
-        db::ParamList({QStringLiteral("SERVER NAME=") + plant, QStringLiteral("USER NAME=QELTA")}));
-    host::prepareSession(handle, bench::rolePassword(), 1);
-    host::writeHandOver(handle, {{QStringLiteral("LANGUAGE"), QStringLiteral("1")},
-                                 {QStringLiteral("SERVER NAME"), plant},
-                                 {QStringLiteral("USER NAME"), QStringLiteral("QELTA")},
-                                 {QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1")}});
-    DBSync(nullptr, handle, nullptr);
-    module::MessageService::setResponder([](const module::MessageRequest& request) {
-        std::fprintf(stderr, "message: %s\n", qPrintable(request.text));
-        return QMessageBox::Ok;
-    });
+    const QString plant = bench::plantFile(dir, argc, argv, boxes);
+    const db::DbHandle handle = bench::openModule(plant);
     const double before = residentMiB();
     Run first, second;
     {
         std::unique_ptr<TF_REstoqueFisicoValorizadoLumbari> form(
             CriaREstoqueFisicoValorizadoLumbari(module::Application::instance().mainWindow()));
         form->Exibe(false);
-        // All companies and all warehouses, with the focus left in the warehouse field as an
-        // operator who typed them leaves it: a click on Visualiza leaves the focused field, and
-        // leaving the company field reloads the company's default warehouse.
-        const auto filters = [&form] {
-            using W = TF_REstoqueFisicoValorizadoLumbari;
-            form->Edt_Almoxarifado->setFocus(); // its leave logic, run by the click, keeps 0
-            for (auto [field, leave] : {std::pair{form->edt_empresa, &W::edt_empresaExit},
-                                        {form->Edt_Almoxarifado, &W::Edt_AlmoxarifadoExit}}) {
-                field->setText(QStringLiteral("0"));
-                ((*form).*leave)(nullptr);
-            }
-            form->setOpcaoRelatorio(1);
-        };
-        filters();
+        bench::wholePlantAnalytic(*form);
         first = previewOnce(*form);
-        filters();
+        bench::wholePlantAnalytic(*form);
         second = previewOnce(*form);
         if (second.pages != first.pages)
             throw Error(QStringLiteral("the second run showed %1 pages, the first %2")

@@ -93,36 +93,76 @@ void pack(QByteArray& out, const DrawCommand& c)
         put(out, qint32(c.image));
 }
 
+// A packed command's fixed head, and what follows it as far as the command has it (the text as
+// the UTF-8 bytes it was packed to).
+struct PackedHead {
+    DrawCommand::Type type;
+    quint8 flags;
+    Qt::Alignment alignment;
+    QRgb color;
+    QRectF box;
+};
+struct PackedTail {
+    int font = -1;
+    QUtf8StringView text;
+    double weight = 0;
+    QRgb fill = qRgb(255, 255, 255);
+    int image = -1;
+};
+
+PackedHead readHead(const char*& at)
+{
+    PackedHead head;
+    head.type = DrawCommand::Type(take<quint8>(at));
+    head.flags = take<quint8>(at);
+    head.alignment = Qt::Alignment(int(take<quint32>(at)));
+    head.color = take<QRgb>(at);
+    const double x = take<double>(at), y = take<double>(at);
+    const double w = take<double>(at), h = take<double>(at);
+    head.box = QRectF(x, y, w, h);
+    return head;
+}
+
+PackedTail readTail(const char*& at, quint8 flags)
+{
+    PackedTail tail;
+    if (flags & HasFont)
+        tail.font = take<qint32>(at);
+    if (flags & HasText) {
+        const quint32 size = take<quint32>(at);
+        tail.text = QUtf8StringView(at, qsizetype(size));
+        at += size;
+    }
+    if (flags & HasWeight)
+        tail.weight = take<double>(at);
+    if (flags & HasFill)
+        tail.fill = take<QRgb>(at);
+    if (flags & HasImage)
+        tail.image = take<qint32>(at);
+    return tail;
+}
+
 std::vector<DrawCommand> unpack(const QByteArray& bytes)
 {
     std::vector<DrawCommand> commands;
     const char* at = bytes.constData();
     const char* end = at + bytes.size();
     while (at < end) {
+        const PackedHead head = readHead(at);
+        const PackedTail tail = readTail(at, head.flags);
         DrawCommand c;
-        c.type = DrawCommand::Type(take<quint8>(at));
-        const quint8 flags = take<quint8>(at);
-        c.alignment = Qt::Alignment(int(take<quint32>(at)));
-        c.color = take<QRgb>(at);
-        const double x = take<double>(at), y = take<double>(at);
-        const double w = take<double>(at), h = take<double>(at);
-        c.box = QRectF(x, y, w, h);
-        c.clip = flags & Clip;
-        c.figure = flags & Figure;
-        c.checked = flags & Checked;
-        if (flags & HasFont)
-            c.font = take<qint32>(at);
-        if (flags & HasText) {
-            const quint32 size = take<quint32>(at);
-            c.text = QString::fromUtf8(at, qsizetype(size));
-            at += size;
-        }
-        if (flags & HasWeight)
-            c.weight = take<double>(at);
-        if (flags & HasFill)
-            c.fill = take<QRgb>(at);
-        if (flags & HasImage)
-            c.image = take<qint32>(at);
+        c.type = head.type;
+        c.alignment = head.alignment;
+        c.color = head.color;
+        c.box = head.box;
+        c.clip = head.flags & Clip;
+        c.figure = head.flags & Figure;
+        c.checked = head.flags & Checked;
+        c.font = tail.font;
+        c.text = tail.text.toString();
+        c.weight = tail.weight;
+        c.fill = tail.fill;
+        c.image = tail.image;
         commands.push_back(std::move(c));
     }
     return commands;
@@ -206,6 +246,34 @@ QStringList Document::texts(int index) const
     return out;
 }
 
+void Document::visitTexts(int index, const TextVisitor& visit) const
+{
+    const Page& stored = pages_.at(size_t(index));
+    const auto visitCommand = [&](int n, DrawCommand::Type type, const QRectF& box,
+                                  QAnyStringView text) {
+        if (type == DrawCommand::Type::Text) {
+            visit({n, type, box, text, text});
+        } else if (type >= DrawCommand::Type::PageNumber) {
+            DrawCommand c;
+            c.type = type;
+            c.text = text.toString();
+            visit({n, type, box, pageValue(c, index), text});
+        }
+    };
+    if (stored.packed.isEmpty()) {
+        int n = 0;
+        for (const DrawCommand& c : stored.commands)
+            visitCommand(n++, c.type, c.box, c.text);
+        return;
+    }
+    const char* at = stored.packed.constData();
+    const char* end = at + stored.packed.size();
+    for (int n = 0; at < end; ++n) {
+        const PackedHead head = readHead(at);
+        visitCommand(n, head.type, head.box, readTail(at, head.flags).text);
+    }
+}
+
 void Document::paintPage(int index, QPainter& painter) const
 {
     paintPage(index, painter, painter.device()->logicalDpiX() / MmPerInch);
@@ -255,17 +323,39 @@ private:
     std::vector<std::unique_ptr<QFontMetricsF>> metrics_;
 };
 
+// Where a line of a text starts, as its alignment in its box (in dots) places it.
+double lineLeft(const DrawCommand& c, const QRectF& box, const QFontMetricsF& fm,
+                const QString& line)
+{
+    double x = box.left();
+    if (c.alignment & (Qt::AlignRight | Qt::AlignHCenter)) {
+        const double free = box.width() - fm.horizontalAdvance(line);
+        x += (c.alignment & Qt::AlignRight) ? free : free / 2;
+    }
+    return x;
+}
+
+// The area an overlong text is cut to. Designed boxes are often a hair lower than the font's
+// line; cutting the text at the box's side must not cut its descenders too.
+QRectF clipArea(const QRectF& box, const QFontMetricsF& fm)
+{
+    QRectF clip = box;
+    clip.setHeight(std::max(box.height(), fm.height()));
+    return clip;
+}
+
+QRectF scaled(const QRectF& mm, double s)
+{
+    return QRectF(mm.x() * s, mm.y() * s, mm.width() * s, mm.height() * s);
+}
+
 void paintText(QPainter& p, FontSet& fonts, const DrawCommand& c, const QString& text, double s)
 {
-    const QRectF box(c.box.x() * s, c.box.y() * s, c.box.width() * s, c.box.height() * s);
+    const QRectF box = scaled(c.box, s);
     const QFontMetricsF& fm = fonts.metrics(c.font);
     if (c.clip) {
         p.save();
-        // Designed boxes are often a hair lower than the font's line; cutting an overlong text
-        // at the box's side must not cut its descenders too.
-        QRectF clip = box;
-        clip.setHeight(std::max(box.height(), fm.height()));
-        p.setClipRect(clip, Qt::IntersectClip);
+        p.setClipRect(clipArea(box, fm), Qt::IntersectClip);
     }
     double y = box.top() + fm.ascent();
     qsizetype start = 0;
@@ -274,12 +364,7 @@ void paintText(QPainter& p, FontSet& fonts, const DrawCommand& c, const QString&
         if (end < 0)
             end = text.size();
         const QString line = text.mid(start, end - start);
-        double x = box.left();
-        if (c.alignment & (Qt::AlignRight | Qt::AlignHCenter)) {
-            const double free = box.width() - fm.horizontalAdvance(line);
-            x += (c.alignment & Qt::AlignRight) ? free : free / 2;
-        }
-        p.drawText(QPointF(x, y), line);
+        p.drawText(QPointF(lineLeft(c, box, fm, line), y), line);
         y += fm.lineSpacing();
         start = end + 1;
     }
@@ -306,6 +391,41 @@ void paintCheck(QPainter& p, const DrawCommand& c, double s)
 }
 
 } // namespace
+
+std::vector<QRectF> Document::spanRects(int index, const std::vector<TextSpan>& spans,
+                                        QPaintDevice* device, double s) const
+{
+    std::vector<QRectF> rects(spans.size());
+    const std::vector<DrawCommand>& commands = page(index).commands;
+    FontSet fonts(fonts_, device, s);
+    for (size_t i = 0; i < spans.size(); ++i) {
+        const TextSpan& span = spans[i];
+        if (span.command < 0 || size_t(span.command) >= commands.size())
+            continue;
+        const DrawCommand& c = commands[size_t(span.command)];
+        if (c.type != DrawCommand::Type::Text && c.type < DrawCommand::Type::PageNumber)
+            continue;
+        const QString text = c.type == DrawCommand::Type::Text ? c.text : pageValue(c, index);
+        if (span.from < 0 || span.length < 0 || span.from + span.length > text.size())
+            continue;
+        const QFontMetricsF& fm = fonts.metrics(c.font);
+        const QRectF box = scaled(c.box, s);
+        const qsizetype start = span.from == 0 ? 0 : text.lastIndexOf(u'\n', span.from - 1) + 1;
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        const QString line = text.mid(start, end - start);
+        const qsizetype column = span.from - start;
+        const double x =
+            lineLeft(c, box, fm, line) + fm.horizontalAdvance(line.left(column));
+        const double y = box.top() + fm.lineSpacing() * text.left(start).count(u'\n');
+        QRectF rect(x, y, fm.horizontalAdvance(line.mid(column, span.length)), fm.height());
+        if (c.clip)
+            rect = rect.intersected(clipArea(box, fm));
+        rects[i] = rect;
+    }
+    return rects;
+}
 
 void Document::paintPage(int index, QPainter& painter, double s) const
 {

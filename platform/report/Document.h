@@ -7,6 +7,7 @@
 
 #include "report/Units.h"
 
+#include <QAnyStringView>
 #include <QByteArray>
 #include <QImage>
 #include <QPageLayout>
@@ -14,8 +15,10 @@
 #include <QRgb>
 #include <QSizeF>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
+class QPaintDevice;
 class QPainter;
 
 namespace qelta::report {
@@ -44,6 +47,14 @@ struct DrawCommand {
     bool clip = false;   // the text is wider than its box
     bool figure = false; // Text: a number, never cut (fitFigures)
     bool checked = false;
+};
+
+// Characters of a text a page prints: `length` UTF-16 code units from `from` in the text of the
+// page's command number `command` (a find's match, a highlight).
+struct TextSpan {
+    int command = -1;
+    int from = 0;
+    int length = 0;
 };
 
 struct Page {
@@ -81,6 +92,23 @@ public:
     QStringList texts(int index) const;
     // The text a page-number command shows on page `index`.
     QString pageValue(const DrawCommand& command, int index) const;
+    // Calls `visit` with each text page `index` prints, in drawing order (views good for the
+    // call only). A packed page is read where it lies, without unpacking its other commands or
+    // taking the place of the page kept unpacked: a find walks thousands of pages this way.
+    struct PrintedText {
+        int command;           // its number among the page's commands
+        DrawCommand::Type type; // Text or one of the page numbers
+        QRectF box;
+        QAnyStringView text;   // as printed, page numbers resolved
+        QAnyStringView stored; // the command's own (a page description's pattern)
+    };
+    using TextVisitor = std::function<void(const PrintedText&)>;
+    void visitTexts(int index, const TextVisitor& visit) const;
+    // Where paintPage paints each span of page `index` on `device` at `dotsPerMm`: one rectangle
+    // in the device's dots a span, from the top of its line to the bottom of its descenders and
+    // cut as an overlong text is; empty for a span that is not among the page's texts.
+    std::vector<QRectF> spanRects(int index, const std::vector<TextSpan>& spans,
+                                  QPaintDevice* device, double dotsPerMm) const;
 
     // --- building (used by the generator)
     Page& addPage();

@@ -328,9 +328,12 @@ void Viewer::relayout()
     image.setDotsPerMeterX(dotsPerMeter);
     image.setDotsPerMeterY(dotsPerMeter);
     image.fill(pageColor_);
+    dotsPerMm_ = dpi / ScreenMmPerInch;
     {
         QPainter p(&image);
-        document_->paintPage(page_, p, dpi / ScreenMmPerInch);
+        document_->paintPage(page_, p, dotsPerMm_);
+        if (paintOver)
+            paintOver(p, page_, dotsPerMm_);
     }
     view_->image = image;
     view_->deadSpace = deadSpace_;
@@ -379,6 +382,20 @@ void Viewer::setBackgroundColor(const QColor& color)
 QImage Viewer::pageImage() const
 {
     return view_->image;
+}
+
+void Viewer::showArea(const QRectF& mm)
+{
+    if (view_->image.isNull())
+        return;
+    const QPointF corner((view_->width() - view_->image.width()) / 2, deadSpace_);
+    const QRectF area(corner + mm.topLeft() * dotsPerMm_, mm.size() * dotsPerMm_);
+    // A quarter of the view around it, so that what follows the area shows too.
+    const QPoint centre = area.center().toPoint();
+    const QSize view = scrollBox_->viewport()->size();
+    scrollBox_->ensureVisible(centre.x(), centre.y(),
+                              int(area.width() / 2) + std::max(deadSpace_, view.width() / 4),
+                              int(area.height() / 2) + std::max(deadSpace_, view.height() / 4));
 }
 
 void Viewer::resizeEvent(QResizeEvent* event)

@@ -95,6 +95,14 @@ public:
     void setBackgroundColor(const QColor& color);
     // The current page as shown (tests and snapshots).
     QImage pageImage() const;
+    // The pages shown: laid out so far while generating, nullptr before the report is generated.
+    std::shared_ptr<const Document> document() const { return document_; }
+    // Paints over the page shown once the page is painted, at `dotsPerMm` of the page's image
+    // (a find's highlights); repaintPage() paints the page anew when that changes.
+    std::function<void(QPainter& painter, int page, double dotsPerMm)> paintOver;
+    void repaintPage() { relayout(); }
+    // Scrolls the page shown so that `mm` (from the paper's corner) is in view with room around.
+    void showArea(const QRectF& mm);
 
 signals:
     void pageChanged();
@@ -136,6 +144,7 @@ private:
     int zoomPercentage_ = 100;
     int deadSpace_ = 30;
     QColor pageColor_ = Qt::white;
+    double dotsPerMm_ = 0; // of the page shown
 };
 
 // Installs the system print dialog as the engine's print dialog (Report::setPrintDialog); done

@@ -9,6 +9,7 @@
 #include "core/Errors.h"
 #include "core/FormatSettings.h"
 #include "data/U_Datamodule_Library.h"
+#include "forms/base/PreviewFindTexts.h"
 #include "lang/LangDispatcher.h"
 #include "module/Application.h"
 
@@ -201,6 +202,9 @@ TF_Preview::TF_Preview(QWidget* owner)
     layout->setSpacing(0);
     layout->addWidget(ToolBar1);
     layout->addWidget(ppViewer1, 1);
+    BarraLocalizar = new qelta::report::FindBar(ppViewer1, this);
+    BarraLocalizar->setTexts(previewFindTexts(indiceIdioma()));
+    layout->addWidget(BarraLocalizar);
     layout->addWidget(Panel1);
 
     buildMenu();
@@ -312,6 +316,9 @@ void TF_Preview::buildMenu()
     qelta::controls::givesEscToOpenLists(Sair1); // Esc in the open zoom list closes the list
     // The menu's shortcuts work anywhere in the window, as the window's own context menu.
     addActions({Imprime1, Irparapgina1, Zoom1, Sair1});
+    Localizar1 = new QAction(this);
+    Localizar1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    addAction(Localizar1);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(mapToGlobal(at)); });
@@ -356,6 +363,7 @@ void TF_Preview::connectHandlers()
         {Zoom1, &TF_Preview::Zoom1Click},
         {Sair1, &TF_Preview::Sair1Click},
     };
+    connect(Localizar1, &QAction::triggered, BarraLocalizar, &qelta::report::FindBar::open);
     for (const auto& [action, handler] : menu)
         connect(action, &QAction::triggered, this,
                 [this, handler = handler] { guarded([&] { (this->*handler)(); }); });
@@ -385,6 +393,7 @@ void TF_Preview::Execute(qelta::report::Report& report)
     exec();
     // Closed while the layout went on: the rest is of no use, and the report's data may go.
     ppViewer1->cancel();
+    BarraLocalizar->dismiss(); // its search holds the pages too
     // Nothing shows the pages once the window has closed: a listing of a whole plant gives its
     // memory back now rather than when the window is released, or the next run finds it held.
     ppViewer1->setReport(nullptr);

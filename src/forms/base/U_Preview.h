@@ -10,6 +10,8 @@
 // it stops the layout and closes the window (a print from the window is dropped the same way).
 // The wheel goes on across pages as Page Down and Page Up do; Esc in the open zoom list closes
 // the list only. Once the window has closed, the pages it showed are let go.
+// Ctrl+F opens a find bar under the pages (report/viewer/FindBar.h); Esc there closes the bar
+// only, and the window's Esc works again once the bar is closed.
 // A caller may offer, beside Imprime, the commands that save what the window shows without
 // running the report again: "Planilha" (the report's own workbook) and "Exportar" (the export
 // window); they stay hidden unless offered.
@@ -26,6 +28,9 @@ class QLabel;
 class QMenu;
 class QToolButton;
 class TNumEdit;
+namespace qelta::report {
+class FindBar;
+}
 
 class TF_Preview : public QDialog {
     Q_OBJECT
@@ -66,6 +71,8 @@ public:
     QAction* Irparapgina1;
     QAction* Zoom1;
     QAction* Sair1;
+    qelta::report::FindBar* BarraLocalizar; // under the pages, hidden until Ctrl+F
+    QAction* Localizar1;                    // Ctrl+F, a shortcut of the window, not of the menu
 
     // Handlers.
     void FormShow();
