@@ -62,9 +62,12 @@ QDateTime toQDateTime(DateTime value)
     qint64 ms = qint64(std::llround(std::fabs(value - days) * MillisecondsPerDay));
     QDate date = epoch().addDays(qint64(days));
     if (ms >= qint64(MillisecondsPerDay)) {
-        ms -= qint64(MillisecondsPerDay);
         // The time of day is the fraction's size on either side of day 0: rounded up to
-        // midnight it is the next day of the calendar for a negative day number too.
+        // midnight it is the next day of the calendar for a negative day number too, and past
+        // the calendar's last day no date at all (year 10000 has no four-digit form).
+        if (days + 1 > LastDay)
+            return {};
+        ms -= qint64(MillisecondsPerDay);
         date = date.addDays(1);
     }
     // A day number is a wall-clock date and time with no zone: taken as local time, a midnight

@@ -109,25 +109,31 @@ private slots:
                  QStringLiteral("05 05 /05 05 "));
     }
 
-    // Numbers no calendar date stands for give no date, rather than an undefined conversion.
+    // Numbers no calendar date stands for give no date, rather than an undefined conversion; the
+    // last day's time rounded up to midnight would be a day past the calendar.
     void numbersBeyondTheCalendar_data()
     {
         QTest::addColumn<double>("value");
         QTest::addColumn<bool>("valid");
-        QTest::newRow("first day") << -693593.0 << true;
-        QTest::newRow("last day, late") << 2958465.99 << true;
-        QTest::newRow("before the first") << -693594.0 << false;
-        QTest::newRow("after the last") << 2958466.0 << false;
-        QTest::newRow("huge") << 3.6e174 << false;
-        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << false;
-        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << false;
+        QTest::addColumn<bool>("validWithTime");
+        QTest::newRow("first day") << -693593.0 << true << true;
+        QTest::newRow("last day, late") << 2958465.99 << true << true;
+        QTest::newRow("last day, rounded to midnight") << 2958465.9999999995 << true << false;
+        QTest::newRow("day before the last, rounded to midnight")
+            << 2958464.9999999995 << true << true;
+        QTest::newRow("before the first") << -693594.0 << false << false;
+        QTest::newRow("after the last") << 2958466.0 << false << false;
+        QTest::newRow("huge") << 3.6e174 << false << false;
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << false << false;
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << false << false;
     }
     void numbersBeyondTheCalendar()
     {
         QFETCH(double, value);
         QFETCH(bool, valid);
+        QFETCH(bool, validWithTime);
         QCOMPARE(toQDate(value).isValid(), valid);
-        QCOMPARE(toQDateTime(value).isValid(), valid);
+        QCOMPARE(toQDateTime(value).isValid(), validWithTime);
         qelta::formatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), value); // no fault
     }
 
