@@ -160,13 +160,15 @@ std::vector<ObjectDef> buildObjects()
                       "ID_TABELA_PCP:K, CODIGO_EMPRESA:N, OPERACAO:V, DATA_ABERTURA:D,"
                       "DATA_ENCERRAMENTO:D"));
     // One row per labelled box, as it is now. Flags are 0 or 1; DATA_MOVIMENTACAO_SAIDA is the
-    // date of the movement that took a shipped or cancelled box out of stock.
+    // date of the movement that took a shipped or cancelled box out of stock. The boxes of one
+    // product are found by their product (the report's drill-down from a line).
     o.push_back(table("QELTA_PCP", "LOTE_ENTRADA",
                       "NUMERO_CAIXA:K, TIPO:V, TIPO_CLASSIFICACAO:V, SEQUENCIAL_PRODUTO:N,"
                       "CODIGO_ALMOXARIFADO:N, ID_CAMARA:N, PESO:N, QUANTIDADE:N, DATA_PRODUCAO:D,"
                       "CODIGO_SIF:N, ID_ORDEM_VENDA:N, ID_ITEM_RECEPCAO_PRODUTO:N,"
                       "ID_TABELA_PCP:N, ESPECIE_MOVIMENTO:V, EXPEDIDO:N, CANCELADO:N,"
-                      "BLOQUEADO:N, DATA_MOVIMENTACAO_SAIDA:D"));
+                      "BLOQUEADO:N, DATA_MOVIMENTACAO_SAIDA:D",
+                      nullptr, {QStringLiteral("SEQUENCIAL_PRODUTO")}));
     // Every movement of a box: TIPO_MOVIMENTO 'ENT' (entry into stock), 'TRF' (transfer),
     // 'EXP' (shipped) or 'CAN' (cancelled); warehouse and chamber are where the box is after it.
     o.push_back(table("QELTA_PCP", "MOVIMENTO_ETIQUETA",

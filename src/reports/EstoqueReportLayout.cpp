@@ -301,6 +301,9 @@ void EstoqueReportLayout::declareGroup() {
 void EstoqueReportLayout::declareDetail() {
     Band& d = report_.detail();
     d.height = 3.969;
+    // A line of the preview leads to what it adds up (the drill-down): the page keeps which row
+    // each line printed.
+    d.marksRecords = true;
     campo(d, "ppDBText89", {0, 0.265, 12.435, 2.91}, "CODIGO_PRODUTO", normal(6), Qt::AlignRight);
     campo(d, "ppDBText15", {13.494, 0.265, 40.983, 2.91}, "DESCRICAO_PRODUTO", normal(6));
     campo(d, "ppDBText3", {55.822, 0.263, 35.948, 2.91}, "RAZAO_SOCIAL", normal(6));

@@ -22,6 +22,7 @@
 #include "module/Application.h"
 #include "module/MessageService.h"
 #include "lang/LangDispatcher.h"
+#include "reports/EstoqueDrillDown.h"
 #include "reports/EstoqueFiltros.h"
 #include "reports/EstoqueQuery.h"
 #include "reports/EstoqueWorkbook.h"
@@ -387,6 +388,8 @@ void TF_REstoqueFisicoValorizadoLumbari::saida(QObject* Sender) {
         // What the preview shows is saved from the rows the run read, without a second run.
         preview->ofereceExportacao([this, preview] { PlanilhaClick(preview); },
                                    [this, &report] { exportar_relatorio(Q_Linha, report, 0); });
+        // A double-click on a line opens what it adds up, under this run's filters.
+        instalaDetalheEstoque(*preview, Q_Linha, cabecalho());
         preview->Execute(report);
         return;
     }

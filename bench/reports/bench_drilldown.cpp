@@ -1,0 +1,288 @@
+// Drill-down benchmark: the EST026 preview's double-click on a line, timed from the double-click
+// until the preview it opens has painted its first page, on a small plant and on a large one side
+// by side, as an operator meets it on the offscreen platform:
+//
+// - synthetic to analytic: the synthetic preview of every company and warehouse, a double-click
+//   on the line of a product of typical size (the median count of boxes);
+// - analytic to boxes: in that analytic preview, a double-click on its line of typical size.
+//
+// Each step is timed five times (median). Goal: within 1 s on both plants, and the large plant's
+// time within 1.5x of the small one's (the time does not grow with the plant). The large plant is
+// timed twice: as given, and on a copy carrying the plant's current indexes (an older file lacks
+// the index of the boxes' product, which the drill-down's statements are made to use; without it
+// each runs through every box of the plant).
+//
+// Usage: bench_drilldown [large plant file] [small plant boxes]   (default /tmp/m/plant1m.db and
+// 20,000 boxes generated in a temporary folder). Role password "bench". The large file is only
+// read (the copy gets the index).
+#include "BenchArguments.h"
+#include "DemoPlant.h"
+#include "HostSession.h"
+
+#include "core/CommandLine.h"
+#include "core/Errors.h"
+#include "db/Handle.h"
+#include "db/Query.h"
+#include "forms/base/U_Preview.h"
+#include "module/Application.h"
+#include "module/MessageService.h"
+#include "module/Module.h"
+#include "plantdb/Schema.h"
+#include "report/viewer/Viewer.h"
+#include "reports/U_REstoqueFisicoValorizadoLumbari.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <sqlite3.h>
+
+using namespace qelta;
+
+namespace {
+
+constexpr int Turns = 5;
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Runs the event loop until `done` holds; throws after a minute.
+void waitFor(const std::function<bool()>& done, const char* what) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 600000)
+            throw Error(QStringLiteral("timed out waiting for %1").arg(QLatin1String(what)));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+void waitLaidOut(TF_Preview& preview) {
+    waitFor([&] { return preview.executed() && !preview.ppViewer1->generating(); },
+            "the preview's layout");
+}
+
+// The record of a report's detail lines whose `field` is the median of them all.
+qint64 typicalRecord(report::Report& report, const char* field) {
+    report::DataPipeline& p = *report.pipeline();
+    const int column = p.fieldIndex(QString::fromLatin1(field));
+    std::vector<std::pair<double, qint64>> lines;
+    for (qint64 r = 0; !p.valueAt(r, column).isEmptyOrNull(); ++r)
+        lines.push_back({p.valueAt(r, column).toDouble(), r});
+    if (lines.empty())
+        throw Error(QStringLiteral("the report has no lines"));
+    std::sort(lines.begin(), lines.end());
+    return lines[lines.size() / 2].second;
+}
+
+// Shows the page the record's line is on and returns a point of the page widget on that line.
+QPoint showLine(TF_Preview& preview, qint64 record) {
+    report::Viewer& viewer = *preview.ppViewer1;
+    const auto doc = viewer.report()->document();
+    for (int page = 0; page < doc->pageCount(); ++page)
+        for (const report::RecordMark& m : doc->page(page).marks)
+            if (m.record == record) {
+                viewer.gotoPage(page + 1);
+                QScrollArea* box = viewer.scrollBox();
+                const double dotsPerMm = viewer.pageImage().width() / doc->pageSizeMm().width();
+                const QPoint corner(
+                    (viewer.pageWidget()->width() - viewer.pageImage().width()) / 2,
+                    viewer.deadSpace());
+                const QPoint at =
+                    corner + QPoint(int(100 * dotsPerMm), int((m.top + m.bottom) / 2 * dotsPerMm));
+                box->ensureVisible(at.x(), at.y());
+                QCoreApplication::processEvents();
+                return at;
+            }
+    throw Error(QStringLiteral("record %1 is on no page").arg(record));
+}
+
+// Double-clicks the line and times until the preview it opens has painted page 1; `inside` runs
+// in that preview before it is closed.
+double drill(TF_Preview& preview, qint64 record,
+             const std::function<void(TF_Preview&)>& inside = {}) {
+    const QPoint at = showLine(preview, record);
+    QElapsedTimer clock;
+    double seconds = -1;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        TF_Preview* opened = F_Preview;
+        if (!opened || opened == &preview || !opened->isVisible() || seconds >= 0)
+            return;
+        report::Viewer& viewer = *opened->ppViewer1;
+        if (viewer.pageImage().isNull() || viewer.absolutePageNo() != 1)
+            return;
+        viewer.scrollBox()->viewport()->repaint();
+        seconds = clock.elapsed() / 1000.0;
+        poll.stop();
+        waitLaidOut(*opened);
+        if (inside)
+            inside(*opened);
+        opened->done(0);
+    });
+    poll.start();
+    clock.start();
+    QTest::mouseDClick(preview.ppViewer1->pageWidget(), Qt::LeftButton, {}, at);
+    if (seconds < 0)
+        throw Error(QStringLiteral("the double-click opened no preview"));
+    return seconds;
+}
+
+struct Figures {
+    double analytic = 0; // s, median
+    double boxes = 0;
+    double productBoxes = 0; // the product's boxes
+    double lineBoxes = 0;    // the analytic line's boxes
+    double synthetic = 0;    // s, the synthetic run itself, for scale
+};
+
+Figures measure(const QString& plant) {
+    module::LibInit();
+    const db::DbHandle handle = db::openHandle(
+        QStringLiteral("ORACLE"),
+        db::ParamList({QStringLiteral("SERVER NAME=") + plant, QStringLiteral("USER NAME=QELTA")}));
+    host::prepareSession(handle, bench::rolePassword(), 1);
+    host::writeHandOver(handle, {{QStringLiteral("LANGUAGE"), QStringLiteral("1")},
+                                 {QStringLiteral("SERVER NAME"), plant},
+                                 {QStringLiteral("USER NAME"), QStringLiteral("QELTA")},
+                                 {QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1")}});
+    DBSync(nullptr, handle, nullptr);
+    QStringList errors;
+    module::MessageService::setResponder([&](const module::MessageRequest& request) {
+        errors << request.text;
+        return QMessageBox::Ok;
+    });
+    module::Application::instance().setOnException(
+        [&](QObject*, const std::exception& e) { errors << messageOf(e); });
+
+    Figures f;
+    {
+        std::unique_ptr<TF_REstoqueFisicoValorizadoLumbari> form(
+            CriaREstoqueFisicoValorizadoLumbari(module::Application::instance().mainWindow()));
+        form->Exibe(false);
+        form->edt_empresa->setText(QStringLiteral("0"));
+        form->edt_empresaExit(nullptr);
+        form->Edt_Almoxarifado->setText(QStringLiteral("0"));
+        form->Edt_AlmoxarifadoExit(nullptr);
+        form->setOpcaoRelatorio(0);
+        QElapsedTimer run;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            TF_Preview* preview = F_Preview;
+            if (!preview || !preview->isVisible())
+                return;
+            poll.stop();
+            waitLaidOut(*preview);
+            f.synthetic = run.elapsed() / 1000.0;
+            report::Report& synthetic = form->ppReport_Linha();
+            const qint64 product = typicalRecord(synthetic, "CAIXAS");
+            f.productBoxes = synthetic.pipeline()->valueAt(
+                product, synthetic.pipeline()->fieldIndex(QStringLiteral("CAIXAS"))).toDouble();
+            std::vector<double> analytic, boxes;
+            for (int turn = 0; turn < Turns; ++turn)
+                analytic.push_back(drill(*preview, product, [&](TF_Preview& second) {
+                    report::Report& r = *second.ppViewer1->report();
+                    const qint64 line = typicalRecord(r, "CAIXAS");
+                    f.lineBoxes = r.pipeline()->valueAt(
+                        line, r.pipeline()->fieldIndex(QStringLiteral("CAIXAS"))).toDouble();
+                    boxes.push_back(drill(second, line));
+                }));
+            f.analytic = median(analytic);
+            f.boxes = median(boxes);
+            preview->done(0);
+        });
+        poll.start();
+        run.start();
+        form->B_Visualiza->Click();
+    }
+    LibExit();
+    db::closeHandle(handle);
+    if (!errors.isEmpty())
+        throw Error(errors.join(u'\n'));
+    return f;
+}
+
+// The plant's current indexes on a copy of an older file (the plant's own DDL).
+void addIndexes(const QString& file) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK)
+        throw Error(QStringLiteral("cannot open %1").arg(file));
+    for (const QString& statement : plantdb::indexDdl()) {
+        char* message = nullptr;
+        if (sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, &message) !=
+            SQLITE_OK) {
+            const QString why = QString::fromUtf8(message);
+            sqlite3_free(message);
+            sqlite3_close(db);
+            throw Error(QStringLiteral("%1: %2").arg(statement, why));
+        }
+    }
+    sqlite3_close(db);
+}
+
+} // namespace
+
+int benchmark(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const QString large =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/m/plant1m.db");
+    const qint64 boxes = bench::countArgument(argc, argv, 2, "small plant boxes", 20000, 100);
+    if (!QFileInfo::exists(large))
+        throw UsageError(QStringLiteral("there is no plant database %1").arg(large));
+    QTemporaryDir dir;
+    const QString small = dir.filePath(QStringLiteral("small.db"));
+    std::printf("small plant: %lld boxes written in %.1f s\n", static_cast<long long>(boxes),
+                bench::loadPlant(small, boxes));
+    const QString indexed = dir.filePath(QStringLiteral("large.db"));
+    if (!QFile::copy(large, indexed))
+        throw Error(QStringLiteral("cannot copy %1 into %2").arg(large, dir.path()));
+    QElapsedTimer indexing;
+    indexing.start();
+    addIndexes(indexed);
+    std::printf("large plant %s copied, its indexes made in %.1f s\n", qPrintable(large),
+                indexing.elapsed() / 1000.0);
+
+    const Figures s = measure(small);
+    const Figures asGiven = measure(large);
+    const Figures l = measure(indexed);
+    std::printf("\nfrom the double-click to the opened preview's first page painted, median of "
+                "%d (seconds):\n",
+                Turns);
+    std::printf("  %-34s %12s %12s %12s %8s\n", "", "small", "large", "large/small",
+                "goal");
+    const auto row = [](const char* name, double small, double large) {
+        std::printf("  %-34s %12.3f %12.3f %11.2fx %8s\n", name, small, large, large / small,
+                    small <= 1 && large <= 1 && large / small <= 1.5 ? "met" : "NOT MET");
+    };
+    row("synthetic -> analytic of a product", s.analytic, l.analytic);
+    row("analytic -> boxes of a line", s.boxes, l.boxes);
+    std::printf("  (typical product: %.0f boxes small, %.0f large; typical line: %.0f and %.0f "
+                "boxes; the synthetic preview itself took %.1f s and %.1f s)\n",
+                s.productBoxes, l.productBoxes, s.lineBoxes, l.lineBoxes, s.synthetic,
+                l.synthetic);
+    std::printf("  large plant as given, without the index of the boxes' product: %.3f s and "
+                "%.3f s (%.1fx and %.1fx the indexed copy)\n",
+                asGiven.analytic, asGiven.boxes, asGiven.analytic / l.analytic,
+                asGiven.boxes / l.boxes);
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    return qelta::runProgram(
+        "bench_drilldown", [&] { return benchmark(argc, argv); },
+        "Usage: bench_drilldown [LARGE PLANT FILE] [SMALL PLANT BOXES]\n");
+}
