@@ -36,6 +36,9 @@ const char* const DicaAnalitico[3] = {"Duplo clique: o analítico do produto %1"
 const char* const DicaCaixas[3] = {"Duplo clique: as %1 caixas desta linha",
                                    "Doble clic: las %1 cajas de esta línea",
                                    "Double-click: the %1 boxes of this line"};
+const char* const DicaCaixa[3] = {"Duplo clique: a caixa desta linha",
+                                  "Doble clic: la caja de esta línea",
+                                  "Double-click: the box of this line"};
 
 Variant valor(Query& q, qint64 registro, const char* campo) {
     return q.valueAt(registro, q.fieldByName(QString::fromLatin1(campo)).index());
@@ -203,9 +206,12 @@ void abreCaixasDaLinha(Query& caixas, Query& consulta, qint64 registro) {
 QString destinoDetalheEstoque(Query& consulta, const TCabecalhoEstoque& cabecalho,
                               qint64 registro) {
     const int idioma = qelta::lang::textIndex(estoque::idiomaAtivo());
-    if (analitico(cabecalho))
-        return QString::fromUtf8(DicaCaixas[idioma])
-            .arg(qelta::formatFloat(FormatoInteiro, valor(consulta, registro, "CAIXAS").toDouble()));
+    if (analitico(cabecalho)) {
+        const double caixas = valor(consulta, registro, "CAIXAS").toDouble();
+        if (caixas == 1)
+            return QString::fromUtf8(DicaCaixa[idioma]);
+        return QString::fromUtf8(DicaCaixas[idioma]).arg(qelta::formatFloat(FormatoInteiro, caixas));
+    }
     return QString::fromUtf8(DicaAnalitico[idioma])
         .arg(codigoProduto(valor(consulta, registro, "CODIGO_PRODUTO")));
 }

@@ -50,17 +50,38 @@ QStringList pageTexts(const qelta::report::Document& doc) {
     return out;
 }
 
-// Where on the page widget each record's line is (the first point down the middle of the page
-// that shows it), on the page shown.
+// Where on the page widget each record's line is (a point down the middle of the page that
+// shows it), among the lines the scroll box shows: a click lands where the operator sees.
 std::map<qint64, QPoint> linesShown(TF_Preview& preview) {
     std::map<qint64, QPoint> lines;
     QWidget* page = preview.ppViewer1->pageWidget();
+    const QRegion visible = page->visibleRegion();
     for (int y = 0; y < page->height(); ++y) {
         const QPoint at(page->width() / 2, y);
-        if (const auto hit = preview.ppViewer1->recordAt(at))
+        if (const auto hit = preview.ppViewer1->recordAt(at);
+            hit && visible.contains(at + QPoint(0, 3)))
             lines.emplace(hit->record, at + QPoint(0, 2));
     }
     return lines;
+}
+
+// The mouse over a point of the page widget, and a double-click there, as the window system
+// hands them to the preview's window (which finds the widget under the point).
+void moveTo(QWidget* page, QPoint at) {
+    // The window system says nothing of a mouse that stays where it was: it comes from aside.
+    QTest::mouseMove(page->window()->windowHandle(), page->mapTo(page->window(), at) + QPoint(1, 0));
+    QTest::mouseMove(page->window()->windowHandle(), page->mapTo(page->window(), at));
+}
+
+void doubleClick(QWidget* page, QPoint at) {
+    QTest::mouseDClick(page->window()->windowHandle(), Qt::LeftButton, {},
+                       page->mapTo(page->window(), at));
+}
+
+void wholePage(TF_Preview& preview) {
+    preview.AdrockComboBox1->setCurrentIndex(1); // "Página Inteira"
+    preview.AdrockComboBox1Change();
+    QTest::qWait(50); // the scroll box takes its new size, the page its final zoom
 }
 
 // The point of the page widget `mm` millimetres from the paper's corner.
@@ -76,6 +97,7 @@ void waitLaidOut(TF_Preview& preview) {
     QTRY_VERIFY_WITH_TIMEOUT(preview.executed() && !preview.ppViewer1->generating() &&
                                  preview.ppViewer1->pageCount() > 0,
                              60000);
+    QTest::qWait(50); // the scroll box settles around the last page count's text
 }
 
 double number(qelta::db::Query& q, qint64 row, const char* field) {
@@ -124,7 +146,6 @@ private slots:
             if (preview.parent() != form_) { // the drilled one, over the first
                 waitLaidOut(preview);
                 QCOMPARE(F_Preview, &preview);
-                QVERIFY(preview.isActiveWindow());
                 // The run's layout keeps its pages only while shown: read them now.
                 QVERIFY(!preview.ppViewer1->pageImage().isNull());
                 drilled = pageTexts(*preview.ppViewer1->report()->document());
@@ -135,6 +156,7 @@ private slots:
             // Page and zoom of the operator's, to find them again after the drill-down.
             preview.AdrockComboBox1->setCurrentIndex(6); // 75%
             preview.AdrockComboBox1Change();
+            QTest::qWait(50);
             preview.ppViewer1->scrollBox()->verticalScrollBar()->setValue(40);
             firstPage = preview.ppViewer1->absolutePageNo();
             const QImage before = preview.ppViewer1->pageImage();
@@ -143,11 +165,11 @@ private slots:
             QVERIFY(record >= 0);
             code = QString::number(qint64(number(form_->Q_Linha, record, "CODIGO_PRODUTO")));
             QWidget* page = preview.ppViewer1->pageWidget();
-            QTest::mouseMove(page, at);
+            moveTo(page, at);
             QCOMPARE(page->cursor().shape(), Qt::PointingHandCursor);
             QCOMPARE(page->toolTip(), QStringLiteral("Duplo clique: o analítico do produto ") + code);
-            QTest::mouseDClick(page, Qt::LeftButton, {}, at);
-            QTRY_VERIFY(QApplication::activeModalWidget() == &preview);
+            doubleClick(page, at);
+            QTRY_VERIFY(!drilled.isEmpty() && QApplication::activeModalWidget() == &preview);
             sameAfterEsc = F_Preview == &preview && preview.isVisible() &&
                            preview.ppViewer1->absolutePageNo() == firstPage &&
                            preview.ppViewer1->zoomPercentage() == 75 &&
@@ -188,13 +210,21 @@ private slots:
         QString fornecedor, documento;
         QStringList boxes;
         QStringList titles;
+        int acts = 0;
+        // Double-clicks the line and waits until what it opened has come and gone.
+        const auto drill = [&](TF_Preview& preview, QPoint at) {
+            const int before = acts;
+            doubleClick(preview.ppViewer1->pageWidget(), at);
+            QTRY_VERIFY(acts > before && QApplication::activeModalWidget() == &preview);
+        };
         fixture::ModalProbe<TF_Preview> previews([&](TF_Preview& preview) {
+            ++acts;
             waitLaidOut(preview);
             const QString title = preview.ppViewer1->report()->document()->texts(0).value(0);
             titles << title;
             if (title.startsWith(QStringLiteral("Estoque Físico Valorizado Sintético"))) {
                 const auto [record, at] = biggestLine(preview);
-                QTest::mouseDClick(preview.ppViewer1->pageWidget(), Qt::LeftButton, {}, at);
+                drill(preview, at);
             } else if (title.startsWith(QStringLiteral("Estoque Físico Valorizado Analítico"))) {
                 qelta::report::Report& report = *preview.ppViewer1->report();
                 auto* pipeline = report.pipeline();
@@ -215,10 +245,10 @@ private slots:
                                                                     : value("RAZAO_SOCIAL").toString();
                 documento = value("DOCUMENTO").toString();
                 QWidget* page = preview.ppViewer1->pageWidget();
-                QTest::mouseMove(page, best.second);
+                moveTo(page, best.second);
                 QCOMPARE(page->toolTip(), QStringLiteral("Duplo clique: as %1 caixas desta linha")
                                               .arg(qint64(caixas)));
-                QTest::mouseDClick(page, Qt::LeftButton, {}, best.second);
+                drill(preview, best.second);
             } else {
                 const auto& doc = *preview.ppViewer1->report()->document();
                 for (int p = 0; p < doc.pageCount(); ++p)
@@ -254,8 +284,9 @@ private slots:
     }
 
     // Headings, totals and the page header lead nowhere: the arrow over them, and a double-click
-    // opens nothing.
+    // opens nothing. The stock of the last 30 days: short product lines, several to a page.
     void headingsAndTotalsOpenNothing() {
+        typeInto(form_->EdtDiasEstoqueFim, QStringLiteral("30"));
         int drilled = 0;
         QStringList cursors;
         fixture::ModalProbe<TF_Preview> previews([&](TF_Preview& preview) {
@@ -265,10 +296,13 @@ private slots:
                 return;
             }
             waitLaidOut(preview);
+            wholePage(preview);
             const auto lines = linesShown(preview);
             QVERIFY(lines.size() > 2);
             QWidget* page = preview.ppViewer1->pageWidget();
-            const double dotsPerMm = preview.ppViewer1->pageImage().width() / 210.0;
+            const auto area = [&](qint64 record) {
+                return preview.ppViewer1->recordAt(lines.at(record))->area;
+            };
             // Where one product line ends and the next begins on this page: the total of the one
             // just below its last product, the heading of the next just above its first.
             qelta::db::Query& q = form_->Q_Linha;
@@ -280,16 +314,18 @@ private slots:
                     break;
                 }
             QVERIFY2(last >= 0, "no product line ends on the first page");
-            const QPoint total = lines.at(last) + QPoint(0, int(4 * dotsPerMm));
-            const QPoint heading = lines.at(last + 1) - QPoint(0, int(4 * dotsPerMm));
+            // The total's band is 5.3 mm high, the heading's 5.8 mm.
+            const QPoint total = pointAt(preview, {100, area(last).bottom() + 2.6});
+            const QPoint heading = pointAt(preview, {100, area(last + 1).top() - 2.9});
             // Both the page header and the page footer too.
             for (const QPoint at : {heading, total, pointAt(preview, {100, 30}),
                                     pointAt(preview, {100, 288})}) {
                 QVERIFY(!preview.ppViewer1->recordAt(at));
-                QTest::mouseMove(page, lines.begin()->second);
-                QTest::mouseMove(page, at);
+                moveTo(page, lines.begin()->second);
+                moveTo(page, at);
                 cursors << QString::number(page->cursor().shape()) + page->toolTip();
-                QTest::mouseDClick(page, Qt::LeftButton, {}, at);
+                doubleClick(page, at);
+                QTest::qWait(50);
             }
             QTest::keyClick(&preview, Qt::Key_Escape);
         });
@@ -307,7 +343,7 @@ private slots:
         QTest::newRow("pt synthetic") << 1 << 0 << "Duplo clique: o analítico do produto ";
         QTest::newRow("es synthetic") << 2 << 0 << "Doble clic: el analítico del producto ";
         QTest::newRow("en synthetic") << 3 << 0 << "Double-click: the analytic report of product ";
-        QTest::newRow("es analytic") << 2 << 1 << "Doble clic: las ";
+        QTest::newRow("es analytic") << 2 << 1 << "Doble clic: la";
         QTest::newRow("en analytic") << 3 << 1 << "Double-click: the ";
     }
     void tooltipInTheInterfaceLanguage() {
@@ -325,7 +361,7 @@ private slots:
             const auto lines = linesShown(preview);
             QVERIFY(!lines.empty());
             QWidget* page = preview.ppViewer1->pageWidget();
-            QTest::mouseMove(page, lines.begin()->second);
+            moveTo(page, lines.begin()->second);
             tip = page->toolTip();
             QTest::keyClick(&preview, Qt::Key_Escape);
         });

@@ -7,6 +7,7 @@
 #include "module/Application.h"
 
 #include <QMouseEvent>
+#include <QTimer>
 #include <QToolTip>
 
 TPreviewDrillDown::TPreviewDrillDown(TF_Preview& preview, Destino destino, Abre abre)
@@ -51,15 +52,21 @@ bool TPreviewDrillDown::eventFilter(QObject* watched, QEvent* event) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton)
             return false;
-        const QPoint at = mouse->position().toPoint();
+        std::optional<qelta::report::RecordHit> hit;
         qelta::module::Application::instance().guard(&preview_, [&] {
-            const std::optional<qelta::report::RecordHit> hit = preview_.ppViewer1->recordAt(at);
-            if (hit && destino_(*hit))
-                abre_(*hit);
+            hit = preview_.ppViewer1->recordAt(mouse->position().toPoint());
+            if (hit && !destino_(*hit))
+                hit.reset();
         });
-        // Back from what it opened, the mouse may stand over another line (or the page moved).
-        if (preview_.isVisible())
-            aponta(preview_.ppViewer1->pageWidget()->mapFromGlobal(QCursor::pos()));
+        // Opened once the double-click is over: the button's release reaches this window, not
+        // the one opened over it, which would otherwise start with the mouse held here.
+        if (hit)
+            QTimer::singleShot(0, this, [this, hit = *hit] {
+                qelta::module::Application::instance().guard(&preview_, [&] { abre_(hit); });
+                // Back from what it opened, the mouse may stand over another line.
+                if (preview_.isVisible())
+                    aponta(preview_.ppViewer1->pageWidget()->mapFromGlobal(QCursor::pos()));
+            });
         return true;
     }
     default:
