@@ -40,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
@@ -55,7 +56,7 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Runs the event loop until `done` holds; throws after a minute.
+// Runs the event loop until `done` holds; throws after ten minutes.
 void waitFor(const std::function<bool()>& done, const char* what) {
     QElapsedTimer clock;
     clock.start();
@@ -91,16 +92,21 @@ QPoint showLine(TF_Preview& preview, qint64 record) {
     for (int page = 0; page < doc->pageCount(); ++page)
         for (const report::RecordMark& m : doc->page(page).marks)
             if (m.record == record) {
+                const double middle = (m.top + m.bottom) / 2;
                 viewer.gotoPage(page + 1);
-                QScrollArea* box = viewer.scrollBox();
+                // The scroll box settles (its scroll bars, the zoom that fits them) first.
+                for (int turn = 0; turn < 5; ++turn)
+                    QCoreApplication::processEvents();
                 const double dotsPerMm = viewer.pageImage().width() / doc->pageSizeMm().width();
                 const QPoint corner(
                     (viewer.pageWidget()->width() - viewer.pageImage().width()) / 2,
                     viewer.deadSpace());
-                const QPoint at =
-                    corner + QPoint(int(100 * dotsPerMm), int((m.top + m.bottom) / 2 * dotsPerMm));
-                box->ensureVisible(at.x(), at.y());
+                const QPoint at = corner + QPoint(int(100 * dotsPerMm), int(middle * dotsPerMm));
+                viewer.scrollBox()->ensureVisible(at.x(), at.y());
                 QCoreApplication::processEvents();
+                const auto hit = viewer.recordAt(at);
+                if (!hit || hit->record != record)
+                    throw Error(QStringLiteral("record %1's line is not where its page says").arg(record));
                 return at;
             }
     throw Error(QStringLiteral("record %1 is on no page").arg(record));
@@ -113,6 +119,7 @@ double drill(TF_Preview& preview, qint64 record,
     const QPoint at = showLine(preview, record);
     QElapsedTimer clock;
     double seconds = -1;
+    std::exception_ptr failed;
     QTimer poll;
     poll.setInterval(1);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -125,16 +132,28 @@ double drill(TF_Preview& preview, qint64 record,
         viewer.scrollBox()->viewport()->repaint();
         seconds = clock.elapsed() / 1000.0;
         poll.stop();
-        waitLaidOut(*opened);
-        if (inside)
-            inside(*opened);
+        try {
+            waitLaidOut(*opened);
+            if (inside)
+                inside(*opened);
+        } catch (...) {
+            failed = std::current_exception();
+        }
         opened->done(0);
     });
     poll.start();
+    QWidget* page = preview.ppViewer1->pageWidget();
+    QWindow* window = page->window()->windowHandle();
+    const QPoint inWindow = page->mapTo(page->window(), at);
+    // The mouse comes to the line first, as an operator's does.
+    QTest::mouseMove(window, inWindow);
     clock.start();
-    QTest::mouseDClick(preview.ppViewer1->pageWidget(), Qt::LeftButton, {}, at);
-    if (seconds < 0)
-        throw Error(QStringLiteral("the double-click opened no preview"));
+    QTest::mouseDClick(window, Qt::LeftButton, {}, inWindow);
+    // What the double-click opens comes once its events are over; it closes itself when timed.
+    waitFor([&] { return seconds >= 0 && QApplication::activeModalWidget() == &preview; },
+            "the preview the double-click opens");
+    if (failed)
+        std::rethrow_exception(failed);
     return seconds;
 }
 
@@ -178,11 +197,15 @@ Figures measure(const QString& plant) {
         QElapsedTimer run;
         QTimer poll;
         poll.setInterval(5);
+        std::exception_ptr failed;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             TF_Preview* preview = F_Preview;
             if (!preview || !preview->isVisible())
                 return;
             poll.stop();
+            // Nothing may unwind through Qt's event dispatch: an error ends the preview and is
+            // thrown again once the run is over.
+            try {
             waitLaidOut(*preview);
             f.synthetic = run.elapsed() / 1000.0;
             report::Report& synthetic = form->ppReport_Linha();
@@ -200,11 +223,16 @@ Figures measure(const QString& plant) {
                 }));
             f.analytic = median(analytic);
             f.boxes = median(boxes);
+            } catch (...) {
+                failed = std::current_exception();
+            }
             preview->done(0);
         });
         poll.start();
         run.start();
         form->B_Visualiza->Click();
+        if (failed)
+            std::rethrow_exception(failed);
     }
     LibExit();
     db::closeHandle(handle);

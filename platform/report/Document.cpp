@@ -153,6 +153,7 @@ const Page& Document::page(int index) const
         return stored;
     if (unpackedIndex_ != index) {
         unpacked_.commands = unpack(stored.packed);
+        unpacked_.marks = stored.marks;
         unpackedIndex_ = index;
     }
     return unpacked_;

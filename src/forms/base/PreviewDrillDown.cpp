@@ -88,4 +88,7 @@ void ExecutaPreviewSobre(TF_Preview& anterior, qelta::report::Report& report,
     if (prepara)
         prepara(*preview);
     preview->Execute(report);
+    // Back in the earlier window, the keyboard with it (Esc closes it next), as a desktop's
+    // window manager would hand it over; a bare X server would leave it nowhere.
+    anterior.activateWindow();
 }
