@@ -3,14 +3,18 @@
 // by side, as an operator meets it on the offscreen platform:
 //
 // - synthetic to analytic: the synthetic preview of every company and warehouse, a double-click
-//   on the line of a product of typical size (the median count of boxes);
-// - analytic to boxes: in that analytic preview, a double-click on its line of typical size.
+//   on the line of a product;
+// - analytic to boxes: in that analytic preview, a double-click on its line of typical size (the
+//   median count of boxes).
 //
-// Each step is timed five times (median). Goal: within 1 s on both plants, and the large plant's
-// time within 1.5x of the small one's (the time does not grow with the plant). The large plant is
-// timed twice: as given, and on a copy carrying the plant's current indexes (an older file lacks
-// the index of the boxes' product, which the drill-down's statements are made to use; without it
-// each runs through every box of the plant).
+// Each step is timed five times (median), from a product of the small plant's typical size (the
+// median count of boxes) and from a product of as many boxes on the large plant: goal within 1 s
+// on both, the large plant's time within 1.5x of the small one's (the time does not grow with
+// the plant). A product of the large plant's own typical size, which has more boxes and
+// suppliers, is timed too (goal 1 s). The large plant is timed as given as well, next to a copy
+// carrying the plant's current indexes: an older file lacks the index of the boxes' product,
+// which the drill-down's statements are made to use, and without it each runs through every box
+// of the plant.
 //
 // Usage: bench_drilldown [large plant file] [small plant boxes]   (default /tmp/m/plant1m.db and
 // 20,000 boxes generated in a temporary folder). Role password "bench". The large file is only
@@ -42,6 +46,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sqlite3.h>
 
@@ -72,8 +77,9 @@ void waitLaidOut(TF_Preview& preview) {
             "the preview's layout");
 }
 
-// The record of a report's detail lines whose `field` is the median of them all.
-qint64 typicalRecord(report::Report& report, const char* field) {
+// The record of a report's detail lines whose `field` is the median of them all, or, with `near`,
+// the one whose `field` comes nearest to it.
+qint64 typicalRecord(report::Report& report, const char* field, double near = -1) {
     report::DataPipeline& p = *report.pipeline();
     const int column = p.fieldIndex(QString::fromLatin1(field));
     std::vector<std::pair<double, qint64>> lines;
@@ -82,7 +88,11 @@ qint64 typicalRecord(report::Report& report, const char* field) {
     if (lines.empty())
         throw Error(QStringLiteral("the report has no lines"));
     std::sort(lines.begin(), lines.end());
-    return lines[lines.size() / 2].second;
+    if (near < 0)
+        return lines[lines.size() / 2].second;
+    return std::min_element(lines.begin(), lines.end(), [near](const auto& a, const auto& b) {
+               return std::fabs(a.first - near) < std::fabs(b.first - near);
+           })->second;
 }
 
 // Shows the page the record's line is on and returns a point of the page widget on that line.
@@ -157,15 +167,45 @@ double drill(TF_Preview& preview, qint64 record,
     return seconds;
 }
 
-struct Figures {
-    double analytic = 0; // s, median
-    double boxes = 0;
+// The two steps from one product's line.
+struct Steps {
+    double analytic = 0;     // s, median
+    double boxes = 0;        // s, median
     double productBoxes = 0; // the product's boxes
     double lineBoxes = 0;    // the analytic line's boxes
-    double synthetic = 0;    // s, the synthetic run itself, for scale
 };
 
-Figures measure(const QString& plant) {
+struct Figures {
+    Steps typical;        // a product of the plant's median size
+    Steps sized;          // a product of about `sameAs` boxes
+    double synthetic = 0; // s, the synthetic preview itself, for scale
+};
+
+double valueOf(report::Report& r, qint64 record, const char* field) {
+    return r.pipeline()->valueAt(record, r.pipeline()->fieldIndex(QString::fromLatin1(field)))
+        .toDouble();
+}
+
+// Both steps from the line of `product`, each timed `Turns` times.
+Steps stepsFrom(TF_Preview& preview, report::Report& synthetic, qint64 product) {
+    Steps steps;
+    steps.productBoxes = valueOf(synthetic, product, "CAIXAS");
+    std::vector<double> analytic, boxes;
+    for (int turn = 0; turn < Turns; ++turn)
+        analytic.push_back(drill(preview, product, [&](TF_Preview& second) {
+            report::Report& r = *second.ppViewer1->report();
+            const qint64 line = typicalRecord(r, "CAIXAS");
+            steps.lineBoxes = valueOf(r, line, "CAIXAS");
+            boxes.push_back(drill(second, line));
+        }));
+    steps.analytic = median(analytic);
+    steps.boxes = median(boxes);
+    return steps;
+}
+
+// The drill-down on `plant`, from a product of typical size and, with `sameAs`, from one of about
+// that many boxes.
+Figures measure(const QString& plant, double sameAs = -1) {
     module::LibInit();
     const db::DbHandle handle = db::openHandle(
         QStringLiteral("ORACLE"),
@@ -209,20 +249,9 @@ Figures measure(const QString& plant) {
             waitLaidOut(*preview);
             f.synthetic = run.elapsed() / 1000.0;
             report::Report& synthetic = form->ppReport_Linha();
-            const qint64 product = typicalRecord(synthetic, "CAIXAS");
-            f.productBoxes = synthetic.pipeline()->valueAt(
-                product, synthetic.pipeline()->fieldIndex(QStringLiteral("CAIXAS"))).toDouble();
-            std::vector<double> analytic, boxes;
-            for (int turn = 0; turn < Turns; ++turn)
-                analytic.push_back(drill(*preview, product, [&](TF_Preview& second) {
-                    report::Report& r = *second.ppViewer1->report();
-                    const qint64 line = typicalRecord(r, "CAIXAS");
-                    f.lineBoxes = r.pipeline()->valueAt(
-                        line, r.pipeline()->fieldIndex(QStringLiteral("CAIXAS"))).toDouble();
-                    boxes.push_back(drill(second, line));
-                }));
-            f.analytic = median(analytic);
-            f.boxes = median(boxes);
+            f.typical = stepsFrom(*preview, synthetic, typicalRecord(synthetic, "CAIXAS"));
+            if (sameAs > 0)
+                f.sized = stepsFrom(*preview, synthetic, typicalRecord(synthetic, "CAIXAS", sameAs));
             } catch (...) {
                 failed = std::current_exception();
             }
@@ -286,26 +315,40 @@ int benchmark(int argc, char** argv) {
 
     const Figures s = measure(small);
     const Figures asGiven = measure(large);
-    const Figures l = measure(indexed);
+    const Figures l = measure(indexed, s.typical.productBoxes);
     std::printf("\nfrom the double-click to the opened preview's first page painted, median of "
                 "%d (seconds):\n",
                 Turns);
-    std::printf("  %-34s %12s %12s %12s %8s\n", "", "small", "large", "large/small",
-                "goal");
+    std::printf("  %-44s %9s %9s %12s %8s\n", "", "small", "large", "large/small", "goal");
     const auto row = [](const char* name, double small, double large) {
-        std::printf("  %-34s %12.3f %12.3f %11.2fx %8s\n", name, small, large, large / small,
+        std::printf("  %-44s %9.3f %9.3f %11.2fx %8s\n", name, small, large, large / small,
                     small <= 1 && large <= 1 && large / small <= 1.5 ? "met" : "NOT MET");
     };
-    row("synthetic -> analytic of a product", s.analytic, l.analytic);
-    row("analytic -> boxes of a line", s.boxes, l.boxes);
-    std::printf("  (typical product: %.0f boxes small, %.0f large; typical line: %.0f and %.0f "
-                "boxes; the synthetic preview itself took %.1f s and %.1f s)\n",
-                s.productBoxes, l.productBoxes, s.lineBoxes, l.lineBoxes, s.synthetic,
+    const auto sizes = [](const Steps& small, const Steps& large) {
+        std::printf("  %-44s %9.0f %9.0f   (boxes of the product; of the analytic line: %.0f "
+                    "and %.0f)\n",
+                    "", small.productBoxes, large.productBoxes, small.lineBoxes, large.lineBoxes);
+    };
+    std::printf("  a product of the same size on both plants:\n");
+    row("synthetic -> analytic of the product", s.typical.analytic, l.sized.analytic);
+    row("analytic -> boxes of a line", s.typical.boxes, l.sized.boxes);
+    sizes(s.typical, l.sized);
+    std::printf("  a product of each plant's typical size (median boxes; goal 1 s, the ratio "
+                "follows the product's size):\n");
+    std::printf("  %-44s %9.3f %9.3f %11.2fx %8s\n", "synthetic -> analytic of the product",
+                s.typical.analytic, l.typical.analytic, l.typical.analytic / s.typical.analytic,
+                l.typical.analytic <= 1 ? "met" : "NOT MET");
+    std::printf("  %-44s %9.3f %9.3f %11.2fx %8s\n", "analytic -> boxes of a line",
+                s.typical.boxes, l.typical.boxes, l.typical.boxes / s.typical.boxes,
+                l.typical.boxes <= 1 ? "met" : "NOT MET");
+    sizes(s.typical, l.typical);
+    std::printf("  (the synthetic preview itself took %.1f s and %.1f s)\n", s.synthetic,
                 l.synthetic);
-    std::printf("  large plant as given, without the index of the boxes' product: %.3f s and "
-                "%.3f s (%.1fx and %.1fx the indexed copy)\n",
-                asGiven.analytic, asGiven.boxes, asGiven.analytic / l.analytic,
-                asGiven.boxes / l.boxes);
+    std::printf("  large plant as given, without the index of the boxes' product, typical "
+                "product: %.3f s and %.3f s (%.1fx and %.1fx the indexed copy)\n",
+                asGiven.typical.analytic, asGiven.typical.boxes,
+                asGiven.typical.analytic / l.typical.analytic,
+                asGiven.typical.boxes / l.typical.boxes);
     return 0;
 }
 
