@@ -7,11 +7,12 @@
 // - analytic to boxes: in that analytic preview, a double-click on its line of typical size (the
 //   median count of boxes).
 //
-// Each step is timed five times (median), from a product of the small plant's typical size (the
-// median count of boxes) and from a product of as many boxes on the large plant: goal within 1 s
-// on both, the large plant's time within 1.5x of the small one's (the time does not grow with
-// the plant). A product of the large plant's own typical size, which has more boxes and
-// suppliers, is timed too (goal 1 s). The large plant is timed as given as well, next to a copy
+// Each step is timed five times (median), from a product of the large plant's typical size (the
+// median count of boxes) in the large plant and in a copy thinned to a fiftieth of its boxes that
+// keeps every box of that product, so that the same lines are drilled in both: goal within 1 s on
+// both, the large plant's time within 1.5x of the thinned one's (the time does not grow with the
+// plant). A generated small plant's typical product, which has far fewer boxes, is timed too
+// (goal 1 s). The large plant is timed as given as well, next to a copy
 // carrying the plant's current indexes: an older file lacks the index of the boxes' product,
 // which the drill-down's statements are made to use, and without it each runs through every box
 // of the plant.
@@ -177,7 +178,8 @@ struct Steps {
 
 struct Figures {
     Steps typical;        // a product of the plant's median size
-    Steps sized;          // a product of about `sameAs` boxes
+    Steps same;           // the product asked for
+    double product = 0;   // SEQUENCIAL_PRODUTO of the typical product
     double synthetic = 0; // s, the synthetic preview itself, for scale
 };
 
@@ -203,9 +205,17 @@ Steps stepsFrom(TF_Preview& preview, report::Report& synthetic, qint64 product) 
     return steps;
 }
 
-// The drill-down on `plant`, from a product of typical size and, with `sameAs`, from one of about
-// that many boxes.
-Figures measure(const QString& plant, double sameAs = -1) {
+// The line of the product of that sequence.
+qint64 productRecord(report::Report& report, double product) {
+    for (qint64 r = 0; !report.pipeline()->valueAt(r, 0).isEmptyOrNull(); ++r)
+        if (valueOf(report, r, "SEQUENCIAL_PRODUTO") == product)
+            return r;
+    throw Error(QStringLiteral("no line of product %1").arg(product));
+}
+
+// The drill-down on `plant`, from a product of typical size and, with `product`, from the line of
+// that product.
+Figures measure(const QString& plant, double product = -1) {
     module::LibInit();
     const db::DbHandle handle = db::openHandle(
         QStringLiteral("ORACLE"),
@@ -249,9 +259,11 @@ Figures measure(const QString& plant, double sameAs = -1) {
             waitLaidOut(*preview);
             f.synthetic = run.elapsed() / 1000.0;
             report::Report& synthetic = form->ppReport_Linha();
-            f.typical = stepsFrom(*preview, synthetic, typicalRecord(synthetic, "CAIXAS"));
-            if (sameAs > 0)
-                f.sized = stepsFrom(*preview, synthetic, typicalRecord(synthetic, "CAIXAS", sameAs));
+            const qint64 typical = typicalRecord(synthetic, "CAIXAS");
+            f.product = valueOf(synthetic, typical, "SEQUENCIAL_PRODUTO");
+            f.typical = stepsFrom(*preview, synthetic, typical);
+            if (product > 0)
+                f.same = stepsFrom(*preview, synthetic, productRecord(synthetic, product));
             } catch (...) {
                 failed = std::current_exception();
             }
@@ -288,6 +300,27 @@ void addIndexes(const QString& file) {
     sqlite3_close(db);
 }
 
+// Keeps one box in 50 of the plant and every box of `product`: the same product's stock in a
+// plant a fiftieth of the size.
+void thin(const QString& file, double product) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK)
+        throw Error(QStringLiteral("cannot open %1").arg(file));
+    const QByteArray sql = QStringLiteral("DELETE FROM \"QELTA_PCP.LOTE_ENTRADA\" WHERE "
+                                          "SEQUENCIAL_PRODUTO <> %1 AND NUMERO_CAIXA % 50 <> 0; "
+                                          "VACUUM")
+                               .arg(qint64(product))
+                               .toUtf8();
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString why = QString::fromUtf8(message);
+        sqlite3_free(message);
+        sqlite3_close(db);
+        throw Error(QStringLiteral("thinning %1: %2").arg(file, why));
+    }
+    sqlite3_close(db);
+}
+
 } // namespace
 
 int benchmark(int argc, char** argv) {
@@ -315,7 +348,14 @@ int benchmark(int argc, char** argv) {
 
     const Figures s = measure(small);
     const Figures asGiven = measure(large);
-    const Figures l = measure(indexed, s.typical.productBoxes);
+    const Figures l = measure(indexed);
+    // The large plant's typical product again, in the large plant thinned to a fiftieth.
+    const QString thinned = dir.filePath(QStringLiteral("thinned.db"));
+    if (!QFile::copy(indexed, thinned))
+        throw Error(QStringLiteral("cannot copy %1").arg(indexed));
+    thin(thinned, l.product);
+    const Figures t = measure(thinned, l.product);
+
     std::printf("\nfrom the double-click to the opened preview's first page painted, median of "
                 "%d (seconds):\n",
                 Turns);
@@ -329,21 +369,22 @@ int benchmark(int argc, char** argv) {
                     "and %.0f)\n",
                     "", small.productBoxes, large.productBoxes, small.lineBoxes, large.lineBoxes);
     };
-    std::printf("  a product of the same size on both plants:\n");
-    row("synthetic -> analytic of the product", s.typical.analytic, l.sized.analytic);
-    row("analytic -> boxes of a line", s.typical.boxes, l.sized.boxes);
-    sizes(s.typical, l.sized);
-    std::printf("  a product of each plant's typical size (median boxes; goal 1 s, the ratio "
-                "follows the product's size):\n");
+    std::printf("  the same product, its stock alike, in the large plant thinned to a fiftieth "
+                "of its boxes (small) and in the large plant:\n");
+    row("synthetic -> analytic of the product", t.same.analytic, l.typical.analytic);
+    row("analytic -> boxes of a line", t.same.boxes, l.typical.boxes);
+    sizes(t.same, l.typical);
+    std::printf("  a product of each plant's typical size, the small plant generated (median "
+                "boxes; goal 1 s, the ratio follows the product's size):\n");
     std::printf("  %-44s %9.3f %9.3f %11.2fx %8s\n", "synthetic -> analytic of the product",
                 s.typical.analytic, l.typical.analytic, l.typical.analytic / s.typical.analytic,
-                l.typical.analytic <= 1 ? "met" : "NOT MET");
+                l.typical.analytic <= 1 && s.typical.analytic <= 1 ? "met" : "NOT MET");
     std::printf("  %-44s %9.3f %9.3f %11.2fx %8s\n", "analytic -> boxes of a line",
                 s.typical.boxes, l.typical.boxes, l.typical.boxes / s.typical.boxes,
-                l.typical.boxes <= 1 ? "met" : "NOT MET");
+                l.typical.boxes <= 1 && s.typical.boxes <= 1 ? "met" : "NOT MET");
     sizes(s.typical, l.typical);
-    std::printf("  (the synthetic preview itself took %.1f s and %.1f s)\n", s.synthetic,
-                l.synthetic);
+    std::printf("  (the synthetic preview itself took %.1f s, %.1f s thinned and %.1f s large)\n",
+                s.synthetic, t.synthetic, l.synthetic);
     std::printf("  large plant as given, without the index of the boxes' product, typical "
                 "product: %.3f s and %.3f s (%.1fx and %.1fx the indexed copy)\n",
                 asGiven.typical.analytic, asGiven.typical.boxes,
