@@ -221,23 +221,7 @@ void EstoqueCaixasLayout::declareSummary() {
 
 void EstoqueCaixasLayout::declarePageFooter() {
     const Textos& t = TextosCaixas[texto_];
-    Band& f = report_.pageFooter();
-    f.height = 4.763;
-    f.add<Line>(QStringLiteral("ppLine5"), MmRect{0, 0, FullWidth, 0}, 0.75);
-    f.add<Label>(QStringLiteral("ppLabel21"), MmRect{2.381, 0.529, 26.374, 3.26},
-                 QStringLiteral("TARVESSA Software"), font(8));
-    f.add<Label>(QStringLiteral("ppLabel113"), MmRect{59.796, 0.265, 10.541, 3.26}, tr(t.usuario),
-                 font(8));
-    f.add<DBText>(QStringLiteral("ppDBText6"), MmRect{71.173, 0.265, 32.544, 3.26},
-                  QStringLiteral("USUARIO"), font(8));
-    f.add<Label>(QStringLiteral("ppLabel36"), MmRect{133.615, 0.265, 10.583, 3.44}, tr(t.emissao),
-                 font(8));
-    auto* emissao = f.add<SystemVariable>(QStringLiteral("ppSystemVariable5"),
-                                          MmRect{145.521, 0.264, 22.013, 3.26},
-                                          SystemValue::PrintDateTime, font(8));
-    emissao->displayFormat = QStringLiteral("dd/mm/yyyy hh:nn");
-    f.add<SystemVariable>(QStringLiteral("ppSystemVariable6"), MmRect{181.769, 0.265, 14.817, 3.44},
-                          SystemValue::PageDescription, font(8), Qt::AlignRight);
+    declaraRodapeEstoque(report_.pageFooter(), tr(t.usuario), tr(t.emissao));
 }
 
 void EstoqueCaixasLayout::preencheCabecalho() {

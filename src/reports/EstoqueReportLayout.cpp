@@ -333,23 +333,27 @@ void EstoqueReportLayout::declareSummary() {
                                       SemEstoque, negrito(8));
 }
 
-void EstoqueReportLayout::declarePageFooter() {
-    Band& f = report_.pageFooter();
+void declaraRodapeEstoque(Band& f, const QString& usuario, const QString& emissao) {
     f.height = 4.763;
     linha(f, "ppLine5", 0);
     f.add<Label>(QStringLiteral("ppLabel21"), MmRect{2.381, 0.529, 26.374, 3.26},
                  QStringLiteral("TARVESSA Software"), normal(8));
-    f.add<Label>(QStringLiteral("ppLabel113"), MmRect{59.796, 0.265, 10.541, 3.26},
-                 QStringLiteral("Usuário:"), normal(8));
+    f.add<Label>(QStringLiteral("ppLabel113"), MmRect{59.796, 0.265, 10.541, 3.26}, usuario,
+                 normal(8));
     campo(f, "ppDBText6", {71.173, 0.265, 32.544, 3.26}, "USUARIO", normal(8));
-    f.add<Label>(QStringLiteral("ppLabel36"), MmRect{133.615, 0.265, 10.583, 3.44},
-                 QStringLiteral("Emissão"), normal(8));
-    auto* emissao = f.add<SystemVariable>(QStringLiteral("ppSystemVariable5"),
-                                          MmRect{145.521, 0.264, 22.013, 3.26},
-                                          SystemValue::PrintDateTime, normal(8));
-    emissao->displayFormat = QStringLiteral("dd/mm/yyyy hh:nn");
+    f.add<Label>(QStringLiteral("ppLabel36"), MmRect{133.615, 0.265, 10.583, 3.44}, emissao,
+                 normal(8));
+    auto* quando = f.add<SystemVariable>(QStringLiteral("ppSystemVariable5"),
+                                         MmRect{145.521, 0.264, 22.013, 3.26},
+                                         SystemValue::PrintDateTime, normal(8));
+    quando->displayFormat = QStringLiteral("dd/mm/yyyy hh:nn");
     f.add<SystemVariable>(QStringLiteral("ppSystemVariable6"), MmRect{181.769, 0.265, 14.817, 3.44},
                           SystemValue::PageDescription, normal(8), Qt::AlignRight);
+}
+
+void EstoqueReportLayout::declarePageFooter() {
+    declaraRodapeEstoque(report_.pageFooter(), QStringLiteral("Usuário:"),
+                         QStringLiteral("Emissão"));
 }
 
 void EstoqueReportLayout::ppReport_LinhaBeforePrint() {

@@ -71,6 +71,11 @@ QString tituloEstoque(const TCabecalhoEstoque& c);    // synthetic or analytic t
 // production period says when the stock is from.
 bool mostraEstoqueEm(const TCabecalhoEstoque& c);
 
+// The page footer of the report's forms: the software's name, the user (field USUARIO), the time
+// of printing and the page number, with the captions of the user and of the time given.
+void declaraRodapeEstoque(qelta::report::Band& rodape, const QString& usuario,
+                          const QString& emissao);
+
 class EstoqueReportLayout {
 public:
     // Asked each time the page header prints (and once before the first page).
