@@ -12,14 +12,13 @@
 // keeps every box of that product, so that the same lines are drilled in both: goal within 1 s on
 // both, the large plant's time within 1.5x of the thinned one's (the time does not grow with the
 // plant). A generated small plant's typical product, which has far fewer boxes, is timed too
-// (goal 1 s). The large plant is timed as given as well, next to a copy
-// carrying the plant's current indexes: an older file lacks the index of the boxes' product,
-// which the drill-down's statements are made to use, and without it each runs through every box
-// of the plant.
+// (goal 1 s). The large plant is timed as given as well, next to a copy carrying the plant's
+// current schema: an older file lacks the index of the boxes' product, which the drill-down's
+// statements are made to use, and without it each runs through every box of the plant.
 //
 // Usage: bench_drilldown [large plant file] [small plant boxes]   (default /tmp/m/plant1m.db and
 // 20,000 boxes generated in a temporary folder). Role password "bench". The large file is only
-// read (the copy gets the index).
+// read (the copy gets the current schema).
 #include "BenchArguments.h"
 #include "DemoPlant.h"
 #include "HostSession.h"
@@ -282,12 +281,18 @@ Figures measure(const QString& plant, double product = -1) {
     return f;
 }
 
-// The plant's current indexes on a copy of an older file (the plant's own DDL).
-void addIndexes(const QString& file) {
+// The plant's current schema on a copy of an older file (the plant's own DDL): its views made
+// anew, the indexes it lacks added.
+void currentSchema(const QString& file) {
     sqlite3* db = nullptr;
     if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK)
         throw Error(QStringLiteral("cannot open %1").arg(file));
-    for (const QString& statement : plantdb::indexDdl()) {
+    QStringList statements;
+    for (const plantdb::ObjectDef& d : plantdb::plantObjects())
+        if (d.isView())
+            statements << QStringLiteral("DROP VIEW IF EXISTS \"%1\"").arg(d.sqliteName());
+    statements << plantdb::mainSchemaDdl(true);
+    for (const QString& statement : statements) {
         char* message = nullptr;
         if (sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, &message) !=
             SQLITE_OK) {
@@ -342,8 +347,8 @@ int benchmark(int argc, char** argv) {
         throw Error(QStringLiteral("cannot copy %1 into %2").arg(large, dir.path()));
     QElapsedTimer indexing;
     indexing.start();
-    addIndexes(indexed);
-    std::printf("large plant %s copied, its indexes made in %.1f s\n", qPrintable(large),
+    currentSchema(indexed);
+    std::printf("large plant %s copied, given the current schema (views, indexes) in %.1f s\n", qPrintable(large),
                 indexing.elapsed() / 1000.0);
 
     const Figures s = measure(small);

@@ -74,7 +74,12 @@ constexpr const char* PositionColumns =
     "ID_ITEM_RECEPCAO_PRODUTO:N, ID_TABELA_PCP:N, ESPECIE_MOVIMENTO:V, EXPEDIDO:N, CANCELADO:N,"
     "BLOQUEADO:N, DATA_MOVIMENTACAO_SAIDA:D";
 
-// Current position: where the box is now, with its current flags.
+// Current position: where the box is now, with its current flags. The product is joined through
+// "+l.SEQUENCIAL_PRODUTO", which no index serves: a report over the whole stock reads the boxes in
+// their own order and looks each product up, rather than going product by product through the
+// index of the boxes' product (1.7 times the processor time of the 1,000,000-box synthetic
+// report, and the unit values no longer read ahead); a condition on the boxes' product still
+// finds them by that index.
 constexpr const char* CurrentPositionBody =
     "SELECT l.NUMERO_CAIXA, l.TIPO, l.TIPO_CLASSIFICACAO, l.SEQUENCIAL_PRODUTO, p.CODIGO_PRODUTO,"
     " p.DESCRICAO, p.SEQUENCIAL_LINHA, p.ID_TIPO_CONSERVACAO, l.CODIGO_ALMOXARIFADO, l.ID_CAMARA,"
@@ -82,7 +87,7 @@ constexpr const char* CurrentPositionBody =
     " l.ID_ITEM_RECEPCAO_PRODUTO, l.ID_TABELA_PCP, l.ESPECIE_MOVIMENTO, l.EXPEDIDO, l.CANCELADO,"
     " l.BLOQUEADO, l.DATA_MOVIMENTACAO_SAIDA"
     " FROM \"QELTA_PCP.LOTE_ENTRADA\" l"
-    " JOIN \"QELTA_VEN.PRODUTO\" p ON p.SEQUENCIAL_PRODUTO = l.SEQUENCIAL_PRODUTO";
+    " JOIN \"QELTA_VEN.PRODUTO\" p ON p.SEQUENCIAL_PRODUTO = +l.SEQUENCIAL_PRODUTO";
 
 // Base-date position: the boxes the session's last generation found in stock, placed where they
 // stood at the base date (warehouse, chamber, species of their last movement by then). The flags
@@ -96,7 +101,7 @@ constexpr const char* BaseDatePositionBody =
     " l.BLOQUEADO, l.DATA_MOVIMENTACAO_SAIDA, d.DATA_BASE"
     " FROM \"QELTA_PCP.LOTE_ENTRADA_DTBASE\" d"
     " JOIN \"QELTA_PCP.LOTE_ENTRADA\" l ON l.NUMERO_CAIXA = d.NUMERO_CAIXA"
-    " JOIN \"QELTA_VEN.PRODUTO\" p ON p.SEQUENCIAL_PRODUTO = l.SEQUENCIAL_PRODUTO";
+    " JOIN \"QELTA_VEN.PRODUTO\" p ON p.SEQUENCIAL_PRODUTO = +l.SEQUENCIAL_PRODUTO";
 
 std::vector<ObjectDef> buildObjects()
 {
