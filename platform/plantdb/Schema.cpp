@@ -74,7 +74,12 @@ constexpr const char* PositionColumns =
     "ID_ITEM_RECEPCAO_PRODUTO:N, ID_TABELA_PCP:N, ESPECIE_MOVIMENTO:V, EXPEDIDO:N, CANCELADO:N,"
     "BLOQUEADO:N, DATA_MOVIMENTACAO_SAIDA:D";
 
-// Current position: where the box is now, with its current flags.
+// Current position: where the box is now, with its current flags. The product is joined through
+// "+l.SEQUENCIAL_PRODUTO", which no index serves: a report over the whole stock reads the boxes in
+// their own order and looks each product up, rather than going product by product through the
+// index of the boxes' product (1.7 times the processor time of the 1,000,000-box synthetic
+// report, and the unit values no longer read ahead); a condition on the boxes' product still
+// finds them by that index.
 constexpr const char* CurrentPositionBody =
     "SELECT l.NUMERO_CAIXA, l.TIPO, l.TIPO_CLASSIFICACAO, l.SEQUENCIAL_PRODUTO, p.CODIGO_PRODUTO,"
     " p.DESCRICAO, p.SEQUENCIAL_LINHA, p.ID_TIPO_CONSERVACAO, l.CODIGO_ALMOXARIFADO, l.ID_CAMARA,"
@@ -82,7 +87,7 @@ constexpr const char* CurrentPositionBody =
     " l.ID_ITEM_RECEPCAO_PRODUTO, l.ID_TABELA_PCP, l.ESPECIE_MOVIMENTO, l.EXPEDIDO, l.CANCELADO,"
     " l.BLOQUEADO, l.DATA_MOVIMENTACAO_SAIDA"
     " FROM \"QELTA_PCP.LOTE_ENTRADA\" l"
-    " JOIN \"QELTA_VEN.PRODUTO\" p ON p.SEQUENCIAL_PRODUTO = l.SEQUENCIAL_PRODUTO";
+    " JOIN \"QELTA_VEN.PRODUTO\" p ON p.SEQUENCIAL_PRODUTO = +l.SEQUENCIAL_PRODUTO";
 
 // Base-date position: the boxes the session's last generation found in stock, placed where they
 // stood at the base date (warehouse, chamber, species of their last movement by then). The flags
@@ -96,7 +101,7 @@ constexpr const char* BaseDatePositionBody =
     " l.BLOQUEADO, l.DATA_MOVIMENTACAO_SAIDA, d.DATA_BASE"
     " FROM \"QELTA_PCP.LOTE_ENTRADA_DTBASE\" d"
     " JOIN \"QELTA_PCP.LOTE_ENTRADA\" l ON l.NUMERO_CAIXA = d.NUMERO_CAIXA"
-    " JOIN \"QELTA_VEN.PRODUTO\" p ON p.SEQUENCIAL_PRODUTO = l.SEQUENCIAL_PRODUTO";
+    " JOIN \"QELTA_VEN.PRODUTO\" p ON p.SEQUENCIAL_PRODUTO = +l.SEQUENCIAL_PRODUTO";
 
 std::vector<ObjectDef> buildObjects()
 {
@@ -160,13 +165,15 @@ std::vector<ObjectDef> buildObjects()
                       "ID_TABELA_PCP:K, CODIGO_EMPRESA:N, OPERACAO:V, DATA_ABERTURA:D,"
                       "DATA_ENCERRAMENTO:D"));
     // One row per labelled box, as it is now. Flags are 0 or 1; DATA_MOVIMENTACAO_SAIDA is the
-    // date of the movement that took a shipped or cancelled box out of stock.
+    // date of the movement that took a shipped or cancelled box out of stock. The boxes of one
+    // product are found by their product (the report's drill-down from a line).
     o.push_back(table("QELTA_PCP", "LOTE_ENTRADA",
                       "NUMERO_CAIXA:K, TIPO:V, TIPO_CLASSIFICACAO:V, SEQUENCIAL_PRODUTO:N,"
                       "CODIGO_ALMOXARIFADO:N, ID_CAMARA:N, PESO:N, QUANTIDADE:N, DATA_PRODUCAO:D,"
                       "CODIGO_SIF:N, ID_ORDEM_VENDA:N, ID_ITEM_RECEPCAO_PRODUTO:N,"
                       "ID_TABELA_PCP:N, ESPECIE_MOVIMENTO:V, EXPEDIDO:N, CANCELADO:N,"
-                      "BLOQUEADO:N, DATA_MOVIMENTACAO_SAIDA:D"));
+                      "BLOQUEADO:N, DATA_MOVIMENTACAO_SAIDA:D",
+                      nullptr, {QStringLiteral("SEQUENCIAL_PRODUTO")}));
     // Every movement of a box: TIPO_MOVIMENTO 'ENT' (entry into stock), 'TRF' (transfer),
     // 'EXP' (shipped) or 'CAN' (cancelled); warehouse and chamber are where the box is after it.
     o.push_back(table("QELTA_PCP", "MOVIMENTO_ETIQUETA",

@@ -7,6 +7,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cstring>
 
 namespace qelta::report {
@@ -29,6 +30,7 @@ Page& Document::addPage()
 void Document::releasePage(int index)
 {
     std::vector<DrawCommand>().swap(pages_.at(size_t(index)).commands);
+    std::vector<RecordMark>().swap(pages_.at(size_t(index)).marks);
     pages_.at(size_t(index)).packed.clear();
     if (unpackedIndex_ == index)
         unpackedIndex_ = -1;
@@ -191,6 +193,7 @@ const Page& Document::page(int index) const
         return stored;
     if (unpackedIndex_ != index) {
         unpacked_.commands = unpack(stored.packed);
+        unpacked_.marks = stored.marks;
         unpackedIndex_ = index;
     }
     return unpacked_;
@@ -214,6 +217,35 @@ int Document::addImage(const QImage& image)
             return int(i);
     images_.push_back(image);
     return int(images_.size() - 1);
+}
+
+void Document::markRecord(Page& page, const QString& band, double top, double bottom,
+                          qint64 record)
+{
+    const auto named = std::find(markedBands_.begin(), markedBands_.end(), band);
+    const qint32 index = qint32(named - markedBands_.begin());
+    if (named == markedBands_.end())
+        markedBands_.push_back(band);
+    page.marks.push_back({float(top), float(bottom), index, record});
+}
+
+void Document::setMarkedWidth(double left, double right)
+{
+    markedLeft_ = left;
+    markedRight_ = right;
+}
+
+std::optional<RecordHit> Document::recordAt(int index, QPointF mm) const
+{
+    if (index < 0 || index >= pageCount() || mm.x() < markedLeft_ || mm.x() > markedRight_)
+        return std::nullopt;
+    // A page holds a few dozen marks: a look at each costs less than keeping them sorted.
+    for (const RecordMark& m : pages_[size_t(index)].marks)
+        if (mm.y() >= m.top && mm.y() < m.bottom)
+            return RecordHit{markedBands_[size_t(m.band)], m.record,
+                             QRectF(markedLeft_, m.top, markedRight_ - markedLeft_,
+                                    m.bottom - m.top)};
+    return std::nullopt;
 }
 
 QString Document::pageValue(const DrawCommand& command, int index) const

@@ -12,10 +12,12 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QRectF>
 #include <QRgb>
 #include <QSizeF>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QPaintDevice;
@@ -57,8 +59,26 @@ struct TextSpan {
     int length = 0;
 };
 
+// Where a band that marks its records (Band::marksRecords) printed on a page: its height across
+// the printable width, and the pipeline record it printed. Kept apart from the drawing, so a page
+// packed for the preview still answers without being unpacked.
+struct RecordMark {
+    float top = 0; // mm from the paper's top edge
+    float bottom = 0;
+    qint32 band = 0;   // Document::markedBands()
+    qint64 record = 0; // counted from 0 in the order the report read the pipeline
+};
+
+// What a point of a page shows of the report's data (Document::recordAt).
+struct RecordHit {
+    QString band;       // the name of the band printed there
+    qint64 record = -1; // as RecordMark::record
+    QRectF area;        // mm: the band's area on the page
+};
+
 struct Page {
     std::vector<DrawCommand> commands;
+    std::vector<RecordMark> marks;
     // The commands packed into bytes (packPage): a tenth of a big preview's pages is on screen
     // at most, and a packed page holds well under half the memory of its commands.
     QByteArray packed;
@@ -110,6 +130,12 @@ public:
     std::vector<QRectF> spanRects(int index, const std::vector<TextSpan>& spans,
                                   QPaintDevice* device, double dotsPerMm) const;
 
+    // The record a point of page `index` shows (mm from the paper's corner): that of the marked
+    // band printed there; nothing between bands, in the margins, over bands that mark nothing,
+    // or on a page not laid out.
+    std::optional<RecordHit> recordAt(int index, QPointF mm) const;
+    const std::vector<QString>& markedBands() const { return markedBands_; }
+
     // --- building (used by the generator)
     Page& addPage();
     // Frees the drawing of a page already written out; it then paints as an empty page.
@@ -118,6 +144,10 @@ public:
     void packPage(int index);
     int fontIndex(const FontSpec& fontSpec);
     int addImage(const QImage& image);
+    // Records that the band printed `record` from `top` to `bottom` (mm) across the printable
+    // width, which runs from `left` to `right` on every page.
+    void markRecord(Page& page, const QString& band, double top, double bottom, qint64 record);
+    void setMarkedWidth(double left, double right);
     const std::vector<FontSpec>& fonts() const { return fonts_; }
     const std::vector<QImage>& images() const { return images_; }
 
@@ -133,6 +163,9 @@ private:
     bool complete_ = true;
     std::vector<FontSpec> fonts_;
     std::vector<QImage> images_;
+    std::vector<QString> markedBands_;
+    double markedLeft_ = 0;
+    double markedRight_ = 0;
 };
 
 } // namespace qelta::report

@@ -9,6 +9,11 @@ namespace qelta::report {
 
 DataPipeline::~DataPipeline() = default;
 
+Variant DataPipeline::valueAt(qint64, int) const
+{
+    return Variant::null();
+}
+
 MemoryPipeline::MemoryPipeline(QString name, const QStringList& fields)
     : DataPipeline(std::move(name))
     , columns_(int(fields.size()))
@@ -35,6 +40,13 @@ int MemoryPipeline::fieldIndex(const QString& name) const
 Variant MemoryPipeline::value(int field) const
 {
     return rows_.at(row_).at(size_t(field));
+}
+
+Variant MemoryPipeline::valueAt(qint64 record, int field) const
+{
+    if (record < 0 || record >= qint64(rows_.size()))
+        return Variant::null();
+    return rows_[size_t(record)].at(size_t(field));
 }
 
 void QueryPipeline::requireOpen() const
@@ -71,6 +83,14 @@ int QueryPipeline::fieldIndex(const QString& name) const
 Variant QueryPipeline::value(int field) const
 {
     return query_.field(field).value();
+}
+
+Variant QueryPipeline::valueAt(qint64 record, int field) const
+{
+    requireOpen();
+    if (record < 0 || !query_.fetchTo(record))
+        return Variant::null();
+    return query_.valueAt(record, field);
 }
 
 } // namespace qelta::report

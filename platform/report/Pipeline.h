@@ -31,6 +31,11 @@ public:
     // Index of a field for value(), -1 when the pipeline has none of that name (any case).
     virtual int fieldIndex(const QString& name) const = 0;
     virtual Variant value(int field) const = 0;
+    // The value record `record` (counted from 0 in the order first() and next() go, as
+    // Document::recordAt numbers them) holds, the pipeline left where it is: a line of a preview
+    // is read back while the layout goes on reading. Null past the last record, and for every
+    // record of a pipeline that cannot read back.
+    virtual Variant valueAt(qint64 record, int field) const;
 
 private:
     QString name_;
@@ -47,6 +52,7 @@ public:
     bool eof() const override { return row_ >= rows_.size(); }
     int fieldIndex(const QString& name) const override;
     Variant value(int field) const override;
+    Variant valueAt(qint64 record, int field) const override;
 
 private:
     QHash<QString, int> index_; // upper-cased name -> column
@@ -69,6 +75,7 @@ public:
     bool eof() const override;
     int fieldIndex(const QString& name) const override;
     Variant value(int field) const override;
+    Variant valueAt(qint64 record, int field) const override;
 
 private:
     void requireOpen() const;

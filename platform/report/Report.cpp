@@ -83,7 +83,7 @@ private:
     void printBand(Band& band, double keepWith = 0);
     void reprintOpenGroupHeaders();
     double measure(Band& band);
-    void emitBand(Band& band, double top);
+    void emitBand(Band& band, double top, double height);
     void startPage();
     void finishPage();
 
@@ -97,6 +97,8 @@ private:
     std::vector<int> groupSlot_;     // group -> slot of its break field
     std::vector<Variant> current_;
     std::vector<Variant> next_;
+    qint64 currentRecord_ = -1; // the number of the record in current_, -1 before any
+    qint64 position_ = 0;       // the number of the pipeline's record
     std::vector<DBCalc*> calcs_;
     size_t openGroups_ = 0; // groups whose header printed and whose footer did not yet
     // Items of the band measured last that stretched or moved down with one that did.
@@ -230,8 +232,11 @@ void Generator::begin(bool countOnly)
     // The first page header already shows the first record's fields.
     if (pipeline_) {
         pipeline_->first();
-        if (!pipeline_->eof())
+        position_ = 0;
+        if (!pipeline_->eof()) {
             readRecord(current_);
+            currentRecord_ = 0;
+        }
     }
     startPage();
 }
@@ -252,11 +257,13 @@ bool Generator::advance(qint64 milliseconds)
                 closeGroups(level);
             }
             current_.swap(next_);
+            currentRecord_ = position_;
             openGroups(level, !any_);
             for (DBCalc* calc : calcs_)
                 calc->accumulate(*this);
             any_ = true;
             pipeline_->next();
+            ++position_;
             if (milliseconds >= 0 && clock.elapsed() >= milliseconds)
                 return false;
         }
@@ -297,11 +304,13 @@ double Generator::measure(Band& band)
     return height;
 }
 
-void Generator::emitBand(Band& band, double top)
+void Generator::emitBand(Band& band, double top, double height)
 {
     if (countOnly_)
         return;
     const double left = report_.margins.left();
+    if (band.marksRecords && currentRecord_ >= 0)
+        document_->markRecord(*page_, band.name, top, top + height, currentRecord_);
     const size_t first = page_->commands.size();
     for (const auto& item : band.items()) {
         if (!item->visible)
@@ -326,7 +335,7 @@ void Generator::printBand(Band& band, double keepWith)
         reprintOpenGroupHeaders();
         measure(band); // the new page header may have measured other memos since
     }
-    emitBand(band, flow_.place(height));
+    emitBand(band, flow_.place(height), height);
 }
 
 // Headings of the groups that go on across the page break, for groups that ask for them. They
@@ -340,8 +349,10 @@ void Generator::reprintOpenGroupHeaders()
             continue;
         if (header.beforePrint)
             header.beforePrint(header);
-        if (header.visible)
-            emitBand(header, flow_.place(measure(header)));
+        if (header.visible) {
+            const double height = measure(header);
+            emitBand(header, flow_.place(height), height);
+        }
     }
 }
 
@@ -359,7 +370,7 @@ void Generator::startPage()
         header.beforePrint(header);
     if (header.visible) {
         const double height = measure(header);
-        emitBand(header, top);
+        emitBand(header, top, height);
         flow_.newPage(top + height);
     }
 }
@@ -369,10 +380,8 @@ void Generator::finishPage()
     Band& footer = report_.pageFooter();
     if (footer.beforePrint)
         footer.beforePrint(footer);
-    if (footer.visible) {
-        measure(footer);
-        emitBand(footer, flow_.bottom());
-    }
+    if (footer.visible)
+        emitBand(footer, flow_.bottom(), measure(footer));
     if (countOnly_)
         return;
     completePages_ = pages_;
@@ -442,6 +451,8 @@ LayoutRun::LayoutRun(Report& report, bool packPages)
         state_->generator.pageDone = [document = state_->document.get()](int index) {
             document->packPage(index);
         };
+    state_->document->setMarkedWidth(report.margins.left(),
+                                     report.margins.left() + report.printableWidth());
     state_->generator.begin();
 }
 

@@ -54,6 +54,10 @@ public:
     QString name;
     double height = 0; // mm; the band grows when a stretching memo needs more
     bool visible = true;
+    // Each time the band prints, its page records the band's area with the number of the
+    // pipeline record it printed (Document::recordAt), so that whoever shows the page can tell
+    // which record a point of it came from (a double-click on a line of the preview).
+    bool marksRecords = false;
     std::function<void(Band&)> beforePrint;
 
     template <class T, class... Args> T* add(Args&&... args)

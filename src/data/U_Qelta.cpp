@@ -5,6 +5,8 @@
 #include "core/Errors.h"
 #include "db/Query.h"
 
+#include <QRegularExpression>
+
 using namespace qelta;
 
 namespace {
@@ -219,4 +221,20 @@ void AtivaTagsSQL(db::Query& Query, const QStringList& Tags, bool Ativar)
     for (const QString& tag : Tags)
         s = switchTag(s, tag, Ativar);
     Query.setText(s);
+}
+
+QList<QPair<QString, bool>> EstadoTagsSQL(const QString& Texto)
+{
+    // A fragment opens with "/*TAG(I)*/" when on and "/*TAG(R)" when off (markersFor).
+    static const QRegularExpression inicio(QStringLiteral("/\\*(\\w+)\\((I|R)\\)"));
+    QList<QPair<QString, bool>> tags;
+    QStringList vistas;
+    for (auto it = inicio.globalMatch(Texto); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (vistas.contains(m.captured(1)))
+            continue;
+        vistas << m.captured(1);
+        tags.append({m.captured(1), m.captured(2) == u"I"});
+    }
+    return tags;
 }

@@ -8,6 +8,8 @@
 #include "core/Variant.h"
 
 #include <QImage>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 #include <memory>
 
@@ -35,5 +37,8 @@ void LimpaClausulaIn(qint32 Chave);
 void InsereClausulaIn(qint32 Chave, const qelta::Variant& Valor);
 // Switches the fragments of every tag off (Ativar false) or on, and sets the query's text.
 void AtivaTagsSQL(qelta::db::Query& Query, const QStringList& Tags, bool Ativar);
+// The tags of a text in the order they first occur, each with whether its fragments are switched
+// on: what a statement put together from the same parts needs to select as this text selects.
+QList<QPair<QString, bool>> EstadoTagsSQL(const QString& Texto);
 // Replaces every occurrence of Procura, scanning left to right and never rescanning Troca.
 QString SubstituiTudo(const QString& Texto, const QString& Procura, const QString& Troca);

@@ -2,10 +2,22 @@
 // on, each region between "/*NAME(I)*/" and "/*NAME(F)*/" so that the run can switch it off into a
 // comment. The weighted mean unit value divides by the group's weight only when that weight is not
 // 0, so a product whose boxes weigh nothing prints a blank unit value instead of failing the run.
+//
+// The text is put together from its parts (the grouped columns, the columns of each box, the
+// boxes' source, joins and conditions, the grouping), so that the statements behind a line of
+// the report (one product's stock, the boxes of a line) select their boxes by these very
+// conditions and regions.
 #include "reports/EstoqueQuery.h"
 
-QStringList textoConsultaEstoque() {
-    // clang-format off
+namespace {
+
+// A box's age in whole days, as the days-in-stock filter counts it.
+const QString DiasEstoque = QStringLiteral("(TRUNC(SYSDATE) - TRUNC(V.DATA_PRODUCAO))");
+
+// clang-format off
+
+// What the report prints of each group of boxes; ends opening the block of the boxes.
+QStringList colunasAgrupadas() {
     return {
         QStringLiteral("SELECT SEQUENCIAL_LINHA,"),
         QStringLiteral("       CODIGO_LINHA,"),
@@ -45,6 +57,12 @@ QStringList textoConsultaEstoque() {
         QStringLiteral("      USER USUARIO,"),
         QStringLiteral("      :P_ID_TIPO_CONSERVACAO"),
         QStringLiteral(" FROM("),
+    };
+}
+
+// The columns of each box the query groups.
+QStringList colunasCaixa() {
+    return {
         QStringLiteral("        SELECT V.ID_CAMARA,"),
         QStringLiteral("               V.SEQUENCIAL_LINHA,"),
         QStringLiteral("               V.SEQUENCIAL_PRODUTO,"),
@@ -64,6 +82,13 @@ QStringList textoConsultaEstoque() {
         QStringLiteral("                case when :litar_fornecedor = 1 and rp.numero_nota_entrada is not null then rp.data_recepcao"),
         QStringLiteral("                    when :litar_fornecedor = 1 and rp.numero_nota_entrada is null then T.DATA_ENCERRAMENTO"),
         QStringLiteral("                       else null end data_entrada"),
+    };
+}
+
+// Where the boxes come from and which of them count: the source view, the joins and the
+// conditions, with their optional regions.
+QStringList origemCondicoes() {
+    return {
         QStringLiteral("          /*P_EXPEDIDO(I)*/ FROM QELTA.V_POSICAO_ETIQUETA V,  /*P_EXPEDIDO(F)*/"),
         QStringLiteral("         /*P_DATA_BASE(I)*/ FROM QELTA.V_POSICAO_ETIQUETA_DBASE V,  /*P_DATA_BASE(F)*/"),
         QStringLiteral("               QELTA_MAT.ALMOXARIFADO A,"),
@@ -87,7 +112,7 @@ QStringList textoConsultaEstoque() {
         QStringLiteral("              (V.TIPO_CLASSIFICACAO = 'CSO' AND :P_DESOSSA = 1) OR"),
         QStringLiteral("              (V.TIPO_CLASSIFICACAO = 'MIU' AND :P_MIUDO = 1) OR"),
         QStringLiteral("              (V.TIPO_CLASSIFICACAO = 'SUB' AND :P_SUBPRODUTO = 1))"),
-        QStringLiteral("           AND (TRUNC(SYSDATE) - TRUNC(V.DATA_PRODUCAO)) BETWEEN :P_DIA_ESTOQUE_INI AND :P_DIA_ESTOQUE_FIM"),
+        QStringLiteral("           AND ") + DiasEstoque + QStringLiteral(" BETWEEN :P_DIA_ESTOQUE_INI AND :P_DIA_ESTOQUE_FIM"),
         QStringLiteral("           AND V.CODIGO_PRODUTO  =  DECODE(:P_CODIGO_PRODUTO,0,V.CODIGO_PRODUTO,:P_CODIGO_PRODUTO)"),
         QStringLiteral("           AND ((:FILTRA_SIF = 1) AND (V.CODIGO_SIF IN (SELECT NUMERO FROM QELTA.CLAUSULA_IN WHERE CHAVE = 2))"),
         QStringLiteral("            OR  (:FILTRA_SIF = 0))"),
@@ -104,6 +129,12 @@ QStringList textoConsultaEstoque() {
         QStringLiteral("           /*P_ID_TIPO_CONSERVACAO(I)*/ AND V.ID_TIPO_CONSERVACAO = :P_ID_TIPO_CONSERVACAO /*P_ID_TIPO_CONSERVACAO(F)*/"),
         QStringLiteral("           /*P_DISPONIVEL_VENDA(I)*/ AND NVL(CA.NAO_DISPONIVEL_VENDA,0) = 0 /*P_DISPONIVEL_VENDA(F)*/"),
         QStringLiteral("           /*P_BLOQUEADO(I)*/ AND V.BLOQUEADO = 0 /*P_BLOQUEADO(F)*/"),
+    };
+}
+
+// Closes the block of the boxes; grouping and order.
+QStringList agrupamento() {
+    return {
         QStringLiteral("     )TM"),
         QStringLiteral("GROUP BY TM.SEQUENCIAL_LINHA,"),
         QStringLiteral("       TM.CODIGO_LINHA,"),
@@ -116,7 +147,31 @@ QStringList textoConsultaEstoque() {
         QStringLiteral("       DOCUMENTO,"),
         QStringLiteral("       data_entrada"),
         QStringLiteral("ORDER BY TM.CODIGO_LINHA, TO_NUMBER(TM.CODIGO_PRODUTO), TM.DESCRICAO_PRODUTO, nvl(data_entrada,sysdate), RAZAO_SOCIAL, DOCUMENTO"),
-        QString(),
+    };
+}
+
+// clang-format on
+
+} // namespace
+
+QStringList textoConsultaEstoque() {
+    return textoConsultaEstoque({});
+}
+
+QStringList textoConsultaEstoque(const QStringList& condicoes) {
+    return colunasAgrupadas() + colunasCaixa() + origemCondicoes() + condicoes + agrupamento() +
+           QStringList{QString()};
+}
+
+QStringList textoCaixasEstoque(const QStringList& condicoes) {
+    // clang-format off
+    const QStringList daCaixa = {
+        QStringLiteral("               ,V.NUMERO_CAIXA,"),
+        QStringLiteral("               V.DATA_PRODUCAO,"),
+        QStringLiteral("               CA.CODIGO_CAMARA,"),
+        QStringLiteral("               CA.DESCRICAO DESCRICAO_CAMARA,"),
+        QStringLiteral("               ") + DiasEstoque + QStringLiteral(" DIAS_ESTOQUE"),
     };
     // clang-format on
+    return colunasCaixa() + daCaixa + origemCondicoes() + condicoes;
 }

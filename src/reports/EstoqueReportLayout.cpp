@@ -326,6 +326,9 @@ void EstoqueReportLayout::declareGroup() {
 void EstoqueReportLayout::declareDetail() {
     Band& d = report_.detail();
     d.height = 3.969;
+    // A line of the preview leads to what it adds up (the drill-down): the page keeps which row
+    // each line printed.
+    d.marksRecords = true;
     campo(d, "ppDBText89", {0, 0.265, 12.435, 2.91}, "CODIGO_PRODUTO", normal(6), Qt::AlignRight);
     campo(d, "ppDBText15", {13.494, 0.265, 40.983, 2.91}, "DESCRICAO_PRODUTO", normal(6));
     campo(d, "ppDBText3", {55.822, 0.263, 35.948, 2.91}, "RAZAO_SOCIAL", normal(6));
@@ -356,20 +359,24 @@ void EstoqueReportLayout::declareSummary() {
 }
 
 void PaginaEstoque::declaraRodape() {
-    Band& f = report_.pageFooter();
+    declaraRodapeEstoque(report_.pageFooter(), QStringLiteral("Usuário:"),
+                         QStringLiteral("Emissão"));
+}
+
+void declaraRodapeEstoque(Band& f, const QString& usuario, const QString& emissao) {
     f.height = 4.763;
     linha(f, "ppLine5", 0);
     f.add<Label>(QStringLiteral("ppLabel21"), MmRect{2.381, 0.529, 26.374, 3.26},
                  QStringLiteral("TARVESSA Software"), normal(8));
-    f.add<Label>(QStringLiteral("ppLabel113"), MmRect{59.796, 0.265, 10.541, 3.26},
-                 QStringLiteral("Usuário:"), normal(8));
+    f.add<Label>(QStringLiteral("ppLabel113"), MmRect{59.796, 0.265, 10.541, 3.26}, usuario,
+                 normal(8));
     campo(f, "ppDBText6", {71.173, 0.265, 32.544, 3.26}, "USUARIO", normal(8));
-    f.add<Label>(QStringLiteral("ppLabel36"), MmRect{133.615, 0.265, 10.583, 3.44},
-                 QStringLiteral("Emissão"), normal(8));
-    auto* emissao = f.add<SystemVariable>(QStringLiteral("ppSystemVariable5"),
-                                          MmRect{145.521, 0.264, 22.013, 3.26},
-                                          SystemValue::PrintDateTime, normal(8));
-    emissao->displayFormat = QStringLiteral("dd/mm/yyyy hh:nn");
+    f.add<Label>(QStringLiteral("ppLabel36"), MmRect{133.615, 0.265, 10.583, 3.44}, emissao,
+                 normal(8));
+    auto* quando = f.add<SystemVariable>(QStringLiteral("ppSystemVariable5"),
+                                         MmRect{145.521, 0.264, 22.013, 3.26},
+                                         SystemValue::PrintDateTime, normal(8));
+    quando->displayFormat = QStringLiteral("dd/mm/yyyy hh:nn");
     f.add<SystemVariable>(QStringLiteral("ppSystemVariable6"), MmRect{181.769, 0.265, 14.817, 3.44},
                           SystemValue::PageDescription, normal(8), Qt::AlignRight);
 }

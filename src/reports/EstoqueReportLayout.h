@@ -115,6 +115,10 @@ private:
     qelta::report::Report& report_;
     std::unique_ptr<Itens> itens_;
 };
+// The page footer of the report's forms: the software's name, the user (field USUARIO), the time
+// of printing and the page number, with the captions of the user and of the time given.
+void declaraRodapeEstoque(qelta::report::Band& rodape, const QString& usuario,
+                          const QString& emissao);
 
 class EstoqueReportLayout {
 public:

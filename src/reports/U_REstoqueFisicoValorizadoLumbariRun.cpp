@@ -22,6 +22,7 @@
 #include "module/Application.h"
 #include "module/MessageService.h"
 #include "lang/LangDispatcher.h"
+#include "reports/EstoqueDrillDown.h"
 #include "reports/EstoqueFiltros.h"
 #include "reports/EstoqueIdade.h"
 #include "reports/EstoqueQuery.h"
@@ -453,6 +454,10 @@ void TF_REstoqueFisicoValorizadoLumbari::saida(QObject* Sender) {
         // What the preview shows is saved from the rows the run read, without a second run.
         preview->ofereceExportacao([this, preview] { PlanilhaClick(preview); },
                                    [this, &report] { exportar_relatorio(consultaAtiva(), report, 0); });
+        // A double-click on a line opens what it adds up, under this run's filters; the ageing
+        // form's lines add up buckets, which open nothing.
+        if (!idade())
+            instalaDetalheEstoque(*preview, Q_Linha, cabecalho());
         preview->Execute(report);
         return;
     }

@@ -398,6 +398,22 @@ void Viewer::showArea(const QRectF& mm)
                               int(area.height() / 2) + std::max(deadSpace_, view.height() / 4));
 }
 
+QWidget* Viewer::pageWidget() const
+{
+    return view_;
+}
+
+std::optional<RecordHit> Viewer::recordAt(const QPoint& at) const
+{
+    if (!document_ || page_ < 0 || view_->image.isNull())
+        return std::nullopt;
+    // The page image lies centred across the view, the dead space above it, at the zoom's dots
+    // per millimetre.
+    const QPoint corner((view_->width() - view_->image.width()) / 2, view_->deadSpace);
+    const double dotsPerMm = view_->image.width() / document_->pageSizeMm().width();
+    return document_->recordAt(page_, QPointF(at - corner) / dotsPerMm);
+}
+
 void Viewer::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

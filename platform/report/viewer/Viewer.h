@@ -18,6 +18,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QScrollArea;
 class QPrinter;
@@ -103,6 +104,11 @@ public:
     void repaintPage() { relayout(); }
     // Scrolls the page shown so that `mm` (from the paper's corner) is in view with room around.
     void showArea(const QRectF& mm);
+    // The widget the page is painted on: mouse events over the page reach it first.
+    QWidget* pageWidget() const;
+    // What a point of the page widget shows of the report's data, on the page shown
+    // (Document::recordAt): nothing off the page or where no band marking its records printed.
+    std::optional<RecordHit> recordAt(const QPoint& at) const;
 
 signals:
     void pageChanged();

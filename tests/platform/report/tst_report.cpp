@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -238,6 +239,8 @@ private slots:
     void readsQueryPipeline();
     void layoutInSlices_data();
     void layoutInSlices();
+    void marksTheRecordOfEachLine_data();
+    void marksTheRecordOfEachLine();
     void cancelledPrintToFileLeavesNoFile();
 };
 
@@ -1173,6 +1176,53 @@ void TestReport::layoutInSlices()
         QCOMPARE(painted(*doc, page), painted(*expected, page));
     }
     QCOMPARE(doc->texts(0).last(), QStringLiteral("Página 1 de %1").arg(doc->pageCount()));
+}
+
+// A band that marks its records tells, for a point of a page, which record its line printed,
+// packed pages too; headings, totals, the page header and the margins answer nothing; the
+// pipeline reads the record back without moving.
+void TestReport::marksTheRecordOfEachLine_data()
+{
+    QTest::addColumn<bool>("packed");
+    QTest::newRow("pages kept") << false;
+    QTest::newRow("pages packed") << true;
+}
+
+void TestReport::marksTheRecordOfEachLine()
+{
+    QFETCH(bool, packed);
+    Listing listing(numberedRows(300, 40));
+    listing.report.detail().marksRecords = true;
+    const auto run = listing.report.startLayout(packed);
+    run->advance(-1);
+    const auto doc = run->document();
+    QVERIFY(doc->pageCount() > 3);
+    const int produto = listing.pipeline->fieldIndex("PRODUTO");
+    QSet<qint64> found;
+    for (int page = 0; page < doc->pageCount(); ++page) {
+        for (const DrawCommand& c : doc->page(page).commands) {
+            if (c.type != DrawCommand::Type::Text)
+                continue;
+            const auto hit = doc->recordAt(page, c.box.center());
+            if (c.text.startsWith(u'p')) { // a product's line
+                QVERIFY2(hit, qPrintable(c.text));
+                QCOMPARE(hit->band, QStringLiteral("Detail"));
+                QCOMPARE(listing.pipeline->valueAt(hit->record, produto).toString(), c.text);
+                QVERIFY(hit->area.contains(c.box.center()));
+                found.insert(hit->record);
+            } else if (c.text != u"1" && c.text != u"1,500") {
+                // Not the line's figures: the title, a heading, a total, the page number.
+                QVERIFY2(!hit, qPrintable(c.text));
+            }
+        }
+        // The margins beside a line.
+        const auto line = doc->page(page).marks.front();
+        QVERIFY(!doc->recordAt(page, QPointF(3, (line.top + line.bottom) / 2)));
+        QVERIFY(doc->recordAt(page, QPointF(150, (line.top + line.bottom) / 2)));
+    }
+    QCOMPARE(found.size(), 300);
+    QVERIFY(listing.pipeline->valueAt(300, produto).isNull());
+    QVERIFY(!doc->recordAt(doc->pageCount(), QPointF(100, 100)));
 }
 
 // A print to a PDF file dropped half-way leaves the older file of that name as it was and
