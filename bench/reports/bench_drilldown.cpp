@@ -19,9 +19,7 @@
 // Usage: bench_drilldown [large plant file] [small plant boxes]   (default /tmp/m/plant1m.db and
 // 20,000 boxes generated in a temporary folder). Role password "bench". The large file is only
 // read (the copy gets the current schema).
-#include "BenchArguments.h"
-#include "DemoPlant.h"
-#include "HostSession.h"
+#include "WholePlant.h"
 
 #include "core/CommandLine.h"
 #include "core/Errors.h"
@@ -215,16 +213,7 @@ qint64 productRecord(report::Report& report, double product) {
 // The drill-down on `plant`, from a product of typical size and, with `product`, from the line of
 // that product.
 Figures measure(const QString& plant, double product = -1) {
-    module::LibInit();
-    const db::DbHandle handle = db::openHandle(
-        QStringLiteral("ORACLE"),
-        db::ParamList({QStringLiteral("SERVER NAME=") + plant, QStringLiteral("USER NAME=QELTA")}));
-    host::prepareSession(handle, bench::rolePassword(), 1);
-    host::writeHandOver(handle, {{QStringLiteral("LANGUAGE"), QStringLiteral("1")},
-                                 {QStringLiteral("SERVER NAME"), plant},
-                                 {QStringLiteral("USER NAME"), QStringLiteral("QELTA")},
-                                 {QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1")}});
-    DBSync(nullptr, handle, nullptr);
+    const db::DbHandle handle = bench::openModule(plant);
     QStringList errors;
     module::MessageService::setResponder([&](const module::MessageRequest& request) {
         errors << request.text;

@@ -9,6 +9,7 @@
 
 #include "../../support/ProductListing.h"
 #include "../RealInput.h"
+#include "PreviewRun.h"
 #include "controls/NumEdit.h"
 #include "module/Application.h"
 #include "report/viewer/FindBar.h"
@@ -25,23 +26,12 @@ using namespace qelta::report;
 
 namespace {
 
+using fixture::runPreview;
+
 using fixture::ProductListing;
 using fixture::SlowProductListing;
 
 constexpr int Lines = 250; // 5 pages; "ACÉM" on 6 lines of each of the first four, 1 of the last
-
-void runPreview(TF_Preview& form, Report& report, const std::function<void()>& steps)
-{
-    QTimer::singleShot(0, &form, [&] {
-        if (QTest::qWaitForWindowActive(&form))
-            steps();
-        else
-            qWarning("preview window never became active");
-        if (form.isVisible())
-            form.done(0);
-    });
-    form.Execute(report);
-}
 
 // Ctrl+F as the operator presses it, and the bar open with the keyboard in its field.
 bool openBar(TF_Preview& form)

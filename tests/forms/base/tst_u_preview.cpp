@@ -8,6 +8,7 @@
 
 #include "../../support/ListingReport.h"
 #include "../RealInput.h"
+#include "PreviewRun.h"
 #include "controls/NumEdit.h"
 #include "core/Errors.h"
 #include "core/FormatSettings.h"
@@ -36,6 +37,8 @@ using qelta::Variant;
 
 namespace {
 
+using fixture::runPreview;
+
 // Lines of 4.5 mm: 600 rows make 10 pages.
 template <class Rows> struct PreviewListing : fixture::ListingOf<Rows> {
     explicit PreviewListing(int count)
@@ -45,20 +48,6 @@ template <class Rows> struct PreviewListing : fixture::ListingOf<Rows> {
 };
 using Listing = PreviewListing<MemoryPipeline>;
 using SlowListing = PreviewListing<fixture::SlowRows>; // 600 rows, some 0.6 s
-
-// Runs `steps` inside the window's modal loop; the window is closed afterwards if still open.
-void runPreview(TF_Preview& form, Report& report, const std::function<void()>& steps)
-{
-    QTimer::singleShot(0, &form, [&] {
-        if (QTest::qWaitForWindowActive(&form))
-            steps();
-        else
-            qWarning("preview window never became active");
-        if (form.isVisible())
-            form.done(0);
-    });
-    form.Execute(report);
-}
 
 } // namespace
 
