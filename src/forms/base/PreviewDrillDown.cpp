@@ -13,11 +13,11 @@
 TPreviewDrillDown::TPreviewDrillDown(TF_Preview& preview, Destino destino, Abre abre)
     : QObject(&preview)
     , preview_(preview)
+    , page_(preview.ppViewer1->pageWidget())
     , destino_(std::move(destino))
     , abre_(std::move(abre)) {
-    QWidget* page = preview_.ppViewer1->pageWidget();
-    page->setMouseTracking(true);
-    page->installEventFilter(this);
+    page_->setMouseTracking(true);
+    page_->installEventFilter(this);
 }
 
 std::optional<QString> TPreviewDrillDown::destino(const QPoint& at) const {
@@ -28,21 +28,22 @@ std::optional<QString> TPreviewDrillDown::destino(const QPoint& at) const {
 }
 
 void TPreviewDrillDown::aponta(const QPoint& at) {
-    QWidget* page = preview_.ppViewer1->pageWidget();
     std::optional<QString> texto;
     qelta::module::Application::instance().guard(&preview_, [&] { texto = destino(at); });
     if (texto) {
-        page->setCursor(Qt::PointingHandCursor);
-        page->setToolTip(*texto);
+        page_->setCursor(Qt::PointingHandCursor);
+        page_->setToolTip(*texto);
     } else {
-        page->unsetCursor();
-        page->setToolTip(QString());
+        page_->unsetCursor();
+        page_->setToolTip(QString());
         QToolTip::hideText();
     }
 }
 
 bool TPreviewDrillDown::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != preview_.ppViewer1->pageWidget())
+    // Only the mouse over the page is looked at: the page's other events come also while the
+    // preview is being destroyed, when it can no longer be asked anything.
+    if (watched != page_)
         return false;
     switch (event->type()) {
     case QEvent::MouseMove:
@@ -65,7 +66,7 @@ bool TPreviewDrillDown::eventFilter(QObject* watched, QEvent* event) {
                 qelta::module::Application::instance().guard(&preview_, [&] { abre_(hit); });
                 // Back from what it opened, the mouse may stand over another line.
                 if (preview_.isVisible())
-                    aponta(preview_.ppViewer1->pageWidget()->mapFromGlobal(QCursor::pos()));
+                    aponta(page_->mapFromGlobal(QCursor::pos()));
             });
         return true;
     }

@@ -33,6 +33,7 @@ private:
     void aponta(const QPoint& at);
 
     TF_Preview& preview_;
+    QWidget* page_; // the viewer's page widget, watched
     Destino destino_;
     Abre abre_;
 };
