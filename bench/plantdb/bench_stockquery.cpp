@@ -11,6 +11,7 @@
 // Usage: bench_stockquery [boxes] [database file]   (default 1000000 boxes in a temp folder; an
 // existing file is reused instead of generated).
 #include "BenchArguments.h"
+#include "QueryLoop.h"
 #include "DemoPlant.h"
 #include "StockQuery.h"
 
@@ -80,16 +81,9 @@ Timing frontEnd(int analytic)
     q.setText(plantdbtest::switchedStockQuery({}));
     plantdbtest::bindStockQuery(q, {}, analytic, now());
     q.open();
-    qint64 rows = 0;
-    double sink = 0;
-    for (q.first(); !q.eof(); q.next(), ++rows)
-        for (int c = 0; c < q.fieldCount(); ++c) {
-            const db::Field& f = q.field(c);
-            sink += f.dataType() == db::FieldType::String ? double(f.asString().size())
-                                                          : f.asFloat();
-        }
-    if (sink == -1)
-        std::fprintf(stderr, "unreachable\n");
+    bench::Totals read;
+    bench::readRows(q, read);
+    const qint64 rows = read.rows;
     return watch.stop(rows);
 }
 

@@ -7,6 +7,7 @@
 // Usage: bench_ageing [database file] [role password] [rounds]
 //        (default /tmp/m/plant1m.db, "bench", 3 rounds)
 #include "BenchArguments.h"
+#include "QueryLoop.h"
 #include "StockQuery.h"
 
 #include "core/CommandLine.h"
@@ -49,16 +50,9 @@ Timing run(const QString& text, const plantdbtest::StockFilters& f) {
     q.setText(text);
     plantdbtest::bindStockQuery(q, f, 0, now());
     q.open();
-    qint64 rows = 0;
-    double sink = 0;
-    for (q.first(); !q.eof(); q.next(), ++rows)
-        for (int c = 0; c < q.fieldCount(); ++c) {
-            const db::Field& field = q.field(c);
-            sink += field.dataType() == db::FieldType::String ? double(field.asString().size())
-                                                              : field.asFloat();
-        }
-    if (sink == -1)
-        std::fprintf(stderr, "unreachable\n");
+    bench::Totals read;
+    bench::readRows(q, read);
+    const qint64 rows = read.rows;
     return {timer.elapsed() / 1000.0, cpuSeconds() - cpu, rows};
 }
 
