@@ -19,7 +19,10 @@
 #include <QStandardPaths>
 #include <QtTest>
 #include <cmath>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace qelta;
 using fixture::SheetCell;
@@ -75,6 +78,38 @@ bool mesmoValor(const QString& escrito, double esperado) {
 int openFiles() {
     return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
 }
+
+// Leaves exactly `spare` descriptors free until destroyed. The limit bounds descriptor numbers,
+// not their count, and a process may inherit one with gaps below it (a test runner's pipe), so
+// every free number under the limit is taken first and `spare` of them given back.
+class SpareDescriptors {
+public:
+    explicit SpareDescriptors(int spare) {
+        getrlimit(RLIMIT_NOFILE, &limit_);
+        int highest = 0;
+        for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
+            highest = std::max(highest, fd.toInt());
+        const rlimit tight{rlim_t(highest + 1 + spare), limit_.rlim_max};
+        setrlimit(RLIMIT_NOFILE, &tight);
+        for (int fd; (fd = fcntl(0, F_DUPFD, 0)) >= 0;)
+            taken_.push_back(fd);
+        for (int i = 0; i < spare && !taken_.empty(); ++i) {
+            close(taken_.back());
+            taken_.pop_back();
+        }
+    }
+    ~SpareDescriptors() {
+        for (int fd : taken_)
+            close(fd);
+        setrlimit(RLIMIT_NOFILE, &limit_);
+    }
+    SpareDescriptors(const SpareDescriptors&) = delete;
+    SpareDescriptors& operator=(const SpareDescriptors&) = delete;
+
+private:
+    rlimit limit_{};
+    std::vector<int> taken_;
+};
 
 QString soffice() {
     return QStandardPaths::findExecutable(QStringLiteral("soffice"));
@@ -532,22 +567,20 @@ private slots:
         { exporting::XlsxFile abandoned(out_.filePath(QStringLiteral("largada.xlsx")), {"A"}); }
         QCOMPARE(openFiles(), before);
 
-        rlimit limit{};
-        QCOMPARE(getrlimit(RLIMIT_NOFILE, &limit), 0);
         QStringList refused;
-        for (int spare = 0; spare < 4; ++spare) {
-            const rlimit tight{rlim_t(before + spare), limit.rlim_max};
-            QCOMPARE(setrlimit(RLIMIT_NOFILE, &tight), 0);
-            for (const QStringList& names : {QStringList{}, QStringList{"A", "B", "C"}}) {
-                try {
-                    exporting::XlsxFile file(out_.filePath(QStringLiteral("sem-descritor.xlsx")),
-                                             names);
-                    file.commit();
-                } catch (const Error& e) {
-                    refused << e.message();
+        for (int spare = 0; spare < 5; ++spare) {
+            {
+                const SpareDescriptors tight(spare);
+                for (const QStringList& names : {QStringList{}, QStringList{"A", "B", "C"}}) {
+                    try {
+                        exporting::XlsxFile file(
+                            out_.filePath(QStringLiteral("sem-descritor.xlsx")), names);
+                        file.commit();
+                    } catch (const Error& e) {
+                        refused << e.message();
+                    }
                 }
             }
-            QCOMPARE(setrlimit(RLIMIT_NOFILE, &limit), 0);
             QCOMPARE(openFiles(), before);
             QVERIFY(!QFileInfo::exists(out_.filePath(QStringLiteral("sem-descritor.xlsx"))));
         }
