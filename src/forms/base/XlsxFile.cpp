@@ -2,6 +2,8 @@
 // the workbook is complete.
 #include "forms/base/XlsxFile.h"
 
+#include "forms/base/XlsxReadBack.h"
+
 #include "core/Errors.h"
 #include "core/FormatSettings.h"
 #include "core/OutputFile.h"
@@ -56,6 +58,49 @@ QString sheetRefused(lxw_workbook* workbook, const QString& name, int systemErro
         .arg(name, QString::fromLocal8Bit(std::strerror(systemError ? systemError : ENOMEM)));
 }
 
+// The system's reason for a failed write, when errno gives one.
+QString writeFailure(int systemError) {
+    return systemError ? QString::fromLocal8Bit(std::strerror(systemError))
+                       : QStringLiteral("erro de escrita");
+}
+
+// What the read-back must find in each sheet: the number of its last row, 0 for none.
+LastRows lastRowsOf(const std::vector<lxw_worksheet*>& sheets) {
+    LastRows rows;
+    for (const lxw_worksheet* sheet : sheets)
+        rows.push_back(sheet->dim_rowmin == LXW_ROW_MAX ? 0 : int(sheet->dim_rowmax) + 1);
+    return rows;
+}
+
+// The first sheet whose row file did not take all its rows, with the system's reason; empty
+// when all did. The library writes rows there without checking, and copies the file into the
+// sheet at the close whatever it holds: a full temporary folder loses rows from a well-formed
+// sheet. Flushes what is still buffered, so the check covers every row but the last, which the
+// close itself writes (the read-back checks that one).
+QString unwrittenRows(const std::vector<lxw_worksheet*>& sheets, const QStringList& names,
+                      const QString& folder) {
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        FILE* rows = sheets[i]->optimize_tmpfile;
+        errno = 0;
+        if (rows && (std::fflush(rows) != 0 || std::ferror(rows)))
+            return QStringLiteral("as linhas da folha \"%1\" não couberam na pasta temporária "
+                                  "\"%2\": %3")
+                .arg(names.value(int(i)), folder, writeFailure(errno));
+    }
+    return {};
+}
+
+// Why closing failed, with the system's reason when the failure was a file's.
+QString closeFailure(lxw_error result, int systemError) {
+    const QString library = QString::fromUtf8(lxw_strerror(result));
+    const bool fileError = result == LXW_ERROR_CREATING_XLSX_FILE ||
+                           result == LXW_ERROR_CREATING_TMPFILE ||
+                           result == LXW_ERROR_READING_TMPFILE ||
+                           (result >= LXW_ERROR_ZIP_FILE_OPERATION && result <= LXW_ERROR_ZIP_CLOSE);
+    return fileError && systemError ? library + QStringLiteral(" (%1)").arg(writeFailure(systemError))
+                                    : library;
+}
+
 } // namespace
 
 QString columnName(int column) {
@@ -104,6 +149,8 @@ struct XlsxFile::State {
     std::unique_ptr<OutputFile> owned;
     OutputFile* file = nullptr;
     lxw_workbook* workbook = nullptr;
+    // The folder of the library's temporary files, named to it so that a message can name it.
+    QByteArray temporaryFolder;
     std::vector<lxw_worksheet*> sheets;
     QStringList sheetNames;
     // The last row written in each sheet: constant-memory mode cannot go back to an earlier one.
@@ -163,6 +210,8 @@ void XlsxFile::open(const QStringList& sheetNames) {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.use_zip64 = LXW_TRUE; // a large export may pass 4 GB uncompressed
+    d->temporaryFolder = QFile::encodeName(QDir::tempPath());
+    options.tmpdir = d->temporaryFolder.data();
     d->workbook = workbook_new_opt(path.constData(), &options);
     if (!d->workbook)
         throw Error(QStringLiteral("Sem memória para a planilha"));
@@ -344,14 +393,28 @@ void XlsxSheet::insertChart(int row, int column, const Chart& chart, double xSca
         row, column, index_);
 }
 
+// Closes the workbook and reads it back before it takes the target's place: the library does
+// not check its writes to the temporary folder, and a full one would give a workbook with rows
+// or parts missing.
 void XlsxFile::commit() {
     lxw_workbook* workbook = d->workbook;
     d->workbook = nullptr;
+    const QString folder = QDir::toNativeSeparators(QFile::decodeName(d->temporaryFolder));
+    const LastRows lastRows = lastRowsOf(d->sheets);
+    QString fault = unwrittenRows(d->sheets, d->sheetNames, folder);
+    errno = 0;
     const lxw_error result = closeWorkbook(workbook, d->sheets);
-    if (result != LXW_NO_ERROR)
+    if (fault.isEmpty() && result != LXW_NO_ERROR)
+        fault = closeFailure(result, errno);
+    if (fault.isEmpty()) {
+        fault = incompleteWorkbookPart(d->file->pathForWriting(), lastRows);
+        if (!fault.isEmpty())
+            fault += QStringLiteral(" (a pasta temporária \"%1\" está cheia ou recusou a escrita)")
+                         .arg(folder);
+    }
+    if (!fault.isEmpty())
         throw Error(QStringLiteral("Não foi possível gravar a planilha \"%1\": %2")
-                        .arg(QDir::toNativeSeparators(d->file->target()),
-                             QString::fromUtf8(lxw_strerror(result))));
+                        .arg(QDir::toNativeSeparators(d->file->target()), fault));
     if (d->owned)
         d->owned->commit();
 }
