@@ -1,6 +1,7 @@
 // The workbook writer's last step: a workbook is read back before it takes the target's place,
 // so that a temporary folder that could not take it all gives an error, never a workbook with
 // rows or parts missing.
+#include "../../support/FileSizeLimit.h"
 #include "core/Errors.h"
 #include "forms/base/XlsxFile.h"
 #include "forms/base/XlsxReadBack.h"
@@ -9,8 +10,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <csignal>
-#include <sys/resource.h>
 #include <zip.h>
 
 using namespace qelta;
@@ -64,28 +63,6 @@ void writeZip(const QString& path, const QList<std::pair<QString, QByteArray>>& 
     QCOMPARE(zipClose(zip, nullptr), ZIP_OK);
 }
 
-// Every file the process writes may grow to `bytes` at most while it lives; past it a write
-// fails with EFBIG, as on a full disk (the signal that would end the process is ignored).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &limit_);
-        signal_ = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit tight{bytes, limit_.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &tight);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &limit_);
-        std::signal(SIGXFSZ, signal_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit limit_{};
-    void (*signal_)(int) = nullptr;
-};
-
 } // namespace
 
 class tst_XlsxFile : public QObject {
@@ -113,7 +90,7 @@ private slots:
         QString message;
         {
             exporting::XlsxFile file(target, {QStringLiteral("Estoque")});
-            const FileSizeLimit limit(16 * 1024);
+            const fixture::FileSizeLimit limit(16 * 1024);
             try {
                 for (int row = 0; row < Rows; ++row)
                     file.sheet(0).writeText(row, 0, QStringLiteral("PICANHA RESFRIADA %1").arg(row));
