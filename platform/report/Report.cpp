@@ -21,6 +21,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <cerrno>
+#include <cstring>
 
 namespace qelta::report {
 namespace {
@@ -586,6 +588,41 @@ private:
     int written_ = 0;
 };
 
+// Whether the PDF at `path` was written whole: it ends with its trailer, and the cross-reference
+// table the trailer points to starts where it says. Qt's PDF printer does not check its writes;
+// a write the disk refused cuts the file's end or shifts everything after it.
+bool pdfWrittenWhole(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    const qint64 tailSize = std::min<qint64>(size, 1024);
+    if (!file.seek(size - tailSize))
+        return false;
+    const QByteArray tail = file.read(tailSize);
+    const qsizetype at = tail.lastIndexOf("startxref");
+    if (at < 0 || !tail.trimmed().endsWith("%%EOF"))
+        return false;
+    bool number = false;
+    const qint64 xref = tail.mid(at + 9).trimmed().split('\n').value(0).trimmed().toLongLong(&number);
+    return number && xref >= 0 && xref < size && file.seek(xref) && file.read(4) == "xref";
+}
+
+// The system's reason for a write that failed, when errno still holds one.
+QString writeFailure(int systemError)
+{
+    switch (systemError) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EIO:
+        return QString::fromLocal8Bit(std::strerror(systemError));
+    default:
+        return QStringLiteral("a write to the disk failed");
+    }
+}
+
 void requireFileName(const Report& report, const QString& fileName)
 {
     if (fileName.isEmpty())
@@ -675,6 +712,7 @@ PrintJob::PrintJob(const Report& report, QPrinter& printer,
     first_ = next_;
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
         fileName_ = printer.outputFileName();
+        reportName_ = report.name;
         try {
             file_ = std::make_unique<OutputFile>(fileName_);
         } catch (const Error&) {
@@ -717,12 +755,20 @@ void PrintJob::finish()
 {
     while (printNext()) {
     }
+    errno = 0;
     painter_.end();
-    if (file_) {
-        printer_.setOutputFileName(fileName_);
-        file_->commit();
-        file_.reset();
+    const int systemError = errno;
+    if (!file_)
+        return;
+    const QString written = file_->pathForWriting();
+    printer_.setOutputFileName(fileName_);
+    if (!pdfWrittenWhole(written)) {
+        file_.reset(); // its temporary file goes; the older file of that name stays
+        throw Error(QStringLiteral("Report '%1': the file '%2' was not written whole: %3")
+                        .arg(reportName_, fileName_, writeFailure(systemError)));
     }
+    file_->commit();
+    file_.reset();
 }
 
 void PrintJob::abort()

@@ -242,6 +242,7 @@ private slots:
     void marksTheRecordOfEachLine_data();
     void marksTheRecordOfEachLine();
     void cancelledPrintToFileLeavesNoFile();
+    void printToFileOnAFullDiskIsAnError();
 };
 
 void TestReport::initTestCase()
@@ -1258,6 +1259,34 @@ void TestReport::cancelledPrintToFileLeavesNoFile()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"printed.pdf"});
     QVERIFY(older.open(QIODevice::ReadOnly));
     QVERIFY(older.readAll().startsWith("%PDF"));
+}
+
+// Printing to a file through the print dialog's PDF printer: Qt's writer does not check its
+// writes, so a full disk must still come out as an error, the older file kept.
+void TestReport::printToFileOnAFullDiskIsAnError()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("printed.pdf");
+    QFile older(file);
+    QVERIFY(older.open(QIODevice::WriteOnly));
+    older.write("older");
+    older.close();
+    Listing l(numberedRows(200, 50));
+    const auto doc = l.report.generate();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    try {
+        const fixture::FileSizeLimit limit(8 * 1024); // well below the whole file
+        PrintJob(l.report, printer, doc).finish();
+        QFAIL("a print past the limit was written");
+    } catch (const qelta::Error& e) {
+        QVERIFY2(e.message().contains(file), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("File too large")), qPrintable(e.message()));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"printed.pdf"});
+    QVERIFY(older.open(QIODevice::ReadOnly));
+    QCOMPARE(older.readAll(), QByteArray("older"));
 }
 
 void TestReport::printsThroughPrinter()
