@@ -242,7 +242,6 @@ private slots:
     void marksTheRecordOfEachLine_data();
     void marksTheRecordOfEachLine();
     void cancelledPrintToFileLeavesNoFile();
-    void printToFileOnAFullDiskIsAnError();
 };
 
 void TestReport::initTestCase()
@@ -1226,8 +1225,9 @@ void TestReport::marksTheRecordOfEachLine()
     QVERIFY(!doc->recordAt(doc->pageCount(), QPointF(100, 100)));
 }
 
-// A print to a PDF file dropped half-way leaves the older file of that name as it was and
-// nothing beside it; one that ends writes it.
+// A print to a PDF file dropped half-way, or cut short by a full disk (Qt's PDF printer does
+// not check its writes), leaves the older file of that name as it was and nothing beside it,
+// the latter with an error naming the file and the system's reason; one that ends writes it.
 void TestReport::cancelledPrintToFileLeavesNoFile()
 {
     QTemporaryDir dir;
@@ -1236,6 +1236,13 @@ void TestReport::cancelledPrintToFileLeavesNoFile()
     QVERIFY(older.open(QIODevice::WriteOnly));
     older.write("older");
     older.close();
+    const auto olderKept = [&] {
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"printed.pdf"});
+        QVERIFY(older.open(QIODevice::ReadOnly));
+        QCOMPARE(older.readAll(), QByteArray("older"));
+        older.close();
+    };
     Listing l(numberedRows(200, 50));
     const auto doc = l.report.generate();
     QPrinter printer(QPrinter::HighResolution);
@@ -1247,35 +1254,9 @@ void TestReport::cancelledPrintToFileLeavesNoFile()
         QVERIFY(job.printNext());
         job.abort();
     }
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"printed.pdf"});
-    QVERIFY(older.open(QIODevice::ReadOnly));
-    QCOMPARE(older.readAll(), QByteArray("older"));
-    older.close();
+    olderKept();
     QCOMPARE(printer.outputFileName(), file);
 
-    PrintJob job(l.report, printer, doc);
-    QCOMPARE(job.total(), doc->pageCount());
-    job.finish();
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"printed.pdf"});
-    QVERIFY(older.open(QIODevice::ReadOnly));
-    QVERIFY(older.readAll().startsWith("%PDF"));
-}
-
-// Printing to a file through the print dialog's PDF printer: Qt's writer does not check its
-// writes, so a full disk must still come out as an error, the older file kept.
-void TestReport::printToFileOnAFullDiskIsAnError()
-{
-    QTemporaryDir dir;
-    const QString file = dir.filePath("printed.pdf");
-    QFile older(file);
-    QVERIFY(older.open(QIODevice::WriteOnly));
-    older.write("older");
-    older.close();
-    Listing l(numberedRows(200, 50));
-    const auto doc = l.report.generate();
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file);
     try {
         const fixture::FileSizeLimit limit(8 * 1024); // well below the whole file
         PrintJob(l.report, printer, doc).finish();
@@ -1284,9 +1265,21 @@ void TestReport::printToFileOnAFullDiskIsAnError()
         QVERIFY2(e.message().contains(file), qPrintable(e.message()));
         QVERIFY2(e.message().contains(QStringLiteral("File too large")), qPrintable(e.message()));
     }
+    olderKept();
+    QCOMPARE(printer.outputFileName(), file);
+
+    // Once one of its writes failed, Qt's PDF printer writes nothing more (the check above then
+    // refuses the empty file): the print that ends takes a new printer, as each print of the
+    // window does.
+    QPrinter another(QPrinter::HighResolution);
+    another.setOutputFormat(QPrinter::PdfFormat);
+    another.setOutputFileName(file);
+    PrintJob job(l.report, another, doc);
+    QCOMPARE(job.total(), doc->pageCount());
+    job.finish();
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"printed.pdf"});
     QVERIFY(older.open(QIODevice::ReadOnly));
-    QCOMPARE(older.readAll(), QByteArray("older"));
+    QVERIFY(older.readAll().startsWith("%PDF"));
 }
 
 void TestReport::printsThroughPrinter()
