@@ -22,7 +22,6 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <cerrno>
-#include <cstring>
 
 namespace qelta::report {
 namespace {
@@ -609,17 +608,18 @@ bool pdfWrittenWhole(const QString& path)
     return number && xref >= 0 && xref < size && file.seek(xref) && file.read(4) == "xref";
 }
 
-// The system's reason for a write that failed, when errno still holds one.
-QString writeFailure(int systemError)
+// errno when it holds why a write failed, else 0: the calls that succeed after a failed write
+// leave errno as it was, but another failing call may have set it meanwhile.
+int writeError(int systemError)
 {
     switch (systemError) {
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
     case EIO:
-        return QString::fromLocal8Bit(std::strerror(systemError));
+        return systemError;
     default:
-        return QStringLiteral("a write to the disk failed");
+        return 0;
     }
 }
 
@@ -712,7 +712,6 @@ PrintJob::PrintJob(const Report& report, QPrinter& printer,
     first_ = next_;
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
         fileName_ = printer.outputFileName();
-        reportName_ = report.name;
         try {
             file_ = std::make_unique<OutputFile>(fileName_);
         } catch (const Error&) {
@@ -764,8 +763,10 @@ void PrintJob::finish()
     printer_.setOutputFileName(fileName_);
     if (!pdfWrittenWhole(written)) {
         file_.reset(); // its temporary file goes; the older file of that name stays
-        throw Error(QStringLiteral("Report '%1': the file '%2' was not written whole: %3")
-                        .arg(reportName_, fileName_, writeFailure(systemError)));
+        if (const int error = writeError(systemError))
+            throw OutputFileError(QStringLiteral("cannot write"), fileName_, error);
+        throw OutputFileError(QStringLiteral("cannot write"), fileName_,
+                              QStringLiteral("the PDF came out incomplete"));
     }
     file_->commit();
     file_.reset();

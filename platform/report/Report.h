@@ -154,7 +154,6 @@ private:
     std::shared_ptr<const Document> document_;
     std::unique_ptr<OutputFile> file_;
     QString fileName_; // the printer's own output file name, given back at the end
-    QString reportName_;
     QPainter painter_;
     int first_ = 0;
     int next_ = 0;
